@@ -1,0 +1,40 @@
+#include "refhash/dataset_item.h"
+
+#include <cstring>
+
+#include "refhash/keccak_sponge.h"
+#include "refhash/little_endian.h"
+
+using refhash_detail::loadLe32;
+
+namespace {
+
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
+constexpr std::uint32_t kParentCount = 256;
+constexpr std::uint32_t kItemWords = 16;
+constexpr std::uint32_t kItemBytes = kItemWords * 4;
+
+} // namespace
+
+std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y) {
+    return (x * kFnvPrime) ^ y;
+}
+
+void deriveItem(const std::uint8_t* cacheItems, std::uint32_t itemCount, std::uint32_t itemIndex,
+                std::uint32_t* outItem) {
+    // The cache is read bytewise (memcpy loads): its writer stores 16-bit
+    // values and its alignment is the caller's. outItem is the mix itself.
+    std::memcpy(outItem, cacheItems + std::size_t{itemIndex % itemCount} * kItemBytes, kItemBytes);
+    outItem[0] ^= itemIndex;
+    keccak512(outItem, kItemBytes, outItem);
+
+    for (std::uint32_t j = 0; j < kParentCount; ++j) {
+        const std::uint32_t parent = fnvMix(itemIndex ^ j, outItem[j % kItemWords]) % itemCount;
+        const std::uint8_t* parentItem = cacheItems + std::size_t{parent} * kItemBytes;
+        for (std::uint32_t k = 0; k < kItemWords; ++k) {
+            outItem[k] = fnvMix(outItem[k], loadLe32(parentItem + 4 * k));
+        }
+    }
+
+    keccak512(outItem, kItemBytes, outItem);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Derivation of one dataset item from a cache of 64-byte items: the item's
+// seed is hashed, mixed with 256 pseudo-randomly chosen parent items through
+// a 32-bit FNV step, and hashed again.
+
+#include <cstdint>
+
+// (x * 0x01000193) mod 2^32, XOR y. Only x is multiplied.
+std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y);
+
+// cacheItems: itemCount (>= 1) items of 64 bytes, 16 little-endian Words each,
+// at any alignment. outItem: 16 Words outside the cache; it holds the mix while
+// the item is derived and the finished item afterwards. itemIndex may be any
+// value, including values at or above itemCount.
+void deriveItem(const std::uint8_t* cacheItems, std::uint32_t itemCount, std::uint32_t itemIndex,
+                std::uint32_t* outItem);
