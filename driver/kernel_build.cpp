@@ -1,0 +1,87 @@
+#include "driver/kernel_build.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "driver/console_wait.h"
+#include "driver/diagnostics.h"
+#include "driver/kernel_source.h"
+
+namespace {
+
+constexpr const char* kSourceFileName = "kernels.cl";
+
+void loadSource(std::string& strSource) {
+    std::string failureReason;
+    if (!readKernelSource(kSourceFileName, strSource, failureReason)) {
+        diagnose("cannot read %s: %s", kSourceFileName, failureReason.c_str());
+        exitAfterKey(1);
+    }
+}
+
+// The build is made with clBuildProgram itself: the bindings' build() also
+// fetches the build log of every device after each build, and the log is
+// wanted only after a failure.
+bool buildProgram(const cl::Program& program, const cl::Device& defDevice) {
+    if (program() == nullptr || defDevice() == nullptr) {
+        diagnose("no program; build skipped");
+        return false;
+    }
+    cl_int status = CL_SUCCESS;
+    {
+        const std::vector<cl::Device> buildDevices{defDevice};
+        const cl_device_id deviceIds[] = {buildDevices[0]()};
+        status = ::clBuildProgram(program(), 1, deviceIds, kBuildOptions, nullptr, nullptr);
+    }
+    if (status != CL_SUCCESS) reportFailedCall("clBuildProgram", nullptr, status);
+    return status == CL_SUCCESS;
+}
+
+std::string buildLog(const cl::Program& program, const cl::Device& defDevice) {
+    if (program() == nullptr || defDevice() == nullptr) return std::string();
+    cl_int status = CL_SUCCESS;
+    std::string log = program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(defDevice, &status);
+    if (status != CL_SUCCESS) {
+        reportFailedCall("clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG)", nullptr, status);
+        return std::string();
+    }
+    return log;
+}
+
+void createKernel(const cl::Program& program, const char* name, cl::Kernel& kernel) {
+    cl_int status = CL_SUCCESS;
+    cl::Kernel created(program, name, &status);
+    if (status != CL_SUCCESS) reportFailedCall("clCreateKernel", name, status);
+    kernel = created;
+}
+
+}  // namespace
+
+void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource,
+                  cl::Program::Sources& sources, cl::Program& program, cl::Kernel& kernelInit1,
+                  cl::Kernel& kernelInit2) {
+    loadSource(strSource);
+    // The length is the text's own, NUL bytes included; an empty text passes
+    // length 0 with a pointer to an empty NUL-terminated string.
+    sources.push_back(std::make_pair(strSource.c_str(), strSource.size()));
+
+    if (context() == nullptr) {
+        diagnose("no context; program not created");
+    } else {
+        cl_int status = CL_SUCCESS;
+        cl::Program created(context, sources, &status);
+        if (status != CL_SUCCESS) reportFailedCall("clCreateProgramWithSource", nullptr, status);
+        program = created;
+    }
+
+    std::printf("Compiling OpenCl\n");
+
+    if (!buildProgram(program, defDevice)) {
+        const std::string log = buildLog(program, defDevice);
+        std::printf("Error building: %s\n", log.c_str());
+        exitAfterKey(1);
+    }
+
+    createKernel(program, "Init1", kernelInit1);
+    createKernel(program, "Init2", kernelInit2);
+}

@@ -1,0 +1,105 @@
+#include "driver/kernel_dispatch.h"
+
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/reference_row.h"
+#include "driver/run_layout.h"
+#include "driver/test_cache.h"
+
+namespace {
+
+void createBuffer(const cl::Context& context, std::size_t size, const char* name, cl::Buffer& buffer) {
+    if (context() == nullptr) {
+        diagnose("no context; buffer %s not created", name);
+        return;
+    }
+    cl_int status = CL_SUCCESS;
+    cl::Buffer created(context, CL_MEM_READ_WRITE, size, nullptr, &status);
+    if (status != CL_SUCCESS) reportFailedCall("clCreateBuffer", name, status);
+    buffer = created;
+}
+
+// Zeros in result before each launch: a launch that fails, or that leaves part
+// of result unwritten, then shows zeros in its row rather than the previous
+// kernel's output or whatever the new buffer held.
+void clearResult(const cl::CommandQueue& queue, const cl::Buffer& result, const char* kernelName) {
+    static const std::uint8_t zeros[kResultBytes] = {};
+    const cl_int status = queue.enqueueWriteBuffer(result, CL_TRUE, 0, kResultBytes, zeros);
+    if (status != CL_SUCCESS) {
+        reportFailedCall("clEnqueueWriteBuffer", ("clearing result before " + std::string(kernelName)).c_str(),
+                         status);
+    }
+}
+
+void bindArguments(cl::Kernel& kernel, const char* kernelName, const cl::Buffer& cache, const cl::Buffer& result) {
+    const std::uint32_t itemCount = kCacheItems;
+    const std::uint32_t itemsToDerive = kItemsCompared;
+    const std::uint32_t firstItem = kFirstItemArg;
+    const cl_int statuses[] = {
+        kernel.setArg(0, cache),
+        kernel.setArg(1, result),
+        kernel.setArg(2, itemCount),
+        kernel.setArg(3, itemsToDerive),
+        kernel.setArg(4, firstItem),
+    };
+    for (std::size_t index = 0; index < sizeof statuses / sizeof statuses[0]; ++index) {
+        if (statuses[index] != CL_SUCCESS) {
+            const std::string detail = std::string(kernelName) + ", argument " + std::to_string(index);
+            reportFailedCall("clSetKernelArg", detail.c_str(), statuses[index]);
+        }
+    }
+}
+
+void launch(const cl::CommandQueue& queue, const cl::Kernel& kernel, const char* kernelName) {
+    const cl_int status =
+        queue.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(kItemsCompared), cl::NDRange(kWorkGroupSize));
+    if (status != CL_SUCCESS) reportFailedCall("clEnqueueNDRangeKernel", kernelName, status);
+}
+
+}  // namespace
+
+void runKernelRow(cl::CommandQueue& queue, cl::Kernel& kernel, const char* kernelName, cl::Buffer& cache,
+                  cl::Buffer& result, std::uint32_t* row) {
+    if (queue() == nullptr || result() == nullptr) {
+        diagnose("no command queue or result buffer; %s not run", kernelName);
+        return;
+    }
+    clearResult(queue, result, kernelName);
+
+    if (kernel() == nullptr) {
+        diagnose("kernel %s missing; launch skipped", kernelName);
+    } else if (cache() == nullptr) {
+        diagnose("no cache buffer; %s not launched", kernelName);
+    } else {
+        bindArguments(kernel, kernelName, cache, result);
+        launch(queue, kernel, kernelName);
+    }
+
+    cl_int status = queue.finish();
+    if (status != CL_SUCCESS) reportFailedCall("clFinish", kernelName, status);
+
+    status = queue.enqueueReadBuffer(result, CL_TRUE, 0, kResultBytes, row);
+    if (status != CL_SUCCESS) reportFailedCall("clEnqueueReadBuffer", kernelName, status);
+}
+
+void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1,
+                     cl::Kernel& kernelInit2, cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks,
+                     std::uint32_t* resBlocks) {
+    fillCache(blocks);
+
+    createBuffer(context, kCacheBytes, "cache", cache);
+    createBuffer(context, kResultBytes, "result", result);
+
+    if (queue() == nullptr || cache() == nullptr) {
+        diagnose("no command queue or cache buffer; Cache not copied to the device");
+    } else {
+        const cl_int status = queue.enqueueWriteBuffer(cache, CL_TRUE, 0, kCacheBytes, blocks);
+        if (status != CL_SUCCESS) reportFailedCall("clEnqueueWriteBuffer", "cache", status);
+    }
+
+    computeReferenceRow(blocks, resBlocks);
+
+    runKernelRow(queue, kernelInit1, "Init1", cache, result, resBlocks + kRowWords);
+    runKernelRow(queue, kernelInit2, "Init2", cache, result, resBlocks + 2 * kRowWords);
+}

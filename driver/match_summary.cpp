@@ -1,0 +1,42 @@
+#include "driver/match_summary.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "driver/run_layout.h"
+
+namespace {
+
+constexpr std::size_t kDifferingItemsListed = 8;
+
+}  // namespace
+
+std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow,
+                          const std::uint32_t* kernelRow) {
+    std::vector<std::size_t> differing;
+    for (std::size_t item = 0; item < kItemsCompared; ++item) {
+        const std::uint32_t* expected = referenceRow + item * kWordsPerItem;
+        if (!std::equal(expected, expected + kWordsPerItem, kernelRow + item * kWordsPerItem)) {
+            differing.push_back(item);
+        }
+    }
+
+    std::string line = std::string(kernelName) + ": " + std::to_string(kItemsCompared - differing.size()) + " of " +
+                       std::to_string(kItemsCompared) + " items match the host reference";
+    if (differing.empty()) return line;
+
+    line += "; differing items: ";
+    const std::size_t listed = std::min(differing.size(), kDifferingItemsListed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0) line += ", ";
+        line += std::to_string(differing[i]);
+    }
+    if (differing.size() > listed) line += " and " + std::to_string(differing.size() - listed) + " more";
+    return line;
+}
+
+void printMatchSummary(const std::uint32_t* resBlocks) {
+    diagnose("%s", describeMatch("Init1", resBlocks, resBlocks + kRowWords).c_str());
+    diagnose("%s", describeMatch("Init2", resBlocks, resBlocks + 2 * kRowWords).c_str());
+}
