@@ -1,0 +1,29 @@
+#include "expected_items.h"
+
+#include "refhash/dataset_item.h"
+
+namespace expected {
+
+std::vector<std::uint8_t> testCache() {
+    std::vector<std::uint8_t> cache(std::size_t{cacheItemCount} * itemBytes);
+    std::uint32_t state = 1;
+    for (std::size_t byte = 0; byte < cache.size(); byte += 2) {
+        state = state * 214013u + 2531011u;
+        const std::uint32_t value = (state >> 16) & 0x7FFFu;
+        cache[byte] = static_cast<std::uint8_t>(value);
+        cache[byte + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    return cache;
+}
+
+std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
+                                        std::uint32_t itemCount, std::uint32_t startIndex,
+                                        std::uint32_t count) {
+    std::vector<std::uint32_t> items(std::size_t{count} * itemWords);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        deriveItem(cache.data(), itemCount, startIndex + i, &items[std::size_t{i} * itemWords]);
+    }
+    return items;
+}
+
+}  // namespace expected

@@ -1,0 +1,25 @@
+#pragma once
+// The data a kernel run is judged by, computed here from the host reference rather
+// than taken from the tool: the tool's own Cache and report are what is under test.
+
+#include <cstdint>
+#include <vector>
+
+namespace expected {
+
+constexpr std::uint32_t cacheItemCount = 12345;
+constexpr std::uint32_t itemBytes = 64;
+constexpr std::uint32_t itemWords = 16;
+constexpr std::uint32_t reportedItems = 64;
+
+// The tool's Cache: cacheItemCount Items, filled with 16-bit little-endian values
+// from the generator that starts at state 1 (state = state * 214013 + 2531011,
+// value = (state >> 16) & 0x7FFF).
+std::vector<std::uint8_t> testCache();
+
+// Dataset items startIndex .. startIndex + count - 1 of `cache`, 16 Words each.
+std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
+                                        std::uint32_t itemCount, std::uint32_t startIndex,
+                                        std::uint32_t count);
+
+}  // namespace expected
