@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if !defined(__BYTE_ORDER__) || !defined(__ORDER_LITTLE_ENDIAN__) || \
-    __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__)
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "refhash assumes a little-endian host"
+#endif
+#elif !defined(_MSC_VER) // every MSVC target is little-endian
+#error "refhash cannot tell the host byte order"
 #endif
 
 namespace refhash_detail {
