@@ -59,7 +59,7 @@ cl_kernel clCreateKernel(cl_program program, const char* kernel_name, cl_int* er
     call.handleArg("program", program).arg("kernel_name", kernel_name == nullptr ? "null" : kernel_name);
     auto* object = static_cast<_cl_program*>(liveObject(program, Kind::Program));
     cl_int status = CL_SUCCESS;
-    const KernelSpec* spec = nullptr;
+    const ScriptedKernel* scripted = nullptr;
     if (object == nullptr) {
         status = CL_INVALID_PROGRAM;
     } else if (!object->built) {
@@ -67,17 +67,17 @@ cl_kernel clCreateKernel(cl_program program, const char* kernel_name, cl_int* er
     } else if (kernel_name == nullptr) {
         status = CL_INVALID_VALUE;
     } else {
-        for (const KernelSpec& candidate : state().script.kernels) {
-            if (candidate.name == kernel_name) spec = &candidate;
+        for (const ScriptedKernel& candidate : state().script.kernels) {
+            if (candidate.name == kernel_name) scripted = &candidate;
         }
-        status = spec == nullptr ? CL_INVALID_KERNEL_NAME : call.scriptedStatus();
+        status = scripted == nullptr ? CL_INVALID_KERNEL_NAME : call.scriptedStatus();
     }
     cl_kernel kernel = nullptr;
     if (status == CL_SUCCESS) {
         kernel = makeObject<_cl_kernel>(Kind::Kernel);
         kernel->program = program;
-        kernel->kernelName = spec->name;
-        kernel->effect = spec->effect;
+        kernel->kernelName = scripted->name;
+        kernel->effect = scripted->effect;
         noteCreated(kernel);
         call.arg("created", kernel->name);
     }

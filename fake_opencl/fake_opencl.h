@@ -21,7 +21,7 @@
 
 namespace fakecl {
 
-struct PlatformSpec {
+struct ScriptedPlatform {
     std::string name;       // as clGetPlatformInfo(CL_PLATFORM_NAME) reports it, any bytes
     unsigned gpuCount = 1;  // devices of type CL_DEVICE_TYPE_GPU
     unsigned cpuCount = 0;  // devices of type CL_DEVICE_TYPE_CPU
@@ -47,18 +47,18 @@ struct FailRule {
     cl_int status = CL_OUT_OF_RESOURCES;
 };
 
-struct KernelSpec {
+struct ScriptedKernel {
     std::string name;
     LaunchEffect effect;
 };
 
 struct Script {
-    std::vector<PlatformSpec> platforms{{"AMD Accelerated Parallel Processing", 1, 0}};
+    std::vector<ScriptedPlatform> platforms{{"AMD Accelerated Parallel Processing", 1, 0}};
     std::vector<FailRule> failures;
     std::string buildLog;  // what clGetProgramBuildInfo(CL_PROGRAM_BUILD_LOG) reports
     // The kernels that a built program holds; clCreateKernel of any other name
     // fails with CL_INVALID_KERNEL_NAME.
-    std::vector<KernelSpec> kernels{{"Init1", {LaunchEffect::Kind::Sequence, 0x11110000u}},
+    std::vector<ScriptedKernel> kernels{{"Init1", {LaunchEffect::Kind::Sequence, 0x11110000u}},
                                     {"Init2", {LaunchEffect::Kind::Sequence, 0x22220000u}}};
 };
 

@@ -34,9 +34,9 @@ void recordEvent(LifeAction action, const FakeObject& object) {
 }
 
 void setUpPlatforms(State& s) {
-    for (const PlatformSpec& spec : s.script.platforms) {
+    for (const ScriptedPlatform& scripted : s.script.platforms) {
         auto* platform = makeObject<_cl_platform_id>(s, Kind::Platform);
-        platform->reportedName = spec.name;
+        platform->reportedName = scripted.name;
         const auto addDevices = [&](unsigned count, cl_device_type type) {
             for (unsigned i = 0; i < count; ++i) {
                 auto* device = makeObject<_cl_device_id>(s, Kind::Device);
@@ -45,8 +45,8 @@ void setUpPlatforms(State& s) {
                 platform->devices.push_back(device);
             }
         };
-        addDevices(spec.gpuCount, CL_DEVICE_TYPE_GPU);
-        addDevices(spec.cpuCount, CL_DEVICE_TYPE_CPU);
+        addDevices(scripted.gpuCount, CL_DEVICE_TYPE_GPU);
+        addDevices(scripted.cpuCount, CL_DEVICE_TYPE_CPU);
         s.platforms.push_back(platform);
     }
 }

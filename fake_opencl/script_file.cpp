@@ -40,7 +40,7 @@ std::string restOfLine(std::istringstream& fields) {
 
 std::string formatScript(const Script& script) {
     std::ostringstream text;
-    for (const PlatformSpec& platform : script.platforms) {
+    for (const ScriptedPlatform& platform : script.platforms) {
         text << "platform " << platform.gpuCount << ' ' << platform.cpuCount << ' ' << escapeField(platform.name)
              << '\n';
     }
@@ -48,7 +48,7 @@ std::string formatScript(const Script& script) {
         text << "fail " << rule.function << ' ' << rule.occurrence << ' ' << rule.status << '\n';
     }
     text << "build-log " << escapeField(script.buildLog) << '\n';
-    for (const KernelSpec& kernel : script.kernels) {
+    for (const ScriptedKernel& kernel : script.kernels) {
         text << "kernel " << escapeField(kernel.name) << ' ' << effectWord(kernel.effect.kind) << ' ' << std::hex
              << kernel.effect.value << std::dec << '\n';
     }
@@ -69,7 +69,7 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
         fields >> directive;
         bool understood = false;
         if (directive == "platform") {
-            PlatformSpec platform;
+            ScriptedPlatform platform;
             understood = static_cast<bool>(fields >> platform.gpuCount >> platform.cpuCount);
             platform.name = restOfLine(fields);
             script.platforms.push_back(platform);
@@ -81,7 +81,7 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
             script.buildLog = restOfLine(fields);
             understood = true;
         } else if (directive == "kernel") {
-            KernelSpec kernel;
+            ScriptedKernel kernel;
             std::string name, effect;
             understood = static_cast<bool>(fields >> name >> effect >> std::hex >> kernel.effect.value) &&
                          effectKind(effect, kernel.effect.kind);
