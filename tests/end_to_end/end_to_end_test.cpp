@@ -1,0 +1,253 @@
+// The built tool as a process, in a scratch working directory, on the stand-in AMD
+// platform: every road of a run, judged by its exact output, its standard error
+// diagnostics and its exit status.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "kernel_variants.h"
+#include "scratch_dir.h"
+#include "terminal_process.h"
+#include "tool_process.h"
+
+namespace e2e {
+namespace {
+
+const std::string tool = KERNELCHECK_TOOL;
+
+// The stand-in platform is the only one the loader sees.
+const std::vector<std::pair<std::string, std::string>> standinEnvironment = {
+    {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+    {"OCL_ICD_PLATFORM_SORT", "none"},
+};
+
+using Words = std::vector<std::string>;
+
+// Whether one line of `text` holds every one of `words`.
+bool hasLineWithAll(const std::string& text, const Words& words) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        bool all = true;
+        for (const auto& word : words) all = all && line.find(word) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+std::string joined(const Words& words) {
+    std::string text;
+    for (const auto& word : words) text += "\"" + word + "\" ";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Runs that end with the report, the prompt and status 0.
+// ---------------------------------------------------------------------------
+
+enum class Row { Reference, Zeros };
+
+struct ReportCase {
+    const char* name;
+    void (*prepare)(const ScratchDir&);
+    Words args;
+    Input input;
+    Row init1Row;
+    Row init2Row;
+    std::vector<Words> stderrLines;  // each: words that one line must hold together
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+void writeSample(const ScratchDir& dir) { dir.write("kernels.cl", sampleKernels()); }
+
+const ReportCase reportCases[] = {
+    {"SampleKernels", writeSample, {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+    {"SampleKernelsWaitingForKey", writeSample, {}, Input::KeyWhenAsked, Row::Reference,
+     Row::Reference, {}},
+    // Arguments are ignored, even one that names a broken source.
+     {"ArgumentsIgnored",
+     [](const ScratchDir& dir) {
+         writeSample(dir);
+         dir.write("other.cl", withCompilerWarning());
+     },
+     {"other.cl", "--help", ""}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+    // Read access is all the tool needs.
+    {"ReadOnlySource",
+     [](const ScratchDir& dir) {
+         writeSample(dir);
+         chmod(dir.file("kernels.cl").c_str(), 0444);
+     },
+     {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+    {"CrLfLineEnds",
+     [](const ScratchDir& dir) { dir.write("kernels.cl", withCrLf(sampleKernels())); },
+     {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+    {"Init2Missing",
+     [](const ScratchDir& dir) { dir.write("kernels.cl", withoutInit2(sampleKernels())); },
+     {}, Input::AtEnd, Row::Reference, Row::Zeros, {{"Init2", "CL_INVALID_KERNEL_NAME"}}},
+    // The refused kernel runs second: its row must not show what Init1 left behind.
+    {"Init2LaunchRefused",
+     [](const ScratchDir& dir) {
+         dir.write("kernels.cl", withInit2NeedingGroupsOf32(sampleKernels()));
+     },
+     {}, Input::AtEnd, Row::Reference, Row::Zeros,
+     {{"clEnqueueNDRangeKernel", "Init2", "CL_INVALID_WORK_GROUP_SIZE"}}},
+    {"EmptySource", [](const ScratchDir& dir) { dir.write("kernels.cl", ""); }, {}, Input::AtEnd,
+     Row::Zeros, Row::Zeros,
+     {{"Init1", "CL_INVALID_KERNEL_NAME"}, {"Init2", "CL_INVALID_KERNEL_NAME"}}},
+};
+
+const std::vector<std::uint32_t>* rowOf(Row row) {
+    return row == Row::Reference ? &referenceRow() : &zeroRow();
+}
+
+// The per-kernel summary the tool writes after the report.
+Words summaryOf(const char* kernel, Row row) {
+    return {std::string(kernel) + ": " + (row == Row::Reference ? "64" : "0") + " of 64 items"};
+}
+
+class ReportRoad : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportRoad, PrintsTheExpectedReportAndEndsWithStatus0) {
+    const ReportCase& c = GetParam();
+    ScratchDir dir;
+    c.prepare(dir);
+
+    const RunResult run = runTool(tool, {dir.path(), c.args, standinEnvironment, c.input});
+
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << describe(run);
+    const std::string expected =
+        reportRun({&referenceRow(), rowOf(c.init1Row), rowOf(c.init2Row)});
+    EXPECT_TRUE(run.out == expected) << "standard output differs from the expected report\n"
+                                     << describe(run);
+    if (c.input == Input::KeyWhenAsked) {
+        EXPECT_TRUE(run.waitedForKey) << "the tool ended without waiting for a key";
+        EXPECT_TRUE(run.outWhenWaiting == expected)
+            << "the prompt was not written out before the tool started to wait";
+    }
+
+    std::vector<Words> lines = c.stderrLines;
+    lines.push_back(summaryOf("Init1", c.init1Row));
+    lines.push_back(summaryOf("Init2", c.init2Row));
+    for (const auto& words : lines) {
+        EXPECT_TRUE(hasLineWithAll(run.err, words))
+            << "no standard error line holds " << joined(words) << "\n" << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandinPlatform, ReportRoad, ::testing::ValuesIn(reportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Runs that stop before the report: they wait for one key and end with status 1.
+// ---------------------------------------------------------------------------
+
+struct StopCase {
+    const char* name;
+    void (*prepare)(const ScratchDir&);
+    std::vector<std::pair<std::string, std::string>> extraEnvironment;
+    // Standard output is either exactly `exactOut`, or, when that is null, starts
+    // with `outStartsWith` and holds `outHolds`.
+    const char* exactOut;
+    const char* outStartsWith;
+    const char* outHolds;
+    Words stderrLine;
+    bool needsAnUnreadableFile;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+const StopCase stopCases[] = {
+    {"CompilerWarning",
+     [](const ScratchDir& dir) { dir.write("kernels.cl", withCompilerWarning()); },
+     {}, nullptr, "Compiling OpenCl\nError building: ",
+     "non-void function does not return a value", {"CL_BUILD_PROGRAM_FAILURE"}, false},
+    {"NoSourceFile", [](const ScratchDir&) {}, {}, "", nullptr, nullptr,
+     {"kernels.cl", "No such file or directory"}, false},
+    {"SourceIsADirectory",
+     [](const ScratchDir& dir) { mkdir(dir.file("kernels.cl").c_str(), 0755); },
+     {}, "", nullptr, nullptr, {"kernels.cl", "Is a directory"}, false},
+    {"SourceIsADanglingLink",
+     [](const ScratchDir& dir) {
+         if (symlink("nowhere.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
+     },
+     {}, "", nullptr, nullptr, {"kernels.cl", "No such file or directory"}, false},
+    {"SourceWithoutReadPermission",
+     [](const ScratchDir& dir) {
+         writeSample(dir);
+         chmod(dir.file("kernels.cl").c_str(), 0);
+     },
+     {}, "", nullptr, nullptr, {"kernels.cl", "Permission denied"}, true},
+    // Without PoCL the stand-in offers no platform, and the tool finds no device.
+    {"StandinWithoutPocl", writeSample, {{"STANDIN_POCL_LIBRARY", "/nonexistent/libpocl.so.2"}},
+     "Compiling OpenCl\nError building: \n", nullptr, nullptr,
+     {"standin_platform", "cannot load PoCL", "/nonexistent/libpocl.so.2"}, false},
+};
+
+class StopRoad : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopRoad, WaitsForOneKeyAndEndsWithStatus1) {
+    const StopCase& c = GetParam();
+    ScratchDir dir;
+    c.prepare(dir);
+    if (c.needsAnUnreadableFile) {
+        const int fd = open(dir.file("kernels.cl").c_str(), O_RDONLY);
+        if (fd >= 0) {
+            close(fd);
+            GTEST_SKIP() << "this user reads files without read permission (root); a source "
+                            "the tool cannot open cannot be made this way here";
+        }
+    }
+
+    auto environment = standinEnvironment;
+    environment.insert(environment.end(), c.extraEnvironment.begin(), c.extraEnvironment.end());
+    const RunResult run = runTool(tool, {dir.path(), {}, environment, Input::KeyWhenAsked});
+
+    ASSERT_TRUE(run.exited && run.exitStatus == 1) << describe(run);
+    EXPECT_TRUE(run.waitedForKey) << "the tool ended without waiting for a key";
+    EXPECT_EQ(run.outWhenWaiting, run.out) << "standard output went on after the key";
+    if (c.exactOut) {
+        EXPECT_EQ(run.out, c.exactOut);
+    } else {
+        EXPECT_EQ(run.out.rfind(c.outStartsWith, 0), 0u) << run.out;
+        EXPECT_NE(run.out.find(c.outHolds), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.back(), '\n') << "the build log line is not ended";
+    }
+    EXPECT_EQ(run.out.find("Block"), std::string::npos) << "a report was printed";
+    EXPECT_EQ(run.out.find("Press any key"), std::string::npos) << "the closing prompt was printed";
+    EXPECT_TRUE(hasLineWithAll(run.err, c.stderrLine))
+        << "no standard error line holds " << joined(c.stderrLine) << "\n" << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(StandinPlatform, StopRoad, ::testing::ValuesIn(stopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// At a console: the prompt is on the screen before the tool waits for the key.
+// ---------------------------------------------------------------------------
+
+TEST(OnATerminal, ShowsThePromptBeforeWaitingForTheKey) {
+    ScratchDir dir;
+    writeSample(dir);
+
+    const TerminalRun run = runToolOnTerminal(tool, dir.path(), standinEnvironment,
+                                              "Press any key to exit...", std::chrono::seconds(300));
+
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_TRUE(run.promptBeforeWait) << "the tool waited for the key before the prompt was "
+                                         "on the screen:\n"
+                                      << run.screen.substr(run.screen.size() > 400 ? run.screen.size() - 400 : 0);
+    EXPECT_FALSE(run.waitedWithoutPrompt);
+    EXPECT_TRUE(run.exited && run.exitStatus == 0) << "exit status " << run.exitStatus;
+}
+
+}  // namespace
+}  // namespace e2e
