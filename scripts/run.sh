@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the tool, and runs it on the sample kernels.
+# Without a GPU platform whose name contains "amd", the run uses the stand-in
+# platform built here, which runs the kernels on the CPU through PoCL.
+# The tool's report is the only thing on standard output; the build talks on
+# standard error, and the key for the closing prompt comes from this script's input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake -S . -B build >&2
+cmake --build build --target kernelcheck standin_platform -j"$(nproc)" >&2
+
+cd sample_kernels
+if clinfo -l 2>/dev/null | grep -qi '^platform #[0-9]*: .*amd'; then
+  echo "run: using the installed AMD platform" >&2
+else
+  echo "run: no OpenCL platform named AMD here; using the stand-in platform over PoCL (the CPU)" >&2
+  export OCL_ICD_VENDORS="$PWD/../build/standin_platform/vendors"
+  export OCL_ICD_PLATFORM_SORT=none
+fi
+exec ../build/driver/kernelcheck
