@@ -283,6 +283,8 @@ uint16 keccak512Vector(uint16 item)
         mix = (mix * FNV_PRIME) ^ items[parent];                                     \
     }
 
+/* The host always launches one work-group of 64; declaring it lets the compiler
+ * plan registers for exactly that. (A launch of any other size is then refused.) */
 __attribute__((reqd_work_group_size(64, 1, 1)))
 kernel void Init2(global const uint* cache, global uint* result,
                   uint itemCount, uint itemsToDerive, uint startIndex)
@@ -292,7 +294,8 @@ kernel void Init2(global const uint* cache, global uint* result,
         return;
     }
 
-    /* Buffers are aligned far beyond 64 bytes, so an Item is one aligned uint16. */
+    /* OpenCL aligns a buffer at least to its largest vector type (128 bytes), so
+     * every 64-byte Item is one aligned uint16. */
     global const uint16* items = (global const uint16*)cache;
     uint itemIndex = startIndex + i;
 
