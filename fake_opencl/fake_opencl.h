@@ -95,6 +95,10 @@ const std::vector<Call>& calls();
 std::vector<Call> callsTo(const std::string& function);
 const std::vector<LifeEvent>& lifeEvents();
 
+// The name under which calls() shows an object handed out by the layer
+// ("device#1"); "null" for a null handle, "unknown" for anything else.
+std::string nameOf(const void* handle);
+
 // Contents of a buffer ("buffer#1"); empty when there is no such buffer.
 std::vector<std::uint8_t> bufferContents(const std::string& object);
 

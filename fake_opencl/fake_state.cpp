@@ -210,6 +210,8 @@ std::vector<Call> callsTo(const std::string& function) {
 
 const std::vector<LifeEvent>& lifeEvents() { return state().events; }
 
+std::string nameOf(const void* handle) { return handleName(handle); }
+
 std::vector<std::uint8_t> bufferContents(const std::string& object) {
     for (const auto& candidate : state().objects) {
         if (candidate->kind == Kind::Buffer && candidate->name == object) {
