@@ -54,9 +54,10 @@ void spongeAbsorb(KeccakSponge& sponge, const void* data, std::uint64_t length) 
     sponge.fillCount = static_cast<std::uint32_t>((old + length) % rate);
 
     if (old != 0) {
-        // Complete the partial block first.
+        // Complete the partial block first. An empty call may pass a null
+        // pointer (an empty vector's data()), which memcpy must not be given.
         const std::uint64_t room = rate - old;
-        std::memcpy(pendingBytes(sponge) + old, in, length < room ? length : room);
+        if (length > 0) std::memcpy(pendingBytes(sponge) + old, in, length < room ? length : room);
         if (length < room) return;
         absorbBlock(sponge.lanes, sponge.pending, rate);
         in += room;
