@@ -143,7 +143,7 @@ TEST_P(ReportRoad, PrintsTheExpectedReportAndEndsWithStatus0) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StandinPlatform, ReportRoad, ::testing::ValuesIn(reportCases),
+INSTANTIATE_TEST_SUITE_P(OnStandin, ReportRoad, ::testing::ValuesIn(reportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -227,7 +227,7 @@ TEST_P(StopRoad, WaitsForOneKeyAndEndsWithStatus1) {
         << "no standard error line holds " << joined(c.stderrLine) << "\n" << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(StandinPlatform, StopRoad, ::testing::ValuesIn(stopCases),
+INSTANTIATE_TEST_SUITE_P(OnStandin, StopRoad, ::testing::ValuesIn(stopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
