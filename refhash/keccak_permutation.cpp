@@ -6,6 +6,13 @@
 // file's unnamed namespace so that they inline into the round loop (an
 // out-of-line call per step costs about 40% of the permutation's time); the
 // public step functions run the very same bodies.
+//
+// The round loop is compiled twice from the same source: once for any x86-64
+// (or any other host) and, on x86-64 with GCC or Clang, once more with the
+// BMI1 and BMI2 instructions, which the processor is asked for once, at the
+// first call. They do chi's (NOT a) AND b in one instruction (andn) and rotate
+// into a fresh register (rorx), which takes about a fifth off the
+// permutation's time; nothing else differs. Both pass the same known answers.
 
 const std::uint64_t roundConstants[24] = {
     0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808Aull, 0x8000000080008000ull,
@@ -92,13 +99,19 @@ inline void chi(std::uint64_t* s) {
     chiRow(s + 20);
 }
 
-} // namespace
+// Tells the compiler that the lanes are in memory at the end of each round.
+// With all 25 lanes in registers across rounds it spills and reloads them
+// somewhat at random; storing them once per round and reloading them as
+// operands of theta's XORs takes fewer instructions.
+inline void lanesToMemory(std::uint64_t* s) {
+#if defined(__GNUC__)
+    __asm__ __volatile__("" : : "r"(s) : "memory");
+#else
+    (void)s;
+#endif
+}
 
-void thetaStep(std::uint64_t* state) { theta(state); }
-void piStep(std::uint64_t* state) { pi(state); }
-void chiStep(std::uint64_t* state) { chi(state); }
-
-void keccakPermute(std::uint64_t* s) {
+inline void permute(std::uint64_t* s) {
     for (unsigned round = 0; round < 24; ++round) {
         theta(s);
 
@@ -135,5 +148,37 @@ void keccakPermute(std::uint64_t* s) {
 
         // iota
         s[0] ^= roundConstants[round];
+
+        lanesToMemory(s);
     }
+}
+
+void permuteForAnyHost(std::uint64_t* s) { permute(s); }
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define REFHASH_HAVE_BMI_PERMUTE 1
+
+__attribute__((target("bmi,bmi2"))) void permuteWithBmi(std::uint64_t* s) { permute(s); }
+
+bool hostHasBmi() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+} // namespace
+
+void thetaStep(std::uint64_t* state) { theta(state); }
+void piStep(std::uint64_t* state) { pi(state); }
+void chiStep(std::uint64_t* state) { chi(state); }
+
+void keccakPermute(std::uint64_t* state) {
+#ifdef REFHASH_HAVE_BMI_PERMUTE
+    static const bool useBmi = hostHasBmi();
+    if (useBmi) {
+        permuteWithBmi(state);
+        return;
+    }
+#endif
+    permuteForAnyHost(state);
 }
