@@ -17,3 +17,10 @@ run_suite() {
 
 run_suite build
 run_suite build-sanitize -DKERNELCHECK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+# The sponge fuzzer needs clang's libFuzzer; it runs for about a minute on the
+# checked-in corpus and fails on any mismatch or sanitizer finding.
+CXX=clang++ cmake -S fuzz -B build-fuzz -DKERNELCHECK_WERROR=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+ctest --test-dir build-fuzz -L fuzz --output-on-failure
+grep -h -E 'stat::number_of_executed_units|stat::peak_rss_mb' build-fuzz/Testing/Temporary/LastTest.log || true
