@@ -1,4 +1,4 @@
-// Contexts and command queues.
+// Contexts, command queues and the wait for a queue.
 
 #include <string>
 
@@ -91,6 +91,20 @@ cl_int clFinish(cl_command_queue queue) {
     call.handleArg("command_queue", queue);
     if (liveObject(queue, Kind::Queue) == nullptr) return call.done(CL_INVALID_COMMAND_QUEUE);
     return call.done(call.scriptedStatus());
+}
+
+// The tool asks for no events, so there are none to retain or release; the
+// bindings still refer to these calls.
+cl_int clRetainEvent(cl_event event) {
+    CallRecord call("clRetainEvent");
+    call.handleArg("object", event);
+    return call.done(CL_INVALID_EVENT);
+}
+
+cl_int clReleaseEvent(cl_event event) {
+    CallRecord call("clReleaseEvent");
+    call.handleArg("object", event);
+    return call.done(CL_INVALID_EVENT);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ struct PlatformChoiceCase {
     std::set<std::string> platformsAskedForDevices;
     const char* stderrPart;  // "" when nothing in particular is expected
 };
+
+void PrintTo(const PlatformChoiceCase& c, std::ostream* out) { *out << c.label; }
 
 // Devices are numbered across platforms in order, GPUs before CPUs.
 const PlatformChoiceCase kPlatformChoiceCases[] = {
@@ -135,6 +139,8 @@ struct CreationFailureCase {
     bool contextMade;
     const char* stderrPart;
 };
+
+void PrintTo(const CreationFailureCase& c, std::ostream* out) { *out << c.label; }
 
 const CreationFailureCase kCreationFailureCases[] = {
     {"Context", {"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY}, false,

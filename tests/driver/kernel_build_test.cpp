@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ struct SourceCase {
     const char* label;
     std::string text;
 };
+
+void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.label; }
 
 const SourceCase kSourceCases[] = {
     {"Plain", "__kernel void Init1(__global uint* out) { out[0] = 1; }\n"},
@@ -101,6 +105,8 @@ struct MissingKernelCase {
     bool init2Made;
     const char* stderrText;
 };
+
+void PrintTo(const MissingKernelCase& c, std::ostream* out) { *out << c.label; }
 
 const MissingKernelCase kMissingKernelCases[] = {
     {"Init2Missing", {"Init1"}, true, false,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -138,6 +140,8 @@ struct DispatchFailureCase {
     RowShows row2;
     std::vector<const char*> stderrParts;
 };
+
+void PrintTo(const DispatchFailureCase& c, std::ostream* out) { *out << c.label; }
 
 const DispatchFailureCase kDispatchFailureCases[] = {
     {"Init2Missing", {"Init1"}, {}, RowShows::OwnOutput, RowShows::Zeros,

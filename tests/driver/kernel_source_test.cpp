@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@ struct ReadableCase {
     const char* label;
     std::string bytes;
 };
+
+void PrintTo(const ReadableCase& c, std::ostream* out) { *out << c.label; }
 
 const ReadableCase kReadableCases[] = {
     {"Text", "__kernel void Init1() {}\n"},
@@ -75,6 +79,8 @@ struct UnreadableCase {
     void (*make)(const testproc::TempDir& dir);
     const char* reason;
 };
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
 
 const UnreadableCase kUnreadableCases[] = {
     {"Missing", [](const testproc::TempDir&) {}, "No such file or directory"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ struct MatchCase {
     std::vector<std::size_t> differingWords;  // Word indices in the row that are changed
     const char* expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.label; }
 
 std::vector<std::size_t> firstWordOfItems(std::size_t from, std::size_t to) {
     std::vector<std::size_t> words;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -162,6 +164,8 @@ struct BuildFailureCase {
     const char* stderrPart;
 };
 
+void PrintTo(const BuildFailureCase& c, std::ostream* out) { *out << c.label; }
+
 const std::vector<fakecl::ScriptedPlatform> kOneAmdGpu = {{"AMD Accelerated Parallel Processing", 1, 0}};
 
 const BuildFailureCase kBuildFailureCases[] = {
@@ -239,6 +243,8 @@ struct UnreadableSourceCase {
     const char* reason;
 };
 
+void PrintTo(const UnreadableSourceCase& c, std::ostream* out) { *out << c.label; }
+
 const UnreadableSourceCase kUnreadableSourceCases[] = {
     {"Missing", false, "No such file or directory"},
     {"Directory", true, "Is a directory"},
@@ -271,6 +277,8 @@ struct WaitingEndCase {
     const char* outputBeforeTheWait;  // standard output ends with this while the program waits
     int exitStatus;
 };
+
+void PrintTo(const WaitingEndCase& c, std::ostream* out) { *out << c.label; }
 
 const WaitingEndCase kWaitingEndCases[] = {
     {"ClosingPrompt", {}, true, kPrompt, 0},
