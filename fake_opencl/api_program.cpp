@@ -1,6 +1,5 @@
 // Programs: created from source, built (or failed) as the script says.
 
-#include <cstring>
 #include <string>
 
 #include "fake_opencl/fake_objects.h"

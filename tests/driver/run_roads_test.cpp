@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,20 @@ std::vector<std::string> badHandleCalls(const fakecl::CallLog& log) {
         if (call.badHandle) bad.push_back(call.function + " #" + std::to_string(call.occurrence));
     }
     return bad;
+}
+
+// Functions called that the fake layer's list of the run's functions lacks.
+std::vector<std::string> unlistedFunctions(const fakecl::CallLog& log) {
+    const std::vector<std::string>& listed = fakecl::runFunctions();
+    std::vector<std::string> unlisted;
+    for (const fakecl::Call& call : log.calls) {
+        if (std::find(listed.begin(), listed.end(), call.function) == listed.end()) unlisted.push_back(call.function);
+    }
+    return unlisted;
+}
+
+bool isReferenceCall(const std::string& function) {
+    return function.rfind("clRetain", 0) == 0 || function.rfind("clRelease", 0) == 0;
 }
 
 std::size_t countCalls(const fakecl::CallLog& log, const std::string& function) {
@@ -112,6 +127,22 @@ TEST(NormalEnd, PrintsTheReportAndThePromptAndReleasesEverythingInReverseOrder) 
                                         "context#1", "device#1"}));
     EXPECT_EQ(fakecl::referenceProblems(log.events), std::vector<std::string>{});
     EXPECT_EQ(badHandleCalls(log), std::vector<std::string>{});
+
+    // The list of the run's functions, which fault injection walks, follows
+    // the run: its working calls in the order of their first use.
+    EXPECT_EQ(unlistedFunctions(log), std::vector<std::string>{});
+    std::vector<std::string> firstUses;
+    for (const fakecl::Call& call : log.calls) {
+        if (!isReferenceCall(call.function) &&
+            std::find(firstUses.begin(), firstUses.end(), call.function) == firstUses.end()) {
+            firstUses.push_back(call.function);
+        }
+    }
+    std::vector<std::string> listedWorkingCalls;
+    for (const std::string& function : fakecl::runFunctions()) {
+        if (!isReferenceCall(function) && function != "clGetProgramBuildInfo") listedWorkingCalls.push_back(function);
+    }
+    EXPECT_EQ(firstUses, listedWorkingCalls);
 }
 
 TEST(NormalEnd, ArgumentsMakeNoDifference) {
@@ -212,6 +243,7 @@ TEST_P(BuildFailure, PrintsTheLogAndExitsWith1ReleasingNothingOneByOne) {
     EXPECT_EQ(countCalls(log, "clCreateBuffer"), 0u);
     EXPECT_EQ(fakecl::releaseOrder(log.events), std::vector<std::string>{});
     EXPECT_EQ(badHandleCalls(log), std::vector<std::string>{});
+    EXPECT_EQ(unlistedFunctions(log), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, BuildFailure, ::testing::ValuesIn(kBuildFailureCases),
