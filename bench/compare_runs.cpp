@@ -9,9 +9,10 @@
 // kernel cache), N pairs are run, alternating which of the two goes first so
 // that neither always profits from the other's leftovers. For each run it
 // takes the wall time from just before the process is started to its end and
-// the peak resident set size the kernel reports for it, then prints the
-// medians, the median of the per-pair wall-time ratios SUBJECT / BASELINE and
-// the difference of the median peak sizes. A run that fails ends the
+// the peak resident set size and the CPU time (user and system, all threads)
+// that the kernel reports for it, then prints the medians, the median of the
+// per-pair wall-time ratios SUBJECT / BASELINE and the difference of the
+// median peak sizes. A run that fails ends the
 // comparison with its standard error shown and status 1.
 
 #include <spawn.h>
@@ -38,6 +39,7 @@ struct Program {
     std::string name;  // file name, for the table and the stderr log
     std::vector<double> wallSeconds;
     std::vector<double> peakKib;
+    std::vector<double> cpuSeconds;  // user + system, all threads
 };
 
 struct Options {
@@ -97,7 +99,7 @@ void showLog(const std::string& logPath) {
 
 // Runs the program once; returns false (after saying why) if it did not exit
 // with status 0.
-bool runOnce(const Program& program, double& wallSeconds, double& peakKib) {
+bool runOnce(const Program& program, double& wallSeconds, double& peakKib, double& cpuSeconds) {
     const std::string logPath = program.name + ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -134,6 +136,8 @@ bool runOnce(const Program& program, double& wallSeconds, double& peakKib) {
     }
     wallSeconds = std::chrono::duration<double>(end - start).count();
     peakKib = static_cast<double>(usage.ru_maxrss);  // kibibytes on Linux
+    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return true;
 }
 
@@ -141,10 +145,12 @@ bool runPair(Program& first, Program& second, bool record) {
     for (Program* program : {&first, &second}) {
         double wall = 0.0;
         double peak = 0.0;
-        if (!runOnce(*program, wall, peak)) return false;
+        double cpu = 0.0;
+        if (!runOnce(*program, wall, peak, cpu)) return false;
         if (record) {
             program->wallSeconds.push_back(wall);
             program->peakKib.push_back(peak);
+            program->cpuSeconds.push_back(cpu);
         }
     }
     return true;
@@ -158,17 +164,17 @@ double median(std::vector<double> values) {
 
 void printProgram(const Program& program) {
     const auto [lowest, highest] = std::minmax_element(program.wallSeconds.begin(), program.wallSeconds.end());
-    std::printf("  %-14s wall median %8.1f ms (min %.1f, max %.1f)   peak RSS median %8.2f MiB\n",
+    std::printf("  %-12s wall median %7.1f ms (min %.1f, max %.1f), CPU median %7.1f ms, peak RSS median %.2f MiB\n",
                 program.name.c_str(), median(program.wallSeconds) * 1e3, *lowest * 1e3, *highest * 1e3,
-                median(program.peakKib) / 1024.0);
+                median(program.cpuSeconds) * 1e3, median(program.peakKib) / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
-    Program baseline{options.baseline, fileName(options.baseline), {}, {}};
-    Program subject{options.subject, fileName(options.subject), {}, {}};
+    Program baseline{options.baseline, fileName(options.baseline), {}, {}, {}};
+    Program subject{options.subject, fileName(options.subject), {}, {}, {}};
 
     for (int pair = 0; pair < options.warmupPairs; ++pair) {
         if (!runPair(baseline, subject, false)) return 1;
