@@ -10,7 +10,7 @@
 #      platform with the sample kernels.
 # Every ratio is taken between figures measured in the same invocation.
 #
-# Optional environment: BENCH_REPETITIONS (default 5) for 1 and 2;
+# Optional environment: BENCH_REPETITIONS (default 9) for 1 and 2;
 # BENCH_PAIRS (default 15) and BENCH_WARMUP (default 2) for 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ root=$PWD
 
 scripts/setup.sh
 
-repetitions=${BENCH_REPETITIONS:-5}
+repetitions=${BENCH_REPETITIONS:-9}
 pairs=${BENCH_PAIRS:-15}
 warmup=${BENCH_WARMUP:-2}
 build=$root/build-bench
