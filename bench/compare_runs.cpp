@@ -156,10 +156,17 @@ bool runPair(Program& first, Program& second, bool record) {
     return true;
 }
 
-double median(std::vector<double> values) {
+// The q-quantile (0 <= q <= 1) with linear interpolation between ranks.
+double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    const double rank = q * static_cast<double>(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(rank);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (rank - static_cast<double>(below)) * (values[above] - values[below]);
+}
+
+double median(const std::vector<double>& values) {
+    return quantile(values, 0.5);
 }
 
 void printProgram(const Program& program) {
@@ -188,15 +195,15 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < subject.wallSeconds.size(); ++i) {
         ratios.push_back(subject.wallSeconds[i] / baseline.wallSeconds[i]);
     }
-    const auto [lowestRatio, highestRatio] = std::minmax_element(ratios.begin(), ratios.end());
     const double peakDifferenceKib = median(subject.peakKib) - median(baseline.peakKib);
 
     std::printf("Whole runs: %d pairs, alternating order, after %d warm-up pairs\n", options.pairs,
                 options.warmupPairs);
     printProgram(baseline);
     printProgram(subject);
-    std::printf("  wall time %s / %s: median of per-pair ratios %.3f (min %.3f, max %.3f)\n", subject.name.c_str(),
-                baseline.name.c_str(), median(ratios), *lowestRatio, *highestRatio);
+    std::printf("  wall time %s / %s: median of per-pair ratios %.3f (middle half %.3f to %.3f)\n",
+                subject.name.c_str(), baseline.name.c_str(), median(ratios), quantile(ratios, 0.25),
+                quantile(ratios, 0.75));
     std::printf("  peak RSS %s - %s: %+.2f MiB (%+.0f KiB)\n", subject.name.c_str(), baseline.name.c_str(),
                 peakDifferenceKib / 1024.0, peakDifferenceKib);
     return 0;

@@ -11,7 +11,9 @@
 # Every ratio is taken between figures measured in the same invocation.
 #
 # Optional environment: BENCH_REPETITIONS (default 9) for 1 and 2;
-# BENCH_PAIRS (default 15) and BENCH_WARMUP (default 2) for 3.
+# BENCH_PAIRS (default 61) and BENCH_WARMUP (default 2) for 3. Single runs
+# vary by tens of percent (library loading, the kernel cache lookup), so the
+# median ratio needs that many pairs to settle within a few percent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,7 +21,7 @@ root=$PWD
 scripts/setup.sh
 
 repetitions=${BENCH_REPETITIONS:-9}
-pairs=${BENCH_PAIRS:-15}
+pairs=${BENCH_PAIRS:-61}
 warmup=${BENCH_WARMUP:-2}
 build=$root/build-bench
 
