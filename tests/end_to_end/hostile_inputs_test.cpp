@@ -1,0 +1,138 @@
+// "kernels.cl" files that nobody means to write: tens of megabytes, random
+// bytes, NUL bytes around the kernels, a symbolic link that loops. Each run
+// ends on a known road, with its exit status, standard output and diagnostic,
+// and never crashes or hangs.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expected_output.h"
+#include "kernel_variants.h"
+#include "scratch_dir.h"
+#include "tool_process.h"
+
+namespace e2e {
+namespace {
+
+const std::string tool = KERNELCHECK_TOOL;
+
+const std::vector<std::pair<std::string, std::string>> standinEnvironment = {
+    {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+    {"OCL_ICD_PLATFORM_SORT", "none"},
+};
+
+// The same bytes on every run: the generator's own output, not a distribution's.
+std::string randomBytes(std::size_t count, bool withNul) {
+    std::mt19937 generator(20240611u);
+    std::string bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) {
+        const char byte = static_cast<char>(generator() & 0xFFu);
+        if (byte != '\0' || withNul) bytes += byte;
+    }
+    return bytes;
+}
+
+// 40 MiB of comment lines, then the sample kernels: the kernels exist only if
+// the whole text reaches the compiler.
+std::string fortyMegabytesOfCommentThenKernels() {
+    const std::string line = "// " + std::string(76, '#') + "\n";
+    std::string text;
+    text.reserve(40u << 20);
+    while (text.size() + line.size() <= (40u << 20)) text += line;
+    return text + sampleKernels();
+}
+
+enum class Road {
+    Report,        // the report and the prompt, status 0
+    BuildFailure,  // "Compiling OpenCl", "Error building: " and a log, status 1
+    NoSource,      // nothing on standard output, status 1
+};
+
+enum class Row { Reference, Zeros };
+
+struct HostileCase {
+    const char* name;
+    void (*prepare)(const ScratchDir&);
+    Road road;
+    Row init1Row;
+    Row init2Row;
+    std::vector<std::string> stderrHolds;  // each on standard error
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const HostileCase hostileCases[] = {
+    {"FortyMegabytesOfCommentThenKernels",
+     [](const ScratchDir& dir) { dir.write("kernels.cl", fortyMegabytesOfCommentThenKernels()); }, Road::Report,
+     Row::Reference, Row::Reference,
+     {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
+    // Every byte value but NUL, so the compiler reads all of it.
+    {"RandomBytes", [](const ScratchDir& dir) { dir.write("kernels.cl", randomBytes(64 << 10, false)); },
+     Road::BuildFailure, Row::Zeros, Row::Zeros, {"clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)"}},
+    // The tool passes the whole text and its length; the compiler stops at the
+    // first NUL, so the junk after it is never compiled.
+    {"KernelsThenNulThenRandomBytes",
+     [](const ScratchDir& dir) {
+         dir.write("kernels.cl", sampleKernels() + std::string(1, '\0') + randomBytes(64 << 10, true));
+     },
+     Road::Report, Row::Reference, Row::Reference,
+     {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
+    // The compiler sees an empty text, which builds and holds no kernel.
+    {"NulThenKernels", [](const ScratchDir& dir) { dir.write("kernels.cl", std::string(1, '\0') + sampleKernels()); },
+     Road::Report, Row::Zeros, Row::Zeros,
+     {"clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME", "clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME"}},
+    {"SymbolicLinkLoop",
+     [](const ScratchDir& dir) {
+         if (symlink("kernels.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
+     },
+     Road::NoSource, Row::Zeros, Row::Zeros, {"kernelcheck: cannot read kernels.cl: Too many levels of symbolic links"}},
+};
+
+const std::vector<std::uint32_t>* rowOf(Row row) { return row == Row::Reference ? &referenceRow() : &zeroRow(); }
+
+class HostileSource : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSource, EndsOnItsRoadWithoutCrashOrHang) {
+    const HostileCase& c = GetParam();
+    ScratchDir dir;
+    c.prepare(dir);
+
+    const RunResult run = runTool(tool, {dir.path(), {}, standinEnvironment, Input::AtEnd, std::chrono::seconds(180)});
+
+    ASSERT_TRUE(run.exited) << describe(run);
+    switch (c.road) {
+        case Road::Report:
+            EXPECT_EQ(run.exitStatus, 0);
+            EXPECT_TRUE(run.out == reportRun({&referenceRow(), rowOf(c.init1Row), rowOf(c.init2Row)}))
+                << "standard output differs from the expected report\n" << describe(run);
+            break;
+        case Road::BuildFailure:
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.out.rfind(buildFailurePrefix, 0), 0u) << run.out.substr(0, 400);
+            EXPECT_GT(run.out.size(), std::string(buildFailurePrefix).size() + 1) << "no build log was printed";
+            EXPECT_EQ(run.out.back(), '\n');
+            EXPECT_EQ(run.out.find("Press any key"), std::string::npos);
+            break;
+        case Road::NoSource:
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.out, "");
+            break;
+    }
+    for (const std::string& text : c.stderrHolds) {
+        EXPECT_NE(run.err.find(text), std::string::npos) << "standard error lacks \"" << text << "\"\n" << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnStandin, HostileSource, ::testing::ValuesIn(hostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
