@@ -23,14 +23,25 @@ const std::uint64_t roundConstants[24] = {
     0x8000000080008081ull, 0x8000000000008080ull, 0x0000000080000001ull, 0x8000000080008008ull,
 };
 
+// The round's helpers must be inlined into both compiled copies of the round
+// loop: left out of line, they would run as compiled for any host, and even
+// at -O2 the compiler leaves the whole loop out of line when two functions use it.
+#if defined(__GNUC__)
+#define REFHASH_FORCE_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define REFHASH_FORCE_INLINE __forceinline
+#else
+#define REFHASH_FORCE_INLINE inline
+#endif
+
 namespace {
 
 // n is a literal in 1..63 at every call, so this compiles to one rotate.
-inline std::uint64_t rotl(std::uint64_t value, unsigned n) {
+REFHASH_FORCE_INLINE std::uint64_t rotl(std::uint64_t value, unsigned n) {
     return (value << n) | (value >> (64 - n));
 }
 
-inline void theta(std::uint64_t* s) {
+REFHASH_FORCE_INLINE void theta(std::uint64_t* s) {
     const std::uint64_t c0 = s[0] ^ s[5] ^ s[10] ^ s[15] ^ s[20];
     const std::uint64_t c1 = s[1] ^ s[6] ^ s[11] ^ s[16] ^ s[21];
     const std::uint64_t c2 = s[2] ^ s[7] ^ s[12] ^ s[17] ^ s[22];
@@ -52,7 +63,7 @@ inline void theta(std::uint64_t* s) {
 
 // Lane (x, y) moves to (y, 2x + 3y mod 5). The 24 lanes other than lane 0 form
 // one cycle under that map, walked backwards here with a single saved lane.
-inline void pi(std::uint64_t* s) {
+REFHASH_FORCE_INLINE void pi(std::uint64_t* s) {
     const std::uint64_t saved = s[1];
     s[1] = s[6];
     s[6] = s[9];
@@ -81,7 +92,7 @@ inline void pi(std::uint64_t* s) {
 }
 
 // Each update reads only lanes not yet updated or the two saved copies.
-inline void chiRow(std::uint64_t* a) {
+REFHASH_FORCE_INLINE void chiRow(std::uint64_t* a) {
     const std::uint64_t a0 = a[0];
     const std::uint64_t a1 = a[1];
     a[0] ^= ~a1 & a[2];
@@ -91,7 +102,7 @@ inline void chiRow(std::uint64_t* a) {
     a[4] ^= ~a0 & a1;
 }
 
-inline void chi(std::uint64_t* s) {
+REFHASH_FORCE_INLINE void chi(std::uint64_t* s) {
     chiRow(s + 0);
     chiRow(s + 5);
     chiRow(s + 10);
@@ -103,7 +114,7 @@ inline void chi(std::uint64_t* s) {
 // With all 25 lanes in registers across rounds it spills and reloads them
 // somewhat at random; storing them once per round and reloading them as
 // operands of theta's XORs takes fewer instructions.
-inline void lanesToMemory(std::uint64_t* s) {
+REFHASH_FORCE_INLINE void lanesToMemory(std::uint64_t* s) {
 #if defined(__GNUC__)
     __asm__ __volatile__("" : : "r"(s) : "memory");
 #else
@@ -111,7 +122,7 @@ inline void lanesToMemory(std::uint64_t* s) {
 #endif
 }
 
-inline void permute(std::uint64_t* s) {
+REFHASH_FORCE_INLINE void permute(std::uint64_t* s) {
     for (unsigned round = 0; round < 24; ++round) {
         theta(s);
 
