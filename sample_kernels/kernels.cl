@@ -189,9 +189,14 @@ kernel void Init1(global const uint* cache, global uint* result,
 /* a ^ (~b & c) */
 #define CHI(a, b, c) bitselect((a) ^ (c), (a), (b))
 
-/* Keccak-512 of one 64-byte message given as 8 lanes; returns the 8 digest lanes. */
-ulong8 keccak512Lanes(ulong8 message)
+/* Keccak-512 of one 64-byte item, written back over it. On a little-endian
+ * device Words 2k and 2k + 1 of the item are lane k. The item is passed by
+ * address: a 512-bit vector passed or returned by value changes the calling
+ * convention on CPUs without AVX-512, and clang warns about that, which
+ * "-Werror" turns into a failed build on such OpenCL CPU devices. */
+void keccak512InPlace(uint16* item)
 {
+    ulong8 message = as_ulong8(*item);
     ulong a00 = message.s0, a01 = message.s1, a02 = message.s2, a03 = message.s3, a04 = message.s4;
     ulong a05 = message.s5, a06 = message.s6, a07 = message.s7, a08 = KECCAK512_PAD_LANE, a09 = 0;
     ulong a10 = 0, a11 = 0, a12 = 0, a13 = 0, a14 = 0;
@@ -266,13 +271,7 @@ ulong8 keccak512Lanes(ulong8 message)
         a24 = CHI(b24, b20, b21);
     }
 
-    return (ulong8)(a00, a01, a02, a03, a04, a05, a06, a07);
-}
-
-/* Keccak-512 of an item; on a little-endian device Words 2k and 2k + 1 are lane k. */
-uint16 keccak512Vector(uint16 item)
-{
-    return as_uint16(keccak512Lanes(as_ulong8(item)));
+    *item = as_uint16((ulong8)(a00, a01, a02, a03, a04, a05, a06, a07));
 }
 
 /* One parent step: the Word `component` of the mix picks the parent, whose 16
@@ -301,7 +300,7 @@ kernel void Init2(global const uint* cache, global uint* result,
 
     uint16 mix = items[itemIndex % itemCount];
     mix.s0 ^= itemIndex;
-    mix = keccak512Vector(mix);
+    keccak512InPlace(&mix);
 
     for (uint j = 0; j < PARENT_COUNT; j += ITEM_WORDS) {
         MIX_PARENT(0, s0)  MIX_PARENT(1, s1)  MIX_PARENT(2, s2)  MIX_PARENT(3, s3)
@@ -310,5 +309,6 @@ kernel void Init2(global const uint* cache, global uint* result,
         MIX_PARENT(12, sC) MIX_PARENT(13, sD) MIX_PARENT(14, sE) MIX_PARENT(15, sF)
     }
 
-    ((global uint16*)result)[i] = keccak512Vector(mix);
+    keccak512InPlace(&mix);
+    ((global uint16*)result)[i] = mix;
 }

@@ -25,14 +25,12 @@ const std::string valgrind = VALGRIND_EXECUTABLE;
 
 constexpr int kErrorStatus = 99;  // valgrind's exit status when it found errors
 
-// The CPU that valgrind emulates has no AVX-512, and on such a CPU clang warns
-// about the sample kernels' 512-bit vector arguments; "-w" keeps that warning
-// from failing the build, which "-Werror" would otherwise do. Only PoCL's
-// compiler sees the flag.
+// The CPU that valgrind presents has no AVX-512, so this run also shows that
+// the sample kernels build under "-Werror" on such CPU devices, where clang
+// warns about 512-bit vectors passed by value.
 const std::vector<std::pair<std::string, std::string>> environment = {
     {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
     {"OCL_ICD_PLATFORM_SORT", "none"},
-    {"POCL_EXTRA_BUILD_FLAGS", "-w"},
 };
 
 std::string fileText(const std::string& path) {
