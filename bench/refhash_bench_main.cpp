@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     return runBenchmarksWithRatios(argc, argv, {
         {"keccak512/64B", "openssl_sha3_512/64B",
          "our Keccak-512 of 64 bytes against OpenSSL's SHA3-512 of the same bytes (one permutation each)"},
-        {"keccakPermute", "keccak512/64B", "share of a 64-byte digest spent in the permutation itself"},
+        {"keccakPermute", "keccak512/64B",
+         "one permutation (each on the previous one's output) against a whole 64-byte digest"},
         {"deriveItem", "keccak512/64B", "one derivation, counted in 64-byte digests (it makes two)"},
         {"mix/parents", "deriveItem", "share of a derivation spent in its 256 parent rounds (no digests)"},
         {"mix/fixedCountRemainder", "mix/parents",
