@@ -166,7 +166,9 @@ REFHASH_FORCE_INLINE void permute(std::uint64_t* s) {
 
 void permuteForAnyHost(std::uint64_t* s) { permute(s); }
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// REFHASH_PORTABLE_PERMUTE leaves the BMI copy out, so that the tests can
+// run the copy that hosts without BMI use.
+#if !defined(REFHASH_PORTABLE_PERMUTE) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define REFHASH_HAVE_BMI_PERMUTE 1
 
 __attribute__((target("bmi,bmi2"))) void permuteWithBmi(std::uint64_t* s) { permute(s); }
