@@ -15,7 +15,8 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_suite build
+# The benchmark programs are built here too (not run), so that they keep compiling cleanly.
+run_suite build -DKERNELCHECK_BENCH=ON
 run_suite build-sanitize -DKERNELCHECK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 # The sponge fuzzer needs clang's libFuzzer; it runs for about a minute on the
