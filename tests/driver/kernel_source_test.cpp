@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/kernel_source.h"
-#include "process_runner.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "child_process.h"
+#include "temp_dir.h"
 
 namespace {
 

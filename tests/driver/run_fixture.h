@@ -12,7 +12,7 @@
 #include "driver/opencl_bindings.h"
 #include "driver/run_layout.h"
 #include "fake_opencl/fake_opencl.h"
-#include "process_runner.h"
+#include "temp_dir.h"
 
 // Declared in the tool's order, so they are released in the tool's order.
 struct RunObjects {

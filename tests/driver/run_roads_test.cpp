@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fake_opencl/fake_opencl.h"
 #include "fake_opencl/script_file.h"
-#include "process_runner.h"
 #include "refhash/dataset_item.h"
+#include "temp_dir.h"
 
 namespace {
 

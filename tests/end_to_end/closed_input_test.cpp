@@ -11,21 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "closed_input_process.h"
 #include "expected_output.h"
 #include "kernel_variants.h"
-#include "scratch_dir.h"
-#include "tool_process.h"
+#include "standin_tool.h"
 
 namespace e2e {
 namespace {
 
-const std::string tool = KERNELCHECK_TOOL;
-
-const std::vector<std::pair<std::string, std::string>> standinEnvironment = {
-    {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
-    {"OCL_ICD_PLATFORM_SORT", "none"},
-};
+using testproc::TempDir;
 
 // A wait that did not return at once would hold the run until this limit; a
 // whole run, a first build included, takes a few seconds.
@@ -48,7 +41,7 @@ const char* nameOf(Road road) {
 void PrintTo(Stdin input, std::ostream* os) { *os << nameOf(input); }
 void PrintTo(Road road, std::ostream* os) { *os << nameOf(road); }
 
-void prepare(Road road, const ScratchDir& dir) {
+void prepare(Road road, const TempDir& dir) {
     if (road == Road::Report) dir.write("kernels.cl", sampleKernels());
     if (road == Road::BuildFailure) dir.write("kernels.cl", withCompilerWarning());
     // UnreadableSource: no kernels.cl at all.
@@ -58,12 +51,11 @@ class EndWithoutAKey : public ::testing::TestWithParam<std::tuple<Stdin, Road>> 
 
 TEST_P(EndWithoutAKey, ReturnsAtOnceWithTheRoadsStatusAndOutput) {
     const auto [input, road] = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     prepare(road, dir);
 
-    RunOptions options{dir.path(), {}, standinEnvironment, Input::AtEnd, kLimit};
-    const RunResult run = input == Stdin::Closed ? runToolWithInputClosed(tool, dir.path(), standinEnvironment, kLimit)
-                                                 : runTool(tool, options);
+    const testproc::Outcome run = testproc::runToEnd(
+        toolLaunch(dir, {}, input == Stdin::Closed ? testproc::Input::Closed : testproc::Input::AtEnd), kLimit);
 
     ASSERT_FALSE(run.timedOut) << "the tool waited for a key that cannot come\n" << describe(run);
     ASSERT_TRUE(run.exited) << describe(run);

@@ -11,24 +11,18 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
 #include "kernel_variants.h"
-#include "scratch_dir.h"
-#include "terminal_process.h"
-#include "tool_process.h"
+#include "standin_tool.h"
 
 namespace e2e {
 namespace {
 
-const std::string tool = KERNELCHECK_TOOL;
-
-// The stand-in platform is the only one the loader sees.
-const std::vector<std::pair<std::string, std::string>> standinEnvironment = {
-    {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
-    {"OCL_ICD_PLATFORM_SORT", "none"},
-};
+using testproc::Input;
+using testproc::TempDir;
 
 using Words = std::vector<std::string>;
 
@@ -53,11 +47,9 @@ std::string joined(const Words& words) {
 // Runs that end with the report, the prompt and status 0.
 // ---------------------------------------------------------------------------
 
-enum class Row { Reference, Zeros };
-
 struct ReportCase {
     const char* name;
-    void (*prepare)(const ScratchDir&);
+    void (*prepare)(const TempDir&);
     Words args;
     Input input;
     Row init1Row;
@@ -67,7 +59,7 @@ struct ReportCase {
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
-void writeSample(const ScratchDir& dir) { dir.write("kernels.cl", sampleKernels()); }
+void writeSample(const TempDir& dir) { dir.write("kernels.cl", sampleKernels()); }
 
 const ReportCase reportCases[] = {
     {"SampleKernels", writeSample, {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
@@ -75,39 +67,35 @@ const ReportCase reportCases[] = {
      Row::Reference, {}},
     // Arguments are ignored, even one that names a broken source.
      {"ArgumentsIgnored",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          writeSample(dir);
          dir.write("other.cl", withCompilerWarning());
      },
      {"other.cl", "--help", ""}, Input::AtEnd, Row::Reference, Row::Reference, {}},
     // Read access is all the tool needs.
     {"ReadOnlySource",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          writeSample(dir);
          chmod(dir.file("kernels.cl").c_str(), 0444);
      },
      {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
     {"CrLfLineEnds",
-     [](const ScratchDir& dir) { dir.write("kernels.cl", withCrLf(sampleKernels())); },
+     [](const TempDir& dir) { dir.write("kernels.cl", withCrLf(sampleKernels())); },
      {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
     {"Init2Missing",
-     [](const ScratchDir& dir) { dir.write("kernels.cl", withoutInit2(sampleKernels())); },
+     [](const TempDir& dir) { dir.write("kernels.cl", withoutInit2(sampleKernels())); },
      {}, Input::AtEnd, Row::Reference, Row::Zeros, {{"Init2", "CL_INVALID_KERNEL_NAME"}}},
     // The refused kernel runs second: its row must not show what Init1 left behind.
     {"Init2LaunchRefused",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          dir.write("kernels.cl", withInit2NeedingGroupsOf32(sampleKernels()));
      },
      {}, Input::AtEnd, Row::Reference, Row::Zeros,
      {{"clEnqueueNDRangeKernel", "Init2", "CL_INVALID_WORK_GROUP_SIZE"}}},
-    {"EmptySource", [](const ScratchDir& dir) { dir.write("kernels.cl", ""); }, {}, Input::AtEnd,
+    {"EmptySource", [](const TempDir& dir) { dir.write("kernels.cl", ""); }, {}, Input::AtEnd,
      Row::Zeros, Row::Zeros,
      {{"Init1", "CL_INVALID_KERNEL_NAME"}, {"Init2", "CL_INVALID_KERNEL_NAME"}}},
 };
-
-const std::vector<std::uint32_t>* rowOf(Row row) {
-    return row == Row::Reference ? &referenceRow() : &zeroRow();
-}
 
 // The per-kernel summary the tool writes after the report.
 Words summaryOf(const char* kernel, Row row) {
@@ -118,10 +106,10 @@ class ReportRoad : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ReportRoad, PrintsTheExpectedReportAndEndsWithStatus0) {
     const ReportCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     c.prepare(dir);
 
-    const RunResult run = runTool(tool, {dir.path(), c.args, standinEnvironment, c.input});
+    const testproc::Outcome run = testproc::runToEnd(toolLaunch(dir, c.args, c.input), kRunLimit);
 
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << describe(run);
     const std::string expected =
@@ -152,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(OnStandin, ReportRoad, ::testing::ValuesIn(reportCases)
 
 struct StopCase {
     const char* name;
-    void (*prepare)(const ScratchDir&);
+    void (*prepare)(const TempDir&);
     std::vector<std::pair<std::string, std::string>> extraEnvironment;
     // Standard output is either exactly `exactOut`, or, when that is null, starts
     // with `outStartsWith` and holds `outHolds`.
@@ -167,21 +155,21 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 const StopCase stopCases[] = {
     {"CompilerWarning",
-     [](const ScratchDir& dir) { dir.write("kernels.cl", withCompilerWarning()); },
+     [](const TempDir& dir) { dir.write("kernels.cl", withCompilerWarning()); },
      {}, nullptr, "Compiling OpenCl\nError building: ",
      "non-void function does not return a value", {"CL_BUILD_PROGRAM_FAILURE"}, false},
-    {"NoSourceFile", [](const ScratchDir&) {}, {}, "", nullptr, nullptr,
+    {"NoSourceFile", [](const TempDir&) {}, {}, "", nullptr, nullptr,
      {"kernels.cl", "No such file or directory"}, false},
     {"SourceIsADirectory",
-     [](const ScratchDir& dir) { mkdir(dir.file("kernels.cl").c_str(), 0755); },
+     [](const TempDir& dir) { mkdir(dir.file("kernels.cl").c_str(), 0755); },
      {}, "", nullptr, nullptr, {"kernels.cl", "Is a directory"}, false},
     {"SourceIsADanglingLink",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          if (symlink("nowhere.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
      },
      {}, "", nullptr, nullptr, {"kernels.cl", "No such file or directory"}, false},
     {"SourceWithoutReadPermission",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          writeSample(dir);
          chmod(dir.file("kernels.cl").c_str(), 0);
      },
@@ -196,7 +184,7 @@ class StopRoad : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopRoad, WaitsForOneKeyAndEndsWithStatus1) {
     const StopCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     c.prepare(dir);
     if (c.needsAnUnreadableFile) {
         const int fd = open(dir.file("kernels.cl").c_str(), O_RDONLY);
@@ -207,9 +195,9 @@ TEST_P(StopRoad, WaitsForOneKeyAndEndsWithStatus1) {
         }
     }
 
-    auto environment = standinEnvironment;
-    environment.insert(environment.end(), c.extraEnvironment.begin(), c.extraEnvironment.end());
-    const RunResult run = runTool(tool, {dir.path(), {}, environment, Input::KeyWhenAsked});
+    testproc::Launch launch = toolLaunch(dir, {}, Input::KeyWhenAsked);
+    launch.env.insert(launch.env.end(), c.extraEnvironment.begin(), c.extraEnvironment.end());
+    const testproc::Outcome run = testproc::runToEnd(launch, kRunLimit);
 
     ASSERT_TRUE(run.exited && run.exitStatus == 1) << describe(run);
     EXPECT_TRUE(run.waitedForKey) << "the tool ended without waiting for a key";
@@ -235,17 +223,22 @@ INSTANTIATE_TEST_SUITE_P(OnStandin, StopRoad, ::testing::ValuesIn(stopCases),
 // ---------------------------------------------------------------------------
 
 TEST(OnATerminal, ShowsThePromptBeforeWaitingForTheKey) {
-    ScratchDir dir;
+    TempDir dir;
     writeSample(dir);
 
-    const TerminalRun run = runToolOnTerminal(tool, dir.path(), standinEnvironment,
-                                              "Press any key to exit...", std::chrono::seconds(300));
+    // On a terminal the C library buffers standard output by line; Enter is the
+    // key a terminal in its usual line mode hands over at once.
+    const testproc::Outcome run = testproc::runToEnd(toolLaunch(dir, {}, Input::Terminal), kRunLimit);
+    const std::string& screen = run.out;  // everything the tool wrote to the terminal
+    const bool promptShown = run.outWhenWaiting.find("Press any key to exit...") != std::string::npos;
+    const bool promptBeforeWait = run.waitedForKey && promptShown;
+    const bool waitedWithoutPrompt = run.waitedForKey && !promptShown;
 
-    ASSERT_FALSE(run.timedOut) << run.screen;
-    EXPECT_TRUE(run.promptBeforeWait) << "the tool waited for the key before the prompt was "
-                                         "on the screen:\n"
-                                      << run.screen.substr(run.screen.size() > 400 ? run.screen.size() - 400 : 0);
-    EXPECT_FALSE(run.waitedWithoutPrompt);
+    ASSERT_FALSE(run.timedOut) << screen;
+    EXPECT_TRUE(promptBeforeWait) << "the tool waited for the key before the prompt was "
+                                     "on the screen:\n"
+                                  << screen.substr(screen.size() > 400 ? screen.size() - 400 : 0);
+    EXPECT_FALSE(waitedWithoutPrompt);
     EXPECT_TRUE(run.exited && run.exitStatus == 0) << "exit status " << run.exitStatus;
 }
 

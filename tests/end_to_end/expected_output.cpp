@@ -38,4 +38,6 @@ std::string reportRun(const std::array<const std::vector<std::uint32_t>*, 3>& ro
     return text + closingPrompt;
 }
 
+const std::vector<std::uint32_t>* rowOf(Row row) { return row == Row::Reference ? &referenceRow() : &zeroRow(); }
+
 }  // namespace e2e

@@ -16,6 +16,10 @@ extern const char* const buildFailurePrefix;
 const std::vector<std::uint32_t>& referenceRow();
 const std::vector<std::uint32_t>& zeroRow();
 
+// Which of the two a kernel's row shows.
+enum class Row { Reference, Zeros };
+const std::vector<std::uint32_t>* rowOf(Row row);
+
 // "Compiling OpenCl\n", the report of the three rows (64 items of 16 Words each),
 // and the closing prompt.
 std::string reportRun(const std::array<const std::vector<std::uint32_t>*, 3>& rows);

@@ -15,18 +15,12 @@
 
 #include "expected_output.h"
 #include "kernel_variants.h"
-#include "scratch_dir.h"
-#include "tool_process.h"
+#include "standin_tool.h"
 
 namespace e2e {
 namespace {
 
-const std::string tool = KERNELCHECK_TOOL;
-
-const std::vector<std::pair<std::string, std::string>> standinEnvironment = {
-    {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
-    {"OCL_ICD_PLATFORM_SORT", "none"},
-};
+using testproc::TempDir;
 
 // The same bytes on every run: the generator's own output, not a distribution's.
 std::string randomBytes(std::size_t count, bool withNul) {
@@ -56,11 +50,9 @@ enum class Road {
     NoSource,      // nothing on standard output, status 1
 };
 
-enum class Row { Reference, Zeros };
-
 struct HostileCase {
     const char* name;
-    void (*prepare)(const ScratchDir&);
+    void (*prepare)(const TempDir&);
     Road road;
     Row init1Row;
     Row init2Row;
@@ -71,41 +63,39 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 const HostileCase hostileCases[] = {
     {"FortyMegabytesOfCommentThenKernels",
-     [](const ScratchDir& dir) { dir.write("kernels.cl", fortyMegabytesOfCommentThenKernels()); }, Road::Report,
+     [](const TempDir& dir) { dir.write("kernels.cl", fortyMegabytesOfCommentThenKernels()); }, Road::Report,
      Row::Reference, Row::Reference,
      {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
     // Every byte value but NUL, so the compiler reads all of it.
-    {"RandomBytes", [](const ScratchDir& dir) { dir.write("kernels.cl", randomBytes(64 << 10, false)); },
+    {"RandomBytes", [](const TempDir& dir) { dir.write("kernels.cl", randomBytes(64 << 10, false)); },
      Road::BuildFailure, Row::Zeros, Row::Zeros, {"clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)"}},
     // The tool passes the whole text and its length; the compiler stops at the
     // first NUL, so the junk after it is never compiled.
     {"KernelsThenNulThenRandomBytes",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          dir.write("kernels.cl", sampleKernels() + std::string(1, '\0') + randomBytes(64 << 10, true));
      },
      Road::Report, Row::Reference, Row::Reference,
      {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
     // The compiler sees an empty text, which builds and holds no kernel.
-    {"NulThenKernels", [](const ScratchDir& dir) { dir.write("kernels.cl", std::string(1, '\0') + sampleKernels()); },
+    {"NulThenKernels", [](const TempDir& dir) { dir.write("kernels.cl", std::string(1, '\0') + sampleKernels()); },
      Road::Report, Row::Zeros, Row::Zeros,
      {"clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME", "clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME"}},
     {"SymbolicLinkLoop",
-     [](const ScratchDir& dir) {
+     [](const TempDir& dir) {
          if (symlink("kernels.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
      },
      Road::NoSource, Row::Zeros, Row::Zeros, {"kernelcheck: cannot read kernels.cl: Too many levels of symbolic links"}},
 };
 
-const std::vector<std::uint32_t>* rowOf(Row row) { return row == Row::Reference ? &referenceRow() : &zeroRow(); }
-
 class HostileSource : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSource, EndsOnItsRoadWithoutCrashOrHang) {
     const HostileCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     c.prepare(dir);
 
-    const RunResult run = runTool(tool, {dir.path(), {}, standinEnvironment, Input::AtEnd, std::chrono::seconds(180)});
+    const testproc::Outcome run = testproc::runToEnd(toolLaunch(dir), std::chrono::seconds(180));
 
     ASSERT_TRUE(run.exited) << describe(run);
     switch (c.road) {

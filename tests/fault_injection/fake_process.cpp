@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "fake_opencl/script_file.h"
+#include "temp_dir.h"
 
 namespace faults {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "child_process.h"
 #include "fake_opencl/fake_opencl.h"
-#include "process_runner.h"
 
 namespace faults {
 
