@@ -23,13 +23,14 @@ void createBuffer(const cl::Context& context, std::size_t size, const char* name
 // Zeros in result before each launch: a launch that fails, or that leaves part
 // of result unwritten, then shows zeros in its row rather than the previous
 // kernel's output or whatever the new buffer held.
-void clearResult(const cl::CommandQueue& queue, const cl::Buffer& result, const char* kernelName) {
+bool clearResult(const cl::CommandQueue& queue, const cl::Buffer& result, const char* kernelName) {
     static const std::uint8_t zeros[kResultBytes] = {};
     const cl_int status = queue.enqueueWriteBuffer(result, CL_TRUE, 0, kResultBytes, zeros);
     if (status != CL_SUCCESS) {
         reportFailedCall("clEnqueueWriteBuffer", ("clearing result before " + std::string(kernelName)).c_str(),
                          status);
     }
+    return status == CL_SUCCESS;
 }
 
 void bindArguments(cl::Kernel& kernel, const char* kernelName, const cl::Buffer& cache, const cl::Buffer& result) {
@@ -51,10 +52,11 @@ void bindArguments(cl::Kernel& kernel, const char* kernelName, const cl::Buffer&
     }
 }
 
-void launch(const cl::CommandQueue& queue, const cl::Kernel& kernel, const char* kernelName) {
+bool launch(const cl::CommandQueue& queue, const cl::Kernel& kernel, const char* kernelName) {
     const cl_int status =
         queue.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(kItemsCompared), cl::NDRange(kWorkGroupSize));
     if (status != CL_SUCCESS) reportFailedCall("clEnqueueNDRangeKernel", kernelName, status);
+    return status == CL_SUCCESS;
 }
 
 }  // namespace
@@ -65,20 +67,27 @@ void runKernelRow(cl::CommandQueue& queue, cl::Kernel& kernel, const char* kerne
         diagnose("no command queue or result buffer; %s not run", kernelName);
         return;
     }
-    clearResult(queue, result, kernelName);
+    const bool cleared = clearResult(queue, result, kernelName);
 
+    bool launched = false;
     if (kernel() == nullptr) {
         diagnose("kernel %s missing; launch skipped", kernelName);
     } else if (cache() == nullptr) {
         diagnose("no cache buffer; %s not launched", kernelName);
     } else {
         bindArguments(kernel, kernelName, cache, result);
-        launch(queue, kernel, kernelName);
+        launched = launch(queue, kernel, kernelName);
     }
 
     cl_int status = queue.finish();
     if (status != CL_SUCCESS) reportFailedCall("clFinish", kernelName, status);
 
+    // With neither the clearing nor this kernel reaching result, it still holds
+    // the previous kernel's output; the row keeps its zeros instead.
+    if (!cleared && !launched) {
+        diagnose("result neither cleared nor written by %s; read-back skipped", kernelName);
+        return;
+    }
     status = queue.enqueueReadBuffer(result, CL_TRUE, 0, kResultBytes, row);
     if (status != CL_SUCCESS) reportFailedCall("clEnqueueReadBuffer", kernelName, status);
 }

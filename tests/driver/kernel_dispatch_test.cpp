@@ -163,6 +163,14 @@ const DispatchFailureCase kDispatchFailureCases[] = {
     {"ClearingFails", {}, {{"clEnqueueWriteBuffer", 2, CL_OUT_OF_RESOURCES}}, RowShows::OwnOutput,
      RowShows::OwnOutput,
      {"clEnqueueWriteBuffer (clearing result before Init1) failed: CL_OUT_OF_RESOURCES (-5)"}},
+    // Neither the clearing nor the launch reached result, which still holds
+    // Init1's output: reading it back would show Init2 as a match.
+    {"ClearingAndLaunchFail", {}, {{"clEnqueueWriteBuffer", 3, CL_OUT_OF_RESOURCES},
+                                   {"clEnqueueNDRangeKernel", 2, CL_OUT_OF_RESOURCES}},
+     RowShows::OwnOutput, RowShows::Zeros,
+     {"clEnqueueWriteBuffer (clearing result before Init2) failed: CL_OUT_OF_RESOURCES (-5)",
+      "clEnqueueNDRangeKernel (Init2) failed: CL_OUT_OF_RESOURCES (-5)",
+      "result neither cleared nor written by Init2; read-back skipped"}},
     {"CacheWriteFails", {}, {{"clEnqueueWriteBuffer", 1, CL_MEM_OBJECT_ALLOCATION_FAILURE}}, RowShows::OwnOutput,
      RowShows::OwnOutput, {"clEnqueueWriteBuffer (cache) failed: CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"}},
     {"CacheBufferNotMade", {}, {{"clCreateBuffer", 1, CL_INVALID_BUFFER_SIZE}}, RowShows::Zeros, RowShows::Zeros,
