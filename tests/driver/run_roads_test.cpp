@@ -10,15 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "expected_items.h"
 #include "fake_opencl/fake_opencl.h"
 #include "fake_opencl/script_file.h"
-#include "refhash/dataset_item.h"
 #include "temp_dir.h"
 
 namespace {
@@ -83,30 +81,13 @@ std::size_t countCalls(const fakecl::CallLog& log, const std::string& function) 
 // The report a run on the default script must print: the host's items from
 // the fixed Cache in row 0, and the fake kernels' Word patterns in rows 1 and 2.
 std::string expectedDefaultReport() {
-    std::vector<std::uint8_t> cache(12345 * 64);
-    std::uint32_t state = 1;
-    for (std::size_t v = 0; v < cache.size() / 2; ++v) {
-        state = state * 214013u + 2531011u;
-        const std::uint32_t value = (state >> 16) & 0x7FFFu;
-        cache[2 * v] = static_cast<std::uint8_t>(value);
-        cache[2 * v + 1] = static_cast<std::uint8_t>(value >> 8);
+    std::vector<std::uint32_t> init1(expected::reportedItems * expected::itemWords);
+    std::vector<std::uint32_t> init2(init1.size());
+    for (std::uint32_t w = 0; w < init1.size(); ++w) {
+        init1[w] = 0x11110000u + w;
+        init2[w] = 0x22220000u + w;
     }
-    std::ostringstream report;
-    report << std::uppercase << std::hex << std::setfill('0');
-    for (std::uint32_t i = 0; i < 64; ++i) {
-        std::uint32_t reference[16];
-        deriveItem(cache.data(), 12345, i, reference);
-        report << "\nBlock " << std::dec << i << std::hex << "\n";
-        for (std::uint32_t r = 0; r < 3; ++r) {
-            report << "res_" << r << "  ";
-            for (std::uint32_t w = 0; w < 16; ++w) {
-                const std::uint32_t word = r == 0 ? reference[w] : (r == 1 ? 0x11110000u : 0x22220000u) + i * 16 + w;
-                report << "0x" << std::setw(8) << word << ' ';
-            }
-            report << '\n';
-        }
-    }
-    return report.str();
+    return expected::reportText({&expected::referenceRow(), &init1, &init2});
 }
 
 TEST(NormalEnd, PrintsTheReportAndThePromptAndReleasesEverythingInReverseOrder) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_items.h"
+
 namespace e2e {
 
 extern const char* const compilingLine;  // "Compiling OpenCl\n"
@@ -13,7 +15,7 @@ extern const char* const closingPrompt;  // "\n\nPress any key to exit..."
 extern const char* const buildFailurePrefix;
 
 // The 64 reference items, and a row of zeros (what a kernel that never ran shows).
-const std::vector<std::uint32_t>& referenceRow();
+using expected::referenceRow;
 const std::vector<std::uint32_t>& zeroRow();
 
 // Which of the two a kernel's row shows.

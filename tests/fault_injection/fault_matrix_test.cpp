@@ -22,12 +22,6 @@
 namespace faults {
 namespace {
 
-const std::vector<std::uint32_t>& referenceRow() {
-    static const std::vector<std::uint32_t> row = expected::datasetItems(
-        expected::testCache(), expected::cacheItemCount, 0, expected::reportedItems);
-    return row;
-}
-
 // What the scripted kernel of row r ("Init<r>") leaves in the result buffer.
 std::vector<std::uint32_t> launchPattern(const fakecl::Script& script, int row) {
     std::vector<std::uint32_t> words(expected::reportedItems * expected::itemWords, 0);
@@ -97,7 +91,8 @@ TEST_P(FaultMatrix, EndsOnTheRoadItsFailureLeadsTo) {
         EXPECT_EQ(run.outcome.exitStatus, 0);
         const ParsedReport report = parseReport(run.outcome.out);
         ASSERT_EQ(report.error, "") << run.outcome.out.substr(0, 400);
-        EXPECT_TRUE(report.rows[0] == referenceRow()) << "row 0: " << firstDifference(report.rows[0], referenceRow());
+        const std::vector<std::uint32_t>& reference = expected::referenceRow();
+        EXPECT_TRUE(report.rows[0] == reference) << "row 0: " << firstDifference(report.rows[0], reference);
         for (int row = 1; row <= 2; ++row) {
             const bool zeros = expected.zeroRows.count(row) != 0;
             const std::vector<std::uint32_t> shouldShow =

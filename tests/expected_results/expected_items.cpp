@@ -1,5 +1,7 @@
 #include "expected_items.h"
 
+#include <cstdio>
+
 #include "refhash/dataset_item.h"
 
 namespace expected {
@@ -24,6 +26,28 @@ std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
         deriveItem(cache.data(), itemCount, startIndex + i, &items[std::size_t{i} * itemWords]);
     }
     return items;
+}
+
+const std::vector<std::uint32_t>& referenceRow() {
+    static const std::vector<std::uint32_t> row = datasetItems(testCache(), cacheItemCount, 0, reportedItems);
+    return row;
+}
+
+std::string reportText(const std::array<const std::vector<std::uint32_t>*, 3>& rows) {
+    std::string text;
+    char word[16];
+    for (std::uint32_t item = 0; item < reportedItems; ++item) {
+        text += "\nBlock " + std::to_string(item) + "\n";
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            text += "res_" + std::to_string(row) + "  ";
+            for (std::uint32_t w = 0; w < itemWords; ++w) {
+                std::snprintf(word, sizeof word, "0x%08X ", (*rows[row])[item * itemWords + w]);
+                text += word;
+            }
+            text += "\n";
+        }
+    }
+    return text;
 }
 
 }  // namespace expected

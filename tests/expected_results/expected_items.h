@@ -2,7 +2,9 @@
 // The data a kernel run is judged by, computed here from the host reference rather
 // than taken from the tool: the tool's own Cache and report are what is under test.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace expected {
@@ -21,5 +23,12 @@ std::vector<std::uint8_t> testCache();
 std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
                                         std::uint32_t itemCount, std::uint32_t startIndex,
                                         std::uint32_t count);
+
+// Items 0..63 of the tool's Cache: the reference row of every report.
+const std::vector<std::uint32_t>& referenceRow();
+
+// The report's 64 blocks for three rows of 64 items of 16 Words each (row 0
+// first), without the lines the tool prints before and after it.
+std::string reportText(const std::array<const std::vector<std::uint32_t>*, 3>& rows);
 
 }  // namespace expected
