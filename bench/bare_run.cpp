@@ -43,7 +43,8 @@ cl_device_id firstAmdGpu() {
         char name[256] = {};
         check(clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof name - 1, name, nullptr), "clGetPlatformInfo");
         std::string lowered(name);
-        for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lowered.find("amd") == std::string::npos) continue;
 
         cl_device_id device = nullptr;
@@ -60,7 +61,8 @@ std::string readSource(const char* fileName) {
     std::string text;
     char chunk[1 << 16];
     std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, count);
     std::fclose(file);
     return text;
 }

@@ -15,10 +15,10 @@
 // median peak sizes. A run that fails ends the
 // comparison with its standard error shown and status 1.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +93,8 @@ void showLog(const std::string& logPath) {
     if (log == nullptr) return;
     char chunk[4096];
     std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, log)) > 0) std::fwrite(chunk, 1, count, stderr);
+    while ((count = std::fread(chunk, 1, sizeof chunk, log)) > 0)
+        std::fwrite(chunk, 1, count, stderr);
     std::fclose(log);
 }
 

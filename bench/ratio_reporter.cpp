@@ -19,7 +19,7 @@ double medianOf(std::vector<double> values) {
 // kept by case name. With --benchmark_display_aggregates_only the single runs
 // never arrive here; the library's own median aggregate stands in for them.
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     // Colours only on a terminal, so that a saved log stays plain text.
     CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
@@ -50,7 +50,7 @@ public:
 
     bool anyFailed() const { return failed_; }
 
-private:
+  private:
     static std::string caseName(const Run& run) {
         const benchmark::BenchmarkName& name = run.run_name;
         return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
@@ -83,8 +83,7 @@ void printRatios(const CollectingReporter& reporter, const std::vector<TimeRatio
             continue;
         }
         std::printf("  %s / %s = %.3f  (%s / %s)\n    %s\n", ratio.subject.c_str(), ratio.baseline.c_str(),
-                    subject / baseline, timeText(subject).c_str(), timeText(baseline).c_str(),
-                    ratio.meaning.c_str());
+                    subject / baseline, timeText(subject).c_str(), timeText(baseline).c_str(), ratio.meaning.c_str());
     }
     std::fflush(stdout);
 }

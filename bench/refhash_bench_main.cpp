@@ -53,18 +53,20 @@ int main(int argc, char** argv) {
 
     std::printf("OpenSSL: %s\n", OpenSSL_version(OPENSSL_VERSION));
     std::fflush(stdout);
-    return runBenchmarksWithRatios(argc, argv, {
-        {"keccak512/64B", "openssl_sha3_512/64B",
-         "our Keccak-512 of 64 bytes against OpenSSL's SHA3-512 of the same bytes (one permutation each)"},
-        {"keccakPermute", "keccak512/64B",
-         "one permutation (each on the previous one's output) against a whole 64-byte digest"},
-        {"deriveItem", "keccak512/64B", "one derivation, counted in 64-byte digests (it makes two)"},
-        {"mix/parents", "deriveItem", "share of a derivation spent in its 256 parent rounds (no digests)"},
-        {"mix/fixedCountRemainder", "mix/parents",
-         "parent rounds with the remainder by a constant (multiply and shift, no divide instruction)"},
-        {"mix/noRemainder", "mix/parents", "parent rounds with no remainder at all"},
-        {"mix/independentParents", "mix/parents",
-         "parent rounds whose Cache reads do not wait for the previous round (same divides and reads)"},
-        {"mix/hotItems", "mix/parents", "parent rounds reading only 64 Items, which stay in the L1 cache"},
-    });
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {
+            {"keccak512/64B", "openssl_sha3_512/64B",
+             "our Keccak-512 of 64 bytes against OpenSSL's SHA3-512 of the same bytes (one permutation each)"},
+            {"keccakPermute", "keccak512/64B",
+             "one permutation (each on the previous one's output) against a whole 64-byte digest"},
+            {"deriveItem", "keccak512/64B", "one derivation, counted in 64-byte digests (it makes two)"},
+            {"mix/parents", "deriveItem", "share of a derivation spent in its 256 parent rounds (no digests)"},
+            {"mix/fixedCountRemainder", "mix/parents",
+             "parent rounds with the remainder by a constant (multiply and shift, no divide instruction)"},
+            {"mix/noRemainder", "mix/parents", "parent rounds with no remainder at all"},
+            {"mix/independentParents", "mix/parents",
+             "parent rounds whose Cache reads do not wait for the previous round (same divides and reads)"},
+            {"mix/hotItems", "mix/parents", "parent rounds reading only 64 Items, which stay in the L1 cache"},
+        });
 }

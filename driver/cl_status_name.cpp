@@ -9,7 +9,8 @@ struct StatusName {
     const char* name;
 };
 
-#define STATUS_NAME(code) {code, #code}
+#define STATUS_NAME(code) \
+    { code, #code }
 
 constexpr StatusName kStatusNames[] = {
     STATUS_NAME(CL_SUCCESS),

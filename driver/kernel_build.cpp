@@ -57,9 +57,8 @@ void createKernel(const cl::Program& program, const char* name, cl::Kernel& kern
 
 }  // namespace
 
-void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource,
-                  cl::Program::Sources& sources, cl::Program& program, cl::Kernel& kernelInit1,
-                  cl::Kernel& kernelInit2) {
+void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource, cl::Program::Sources& sources,
+                  cl::Program& program, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2) {
     loadSource(strSource);
     // The length is the text's own, NUL bytes included; an empty text passes
     // length 0 with a pointer to an empty NUL-terminated string.

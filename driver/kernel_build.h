@@ -14,6 +14,5 @@ constexpr const char* kBuildOptions = "-cl-std=CL2.0 -Werror";
 // build. When the file cannot be read, or the build fails (an empty program
 // counts as a failed build), it waits for one key and ends the process with
 // status 1; a failed build prints "Error building: " and the build log first.
-void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource,
-                  cl::Program::Sources& sources, cl::Program& program, cl::Kernel& kernelInit1,
-                  cl::Kernel& kernelInit2);
+void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource, cl::Program::Sources& sources,
+                  cl::Program& program, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2);

@@ -27,8 +27,7 @@ bool clearResult(const cl::CommandQueue& queue, const cl::Buffer& result, const 
     static const std::uint8_t zeros[kResultBytes] = {};
     const cl_int status = queue.enqueueWriteBuffer(result, CL_TRUE, 0, kResultBytes, zeros);
     if (status != CL_SUCCESS) {
-        reportFailedCall("clEnqueueWriteBuffer", ("clearing result before " + std::string(kernelName)).c_str(),
-                         status);
+        reportFailedCall("clEnqueueWriteBuffer", ("clearing result before " + std::string(kernelName)).c_str(), status);
     }
     return status == CL_SUCCESS;
 }
@@ -38,11 +37,8 @@ void bindArguments(cl::Kernel& kernel, const char* kernelName, const cl::Buffer&
     const std::uint32_t itemsToDerive = kItemsCompared;
     const std::uint32_t firstItem = kFirstItemArg;
     const cl_int statuses[] = {
-        kernel.setArg(0, cache),
-        kernel.setArg(1, result),
-        kernel.setArg(2, itemCount),
-        kernel.setArg(3, itemsToDerive),
-        kernel.setArg(4, firstItem),
+        kernel.setArg(0, cache),         kernel.setArg(1, result),    kernel.setArg(2, itemCount),
+        kernel.setArg(3, itemsToDerive), kernel.setArg(4, firstItem),
     };
     for (std::size_t index = 0; index < sizeof statuses / sizeof statuses[0]; ++index) {
         if (statuses[index] != CL_SUCCESS) {
@@ -92,9 +88,8 @@ void runKernelRow(cl::CommandQueue& queue, cl::Kernel& kernel, const char* kerne
     if (status != CL_SUCCESS) reportFailedCall("clEnqueueReadBuffer", kernelName, status);
 }
 
-void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1,
-                     cl::Kernel& kernelInit2, cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks,
-                     std::uint32_t* resBlocks) {
+void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2,
+                     cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks, std::uint32_t* resBlocks) {
     fillCache(blocks);
 
     createBuffer(context, kCacheBytes, "cache", cache);

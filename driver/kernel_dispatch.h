@@ -18,6 +18,5 @@ void runKernelRow(cl::CommandQueue& queue, cl::Kernel& kernel, const char* kerne
 // Fills the Cache in blocks, creates cache and result in context, copies the
 // Cache into cache, derives row 0 of resBlocks on the host, then runs "Init1"
 // into row 1 and "Init2" into row 2.
-void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1,
-                     cl::Kernel& kernelInit2, cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks,
-                     std::uint32_t* resBlocks);
+void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2,
+                     cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks, std::uint32_t* resBlocks);

@@ -12,8 +12,7 @@ constexpr std::size_t kDifferingItemsListed = 8;
 
 }  // namespace
 
-std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow,
-                          const std::uint32_t* kernelRow) {
+std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow, const std::uint32_t* kernelRow) {
     std::vector<std::size_t> differing;
     for (std::size_t item = 0; item < kItemsCompared; ++item) {
         const std::uint32_t* expected = referenceRow + item * kWordsPerItem;

@@ -8,8 +8,7 @@
 // "Init2: 62 of 64 items match the host reference; differing items: 3, 17",
 // listing at most the first 8 differing items, then "and N more". An item
 // matches when all its 16 Words equal those of the same item in referenceRow.
-std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow,
-                          const std::uint32_t* kernelRow);
+std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow, const std::uint32_t* kernelRow);
 
 // One such line per kernel on standard error, "Init1" for row 1 and "Init2"
 // for row 2 of resBlocks.

@@ -54,7 +54,8 @@ cl_command_queue clCreateCommandQueue(cl_context context, cl_device_id device, c
         status = CL_INVALID_DEVICE;
     } else {
         bool inContext = false;
-        for (cl_device_id member : contextObject->devices) inContext = inContext || member == device;
+        for (cl_device_id member : contextObject->devices)
+            inContext = inContext || member == device;
         status = inContext ? call.scriptedStatus() : CL_INVALID_DEVICE;
     }
     cl_command_queue queue = nullptr;

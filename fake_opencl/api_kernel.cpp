@@ -30,7 +30,8 @@ std::string argumentValueText(std::size_t size, const void* value) {
 std::string sizesText(cl_uint dimensions, const size_t* sizes) {
     if (sizes == nullptr) return "null";
     std::string text;
-    for (cl_uint i = 0; i < dimensions; ++i) text += (i > 0 ? "," : "") + std::to_string(sizes[i]);
+    for (cl_uint i = 0; i < dimensions; ++i)
+        text += (i > 0 ? "," : "") + std::to_string(sizes[i]);
     return text;
 }
 

@@ -40,8 +40,7 @@ cl_int transfer(Direction direction, cl_command_queue queue, cl_mem buffer, cl_b
     if (liveObject(queue, Kind::Queue) == nullptr) return call.done(CL_INVALID_COMMAND_QUEUE);
     auto* object = static_cast<_cl_mem*>(liveObject(buffer, Kind::Buffer));
     if (object == nullptr) return call.done(CL_INVALID_MEM_OBJECT);
-    if (hostPointer == nullptr || size == 0 || offset > object->bytes.size() ||
-        size > object->bytes.size() - offset) {
+    if (hostPointer == nullptr || size == 0 || offset > object->bytes.size() || size > object->bytes.size() - offset) {
         return call.done(CL_INVALID_VALUE);
     }
     if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
@@ -99,8 +98,8 @@ cl_int clEnqueueWriteBuffer(cl_command_queue command_queue, cl_mem buffer, cl_bo
 cl_int clEnqueueReadBuffer(cl_command_queue command_queue, cl_mem buffer, cl_bool blocking_read, size_t offset,
                            size_t size, void* ptr, cl_uint num_events_in_wait_list, const cl_event* event_wait_list,
                            cl_event* event) {
-    return transfer(Direction::Read, command_queue, buffer, blocking_read, offset, size, ptr,
-                    num_events_in_wait_list, event_wait_list, event);
+    return transfer(Direction::Read, command_queue, buffer, blocking_read, offset, size, ptr, num_events_in_wait_list,
+                    event_wait_list, event);
 }
 
 cl_int clRetainMemObject(cl_mem memobj) {

@@ -13,10 +13,14 @@ namespace {
 
 std::string deviceTypeText(cl_device_type type) {
     switch (type) {
-        case CL_DEVICE_TYPE_GPU: return "CL_DEVICE_TYPE_GPU";
-        case CL_DEVICE_TYPE_CPU: return "CL_DEVICE_TYPE_CPU";
-        case CL_DEVICE_TYPE_ALL: return "CL_DEVICE_TYPE_ALL";
-        default: return std::to_string(type);
+        case CL_DEVICE_TYPE_GPU:
+            return "CL_DEVICE_TYPE_GPU";
+        case CL_DEVICE_TYPE_CPU:
+            return "CL_DEVICE_TYPE_CPU";
+        case CL_DEVICE_TYPE_ALL:
+            return "CL_DEVICE_TYPE_ALL";
+        default:
+            return std::to_string(type);
     }
 }
 
@@ -37,7 +41,8 @@ cl_int clGetPlatformIDs(cl_uint num_entries, cl_platform_id* platforms, cl_uint*
     // The ICD loader's answer when no vendor offers a platform.
     if (all.empty()) return call.done(CL_PLATFORM_NOT_FOUND_KHR);
     if (platforms != nullptr) {
-        for (cl_uint i = 0; i < num_entries && i < all.size(); ++i) platforms[i] = all[i];
+        for (cl_uint i = 0; i < num_entries && i < all.size(); ++i)
+            platforms[i] = all[i];
     }
     if (num_platforms != nullptr) *num_platforms = static_cast<cl_uint>(all.size());
     return call.done(CL_SUCCESS);
@@ -55,18 +60,29 @@ cl_int clGetPlatformInfo(cl_platform_id platform, cl_platform_info param_name, s
     if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
     std::string text;
     switch (param_name) {
-        case CL_PLATFORM_NAME: text = object->reportedName; break;
-        case CL_PLATFORM_VENDOR: text = "fake OpenCL"; break;
-        case CL_PLATFORM_VERSION: text = "OpenCL 1.2 fake"; break;
-        case CL_PLATFORM_PROFILE: text = "FULL_PROFILE"; break;
-        case CL_PLATFORM_EXTENSIONS: text = ""; break;
-        default: return call.done(CL_INVALID_VALUE);
+        case CL_PLATFORM_NAME:
+            text = object->reportedName;
+            break;
+        case CL_PLATFORM_VENDOR:
+            text = "fake OpenCL";
+            break;
+        case CL_PLATFORM_VERSION:
+            text = "OpenCL 1.2 fake";
+            break;
+        case CL_PLATFORM_PROFILE:
+            text = "FULL_PROFILE";
+            break;
+        case CL_PLATFORM_EXTENSIONS:
+            text = "";
+            break;
+        default:
+            return call.done(CL_INVALID_VALUE);
     }
     return call.done(copyInfo(text.c_str(), text.size() + 1, param_value_size, param_value, param_value_size_ret));
 }
 
-cl_int clGetDeviceIDs(cl_platform_id platform, cl_device_type device_type, cl_uint num_entries,
-                      cl_device_id* devices, cl_uint* num_devices) {
+cl_int clGetDeviceIDs(cl_platform_id platform, cl_device_type device_type, cl_uint num_entries, cl_device_id* devices,
+                      cl_uint* num_devices) {
     CallRecord call("clGetDeviceIDs");
     call.handleArg("platform", platform)
         .arg("device_type", deviceTypeText(device_type))
@@ -86,7 +102,8 @@ cl_int clGetDeviceIDs(cl_platform_id platform, cl_device_type device_type, cl_ui
     if (num_devices != nullptr) *num_devices = static_cast<cl_uint>(matching.size());
     if (matching.empty()) return call.done(CL_DEVICE_NOT_FOUND);
     if (devices != nullptr) {
-        for (cl_uint i = 0; i < num_entries && i < matching.size(); ++i) devices[i] = matching[i];
+        for (cl_uint i = 0; i < num_entries && i < matching.size(); ++i)
+            devices[i] = matching[i];
     }
     return call.done(CL_SUCCESS);
 }
@@ -107,7 +124,8 @@ cl_int clGetDeviceInfo(cl_device_id device, cl_device_info param_name, size_t pa
         case CL_DEVICE_PLATFORM:
             return call.done(copyInfo(&object->platform, sizeof object->platform, param_value_size, param_value,
                                       param_value_size_ret));
-        default: return call.done(CL_INVALID_VALUE);
+        default:
+            return call.done(CL_INVALID_VALUE);
     }
 }
 

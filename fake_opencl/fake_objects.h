@@ -115,7 +115,7 @@ cl_int releaseObject(const char* function, const void* handle, Kind kind, cl_int
 // One call in progress: counts its occurrence, collects its arguments and,
 // once done, records it (and logs it when a log file is open).
 class CallRecord {
-public:
+  public:
     explicit CallRecord(const char* function);
     CallRecord& arg(const char* name, std::string value);
     CallRecord& handleArg(const char* name, const void* handle);
@@ -125,7 +125,7 @@ public:
     void markBadHandle() { call_.badHandle = true; }
     cl_int done(cl_int status);
 
-private:
+  private:
     Call call_;
 };
 

@@ -59,7 +59,7 @@ struct Script {
     // The kernels that a built program holds; clCreateKernel of any other name
     // fails with CL_INVALID_KERNEL_NAME.
     std::vector<ScriptedKernel> kernels{{"Init1", {LaunchEffect::Kind::Sequence, 0x11110000u}},
-                                    {"Init2", {LaunchEffect::Kind::Sequence, 0x22220000u}}};
+                                        {"Init2", {LaunchEffect::Kind::Sequence, 0x22220000u}}};
 };
 
 struct Arg {

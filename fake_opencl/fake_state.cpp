@@ -12,9 +12,12 @@ namespace {
 
 const char* actionWord(LifeAction action) {
     switch (action) {
-        case LifeAction::Create: return "create";
-        case LifeAction::Retain: return "retain";
-        case LifeAction::Release: return "release";
+        case LifeAction::Create:
+            return "create";
+        case LifeAction::Retain:
+            return "retain";
+        case LifeAction::Release:
+            return "release";
     }
     return "?";
 }
@@ -176,7 +179,8 @@ cl_int CallRecord::done(cl_int status) {
     call_.status = status;
     std::string line = "call " + call_.function + " " + std::to_string(call_.occurrence) + " " +
                        std::to_string(status) + " " + (call_.badHandle ? "bad" : "ok");
-    for (const Arg& a : call_.args) line += " " + a.name + "=" + escapeField(a.value);
+    for (const Arg& a : call_.args)
+        line += " " + a.name + "=" + escapeField(a.value);
     writeLogLine(line);
     state().calls.push_back(std::move(call_));
     return status;
@@ -189,7 +193,9 @@ std::string pointerText(const void* pointer) {
     return text;
 }
 
-std::string sizeText(std::size_t value) { return std::to_string(value); }
+std::string sizeText(std::size_t value) {
+    return std::to_string(value);
+}
 
 std::string Call::arg(const std::string& name) const {
     for (const Arg& a : args) {
@@ -198,7 +204,9 @@ std::string Call::arg(const std::string& name) const {
     return "<no such argument>";
 }
 
-const std::vector<Call>& calls() { return state().calls; }
+const std::vector<Call>& calls() {
+    return state().calls;
+}
 
 std::vector<Call> callsTo(const std::string& function) {
     std::vector<Call> matching;
@@ -208,9 +216,13 @@ std::vector<Call> callsTo(const std::string& function) {
     return matching;
 }
 
-const std::vector<LifeEvent>& lifeEvents() { return state().events; }
+const std::vector<LifeEvent>& lifeEvents() {
+    return state().events;
+}
 
-std::string nameOf(const void* handle) { return handleName(handle); }
+std::string nameOf(const void* handle) {
+    return handleName(handle);
+}
 
 std::vector<std::uint8_t> bufferContents(const std::string& object) {
     for (const auto& candidate : state().objects) {
@@ -254,13 +266,20 @@ std::vector<std::string> releaseOrder(const std::vector<LifeEvent>& events) {
 
 const std::vector<std::string>& runFunctions() {
     static const std::vector<std::string> functions = {
-        "clGetPlatformIDs",      "clGetPlatformInfo",     "clGetDeviceIDs",        "clCreateContext",
-        "clCreateCommandQueue",  "clCreateProgramWithSource", "clBuildProgram",    "clGetProgramBuildInfo",
-        "clCreateKernel",        "clCreateBuffer",        "clEnqueueWriteBuffer",  "clSetKernelArg",
-        "clEnqueueNDRangeKernel", "clFinish",             "clEnqueueReadBuffer",   "clRetainDevice",
-        "clReleaseDevice",       "clRetainContext",       "clReleaseContext",      "clRetainCommandQueue",
-        "clReleaseCommandQueue", "clRetainProgram",       "clReleaseProgram",      "clRetainKernel",
-        "clReleaseKernel",       "clRetainMemObject",     "clReleaseMemObject",
+        "clGetPlatformIDs",       "clGetPlatformInfo",
+        "clGetDeviceIDs",         "clCreateContext",
+        "clCreateCommandQueue",   "clCreateProgramWithSource",
+        "clBuildProgram",         "clGetProgramBuildInfo",
+        "clCreateKernel",         "clCreateBuffer",
+        "clEnqueueWriteBuffer",   "clSetKernelArg",
+        "clEnqueueNDRangeKernel", "clFinish",
+        "clEnqueueReadBuffer",    "clRetainDevice",
+        "clReleaseDevice",        "clRetainContext",
+        "clReleaseContext",       "clRetainCommandQueue",
+        "clReleaseCommandQueue",  "clRetainProgram",
+        "clReleaseProgram",       "clRetainKernel",
+        "clReleaseKernel",        "clRetainMemObject",
+        "clReleaseMemObject",
     };
     return functions;
 }

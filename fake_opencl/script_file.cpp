@@ -11,9 +11,12 @@ namespace {
 
 const char* effectWord(LaunchEffect::Kind kind) {
     switch (kind) {
-        case LaunchEffect::Kind::Nothing: return "nothing";
-        case LaunchEffect::Kind::Fill: return "fill";
-        case LaunchEffect::Kind::Sequence: return "sequence";
+        case LaunchEffect::Kind::Nothing:
+            return "nothing";
+        case LaunchEffect::Kind::Fill:
+            return "fill";
+        case LaunchEffect::Kind::Sequence:
+            return "sequence";
     }
     return "?";
 }

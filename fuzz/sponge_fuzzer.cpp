@@ -34,15 +34,15 @@ SpongeSplitCase caseFromInput(const std::uint8_t* data, std::size_t size) {
     return testCase;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const SpongeSplitCase testCase = caseFromInput(data, size);
     if (const char* mismatch = findSpongeSplitMismatch(testCase)) {
         std::fprintf(stderr, "sponge mismatch (%u-bit digest, %zu-byte message, %zu pieces, offset %u%s%s%s): %s\n",
-                     static_cast<unsigned>(testCase.digestBits), testCase.message.size(),
-                     testCase.pieceLengths.size(), testCase.misalignment,
-                     testCase.emptyPiecesAsNull ? ", empty pieces as null" : "", testCase.inPlace ? ", in place" : "",
+                     static_cast<unsigned>(testCase.digestBits), testCase.message.size(), testCase.pieceLengths.size(),
+                     testCase.misalignment, testCase.emptyPiecesAsNull ? ", empty pieces as null" : "",
+                     testCase.inPlace ? ", in place" : "",
                      testCase.firstFinishWithoutOutput ? ", first finish without output" : "", mismatch);
         std::abort();
     }

@@ -15,7 +15,7 @@ constexpr std::uint8_t kMarker = 0xA7;
 // 8-byte aligned memory filled with a marker byte. Comparing all of it before
 // and after a call shows any byte written where only the digest may go.
 class Scratch {
-public:
+  public:
     // Room for payload bytes at the given misalignment (at least a whole
     // digest, so the digest can overwrite a short message), plus a tail.
     Scratch(std::size_t payload, unsigned misalignment)
@@ -39,7 +39,7 @@ public:
         return contents() == expected;
     }
 
-private:
+  private:
     std::size_t size_;
     std::vector<std::uint64_t> words_;
 };
@@ -81,7 +81,7 @@ const char* checkOneShot(const SpongeSplitCase& testCase, const std::uint8_t* re
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const char* findSpongeSplitMismatch(const SpongeSplitCase& testCase) {
     const std::size_t length = testCase.message.size();

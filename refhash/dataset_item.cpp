@@ -14,7 +14,7 @@ constexpr std::uint32_t kParentCount = 256;
 constexpr std::uint32_t kItemWords = 16;
 constexpr std::uint32_t kItemBytes = kItemWords * 4;
 
-} // namespace
+}  // namespace
 
 std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y) {
     return (x * kFnvPrime) ^ y;

@@ -15,11 +15,10 @@
 // permutation's time; nothing else differs. Both pass the same known answers.
 
 const std::uint64_t roundConstants[24] = {
-    0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808Aull, 0x8000000080008000ull,
-    0x000000000000808Bull, 0x0000000080000001ull, 0x8000000080008081ull, 0x8000000000008009ull,
-    0x000000000000008Aull, 0x0000000000000088ull, 0x0000000080008009ull, 0x000000008000000Aull,
-    0x000000008000808Bull, 0x800000000000008Bull, 0x8000000000008089ull, 0x8000000000008003ull,
-    0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800Aull, 0x800000008000000Aull,
+    0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808Aull, 0x8000000080008000ull, 0x000000000000808Bull,
+    0x0000000080000001ull, 0x8000000080008081ull, 0x8000000000008009ull, 0x000000000000008Aull, 0x0000000000000088ull,
+    0x0000000080008009ull, 0x000000008000000Aull, 0x000000008000808Bull, 0x800000000000008Bull, 0x8000000000008089ull,
+    0x8000000000008003ull, 0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800Aull, 0x800000008000000Aull,
     0x8000000080008081ull, 0x8000000000008080ull, 0x0000000080000001ull, 0x8000000080008008ull,
 };
 
@@ -54,11 +53,31 @@ REFHASH_FORCE_INLINE void theta(std::uint64_t* s) {
     const std::uint64_t d3 = c2 ^ rotl(c4, 1);
     const std::uint64_t d4 = c3 ^ rotl(c0, 1);
 
-    s[0] ^= d0; s[5] ^= d0; s[10] ^= d0; s[15] ^= d0; s[20] ^= d0;
-    s[1] ^= d1; s[6] ^= d1; s[11] ^= d1; s[16] ^= d1; s[21] ^= d1;
-    s[2] ^= d2; s[7] ^= d2; s[12] ^= d2; s[17] ^= d2; s[22] ^= d2;
-    s[3] ^= d3; s[8] ^= d3; s[13] ^= d3; s[18] ^= d3; s[23] ^= d3;
-    s[4] ^= d4; s[9] ^= d4; s[14] ^= d4; s[19] ^= d4; s[24] ^= d4;
+    s[0] ^= d0;
+    s[5] ^= d0;
+    s[10] ^= d0;
+    s[15] ^= d0;
+    s[20] ^= d0;
+    s[1] ^= d1;
+    s[6] ^= d1;
+    s[11] ^= d1;
+    s[16] ^= d1;
+    s[21] ^= d1;
+    s[2] ^= d2;
+    s[7] ^= d2;
+    s[12] ^= d2;
+    s[17] ^= d2;
+    s[22] ^= d2;
+    s[3] ^= d3;
+    s[8] ^= d3;
+    s[13] ^= d3;
+    s[18] ^= d3;
+    s[23] ^= d3;
+    s[4] ^= d4;
+    s[9] ^= d4;
+    s[14] ^= d4;
+    s[19] ^= d4;
+    s[24] ^= d4;
 }
 
 // Lane (x, y) moves to (y, 2x + 3y mod 5). The 24 lanes other than lane 0 form
@@ -164,14 +183,18 @@ REFHASH_FORCE_INLINE void permute(std::uint64_t* s) {
     }
 }
 
-void permuteForAnyHost(std::uint64_t* s) { permute(s); }
+void permuteForAnyHost(std::uint64_t* s) {
+    permute(s);
+}
 
 // REFHASH_PORTABLE_PERMUTE leaves the BMI copy out, so that the tests can
 // run the copy that hosts without BMI use.
 #if !defined(REFHASH_PORTABLE_PERMUTE) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define REFHASH_HAVE_BMI_PERMUTE 1
 
-__attribute__((target("bmi,bmi2"))) void permuteWithBmi(std::uint64_t* s) { permute(s); }
+__attribute__((target("bmi,bmi2"))) void permuteWithBmi(std::uint64_t* s) {
+    permute(s);
+}
 
 bool hostHasBmi() {
     __builtin_cpu_init();
@@ -179,11 +202,17 @@ bool hostHasBmi() {
 }
 #endif
 
-} // namespace
+}  // namespace
 
-void thetaStep(std::uint64_t* state) { theta(state); }
-void piStep(std::uint64_t* state) { pi(state); }
-void chiStep(std::uint64_t* state) { chi(state); }
+void thetaStep(std::uint64_t* state) {
+    theta(state);
+}
+void piStep(std::uint64_t* state) {
+    pi(state);
+}
+void chiStep(std::uint64_t* state) {
+    chi(state);
+}
 
 void keccakPermute(std::uint64_t* state) {
 #ifdef REFHASH_HAVE_BMI_PERMUTE

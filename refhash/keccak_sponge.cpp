@@ -21,7 +21,7 @@ std::uint32_t digestBytes(const KeccakSponge& sponge) {
     return 100u - sponge.rateBytes / 2u;
 }
 
-} // namespace
+}  // namespace
 
 void spongeInit(KeccakSponge& sponge, std::uint32_t digestBits) {
     std::memset(&sponge, 0, sizeof sponge);
@@ -32,12 +32,15 @@ void absorbBlock(std::uint64_t* lanes, const void* block, std::uint64_t rateByte
     const unsigned char* bytes = static_cast<const unsigned char*>(block);
     // The rates are 72, 104, 136 and 144 bytes; each threshold adds the lanes
     // that only the larger rates cover.
-    for (unsigned i = 0; i < 9; ++i) lanes[i] ^= loadLe64(bytes + 8 * i);
+    for (unsigned i = 0; i < 9; ++i)
+        lanes[i] ^= loadLe64(bytes + 8 * i);
     if (rateBytes > 72) {
-        for (unsigned i = 9; i < 13; ++i) lanes[i] ^= loadLe64(bytes + 8 * i);
+        for (unsigned i = 9; i < 13; ++i)
+            lanes[i] ^= loadLe64(bytes + 8 * i);
     }
     if (rateBytes > 104) {
-        for (unsigned i = 13; i < 17; ++i) lanes[i] ^= loadLe64(bytes + 8 * i);
+        for (unsigned i = 13; i < 17; ++i)
+            lanes[i] ^= loadLe64(bytes + 8 * i);
     }
     if (rateBytes > 136) {
         lanes[17] ^= loadLe64(bytes + 8 * 17);

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 struct KeccakSponge {
-    std::uint64_t lanes[25];   // the permutation state
-    std::uint64_t pending[24]; // bytes of a partial block, or the aligned copy of an unaligned one
-    std::uint32_t fillCount;   // bytes waiting in pending; exactly kSpongeFinished once finished
-    std::uint32_t rateBytes;   // block size: (1600 - 2 * digest bits) / 8
+    std::uint64_t lanes[25];    // the permutation state
+    std::uint64_t pending[24];  // bytes of a partial block, or the aligned copy of an unaligned one
+    std::uint32_t fillCount;    // bytes waiting in pending; exactly kSpongeFinished once finished
+    std::uint32_t rateBytes;    // block size: (1600 - 2 * digest bits) / 8
 };
 
 constexpr std::uint32_t kSpongeFinished = 0x80000000u;

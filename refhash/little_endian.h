@@ -12,7 +12,7 @@
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "refhash assumes a little-endian host"
 #endif
-#elif !defined(_MSC_VER) // every MSVC target is little-endian
+#elif !defined(_MSC_VER)  // every MSVC target is little-endian
 #error "refhash cannot tell the host byte order"
 #endif
 
@@ -30,4 +30,4 @@ inline std::uint32_t loadLe32(const void* bytes) {
     return value;
 }
 
-} // namespace refhash_detail
+}  // namespace refhash_detail

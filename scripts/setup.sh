@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers pocl-opencl-icd clinfo
   valgrind
+  libcli11-dev nlohmann-json3-dev libtbb-dev
+  libamd-comgr-dev rocm-device-libs clang-15
 )
 
 missing=()

@@ -8,8 +8,7 @@
 
 namespace {
 
-cl_int CL_API_CALL icdGetPlatformIds(cl_uint numEntries, cl_platform_id* platforms,
-                                     cl_uint* numPlatforms) {
+cl_int CL_API_CALL icdGetPlatformIds(cl_uint numEntries, cl_platform_id* platforms, cl_uint* numPlatforms) {
     if ((numEntries == 0 && platforms) || (!platforms && !numPlatforms)) return CL_INVALID_VALUE;
     cl_platform_id platform = standin::standinPlatform();
     if (numPlatforms) *numPlatforms = platform ? 1 : 0;
@@ -20,8 +19,7 @@ cl_int CL_API_CALL icdGetPlatformIds(cl_uint numEntries, cl_platform_id* platfor
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void* CL_API_CALL
-clGetExtensionFunctionAddress(const char* name) {
+extern "C" __attribute__((visibility("default"))) void* CL_API_CALL clGetExtensionFunctionAddress(const char* name) {
     if (!name) return nullptr;
     if (std::strcmp(name, "clIcdGetPlatformIDsKHR") == 0) {
         return reinterpret_cast<void*>(icdGetPlatformIds);

@@ -10,5 +10,5 @@
 #define CL_USE_DEPRECATED_OPENCL_1_2_APIS
 #define CL_USE_DEPRECATED_OPENCL_2_0_APIS
 
-#include <CL/cl_icd.h>
 #include <CL/cl_ext.h>
+#include <CL/cl_icd.h>

@@ -14,9 +14,8 @@ namespace {
 constexpr const char* defaultPoclLibrary = "libpocl.so.2";
 
 void sayUnavailable(const char* what, const char* detail) {
-    std::fprintf(stderr,
-                 "standin_platform: %s%s%s; the stand-in AMD platform is not offered\n",
-                 what, detail ? ": " : "", detail ? detail : "");
+    std::fprintf(stderr, "standin_platform: %s%s%s; the stand-in AMD platform is not offered\n", what,
+                 detail ? ": " : "", detail ? detail : "");
 }
 
 const PoclBackend* loadPocl() {
@@ -41,8 +40,7 @@ const PoclBackend* loadPocl() {
     }
 
     // PoCL does not export its ICD platform query by name; it hands it out here.
-    auto getPlatformIds =
-        reinterpret_cast<clIcdGetPlatformIDsKHR_fn>(getAddress("clIcdGetPlatformIDsKHR"));
+    auto getPlatformIds = reinterpret_cast<clIcdGetPlatformIDsKHR_fn>(getAddress("clIcdGetPlatformIDsKHR"));
     if (!getPlatformIds) {
         sayUnavailable("PoCL does not answer clIcdGetPlatformIDsKHR", libraryName);
         return nullptr;

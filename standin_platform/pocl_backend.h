@@ -7,8 +7,8 @@
 namespace standin {
 
 struct PoclBackend {
-    cl_platform_id platform;              // PoCL's own platform object
-    const cl_icd_dispatch* dispatch;      // the table PoCL's objects point at
+    cl_platform_id platform;          // PoCL's own platform object
+    const cl_icd_dispatch* dispatch;  // the table PoCL's objects point at
     void*(CL_API_CALL* getExtensionFunctionAddress)(const char* name);
 };
 

@@ -16,7 +16,7 @@ cl_platform_id standinPlatform();
 
 // The platform query the ICD loader asks for by name; answers for the stand-in
 // platform object only.
-cl_int CL_API_CALL getPlatformInfo(cl_platform_id platform, cl_platform_info name,
-                                   size_t valueSize, void* value, size_t* valueSizeRet);
+cl_int CL_API_CALL getPlatformInfo(cl_platform_id platform, cl_platform_info name, size_t valueSize, void* value,
+                                   size_t* valueSizeRet);
 
 }  // namespace standin

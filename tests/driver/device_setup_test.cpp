@@ -22,7 +22,9 @@ struct PlatformChoiceCase {
     const char* stderrPart;  // "" when nothing in particular is expected
 };
 
-void PrintTo(const PlatformChoiceCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const PlatformChoiceCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 // Devices are numbered across platforms in order, GPUs before CPUs.
 const PlatformChoiceCase kPlatformChoiceCases[] = {
@@ -140,12 +142,18 @@ struct CreationFailureCase {
     const char* stderrPart;
 };
 
-void PrintTo(const CreationFailureCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const CreationFailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const CreationFailureCase kCreationFailureCases[] = {
-    {"Context", {"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY}, false,
+    {"Context",
+     {"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY},
+     false,
      "clCreateContext failed: CL_OUT_OF_HOST_MEMORY (-6)\nkernelcheck: no context; command queue not created\n"},
-    {"Queue", {"clCreateCommandQueue", 1, CL_INVALID_QUEUE_PROPERTIES}, true,
+    {"Queue",
+     {"clCreateCommandQueue", 1, CL_INVALID_QUEUE_PROPERTIES},
+     true,
      "clCreateCommandQueue failed: CL_INVALID_QUEUE_PROPERTIES (-35)\n"},
 };
 

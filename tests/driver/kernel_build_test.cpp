@@ -22,7 +22,9 @@ struct SourceCase {
     std::string text;
 };
 
-void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const SourceCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const SourceCase kSourceCases[] = {
     {"Plain", "__kernel void Init1(__global uint* out) { out[0] = 1; }\n"},
@@ -43,8 +45,7 @@ TEST_P(SourceToProgram, ReachesTheProgramWholeThroughOnePointerIntoStrSource) {
     RunObjects run;
     setupDevice(run.platforms, run.defDevice, run.context, run.queue);
     ::testing::internal::CaptureStdout();
-    buildKernels(run.context, run.defDevice, run.strSource, run.sources, run.program, run.kernelInit1,
-                 run.kernelInit2);
+    buildKernels(run.context, run.defDevice, run.strSource, run.sources, run.program, run.kernelInit1, run.kernelInit2);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Compiling OpenCl\n");
 
     EXPECT_EQ(run.strSource, c.text);
@@ -106,14 +107,25 @@ struct MissingKernelCase {
     const char* stderrText;
 };
 
-void PrintTo(const MissingKernelCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const MissingKernelCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const MissingKernelCase kMissingKernelCases[] = {
-    {"Init2Missing", {"Init1"}, true, false,
+    {"Init2Missing",
+     {"Init1"},
+     true,
+     false,
      "kernelcheck: clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME (-46)\n"},
-    {"Init1Missing", {"Init2"}, false, true,
+    {"Init1Missing",
+     {"Init2"},
+     false,
+     true,
      "kernelcheck: clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME (-46)\n"},
-    {"BothMissing", {}, false, false,
+    {"BothMissing",
+     {},
+     false,
+     false,
      "kernelcheck: clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME (-46)\n"
      "kernelcheck: clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME (-46)\n"},
 };
@@ -124,15 +136,15 @@ TEST_P(MissingKernel, LeavesItsObjectEmptySaysSoAndGoesOn) {
     const MissingKernelCase& c = GetParam();
     fakecl::Script script;
     script.kernels.clear();
-    for (const std::string& name : c.kernelsInSource) script.kernels.push_back({name, {}});
+    for (const std::string& name : c.kernelsInSource)
+        script.kernels.push_back({name, {}});
     fakecl::reset(script);
 
     RunObjects run;
     setupDevice(run.platforms, run.defDevice, run.context, run.queue);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    buildKernels(run.context, run.defDevice, run.strSource, run.sources, run.program, run.kernelInit1,
-                 run.kernelInit2);
+    buildKernels(run.context, run.defDevice, run.strSource, run.sources, run.program, run.kernelInit1, run.kernelInit2);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Compiling OpenCl\n");
 

@@ -22,7 +22,9 @@ struct ReadableCase {
     std::string bytes;
 };
 
-void PrintTo(const ReadableCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const ReadableCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const ReadableCase kReadableCases[] = {
     {"Text", "__kernel void Init1() {}\n"},
@@ -32,14 +34,16 @@ const ReadableCase kReadableCases[] = {
     {"AllByteValues",
      [] {
          std::string all;
-         for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+         for (int b = 0; b < 256; ++b)
+             all += static_cast<char>(b);
          return all;
      }()},
     // Crosses the boundaries of the reader's 64 KiB chunks.
     {"SeveralChunks",
      [] {
          std::string text;
-         for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i) + "\n";
+         for (int i = 0; text.size() < 200000; ++i)
+             text += std::to_string(i) + "\n";
          return text;
      }()},
 };
@@ -80,7 +84,9 @@ struct UnreadableCase {
     const char* reason;
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const UnreadableCase kUnreadableCases[] = {
     {"Missing", [](const testproc::TempDir&) {}, "No such file or directory"},

@@ -19,18 +19,23 @@ struct MatchCase {
     const char* expected;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 std::vector<std::size_t> firstWordOfItems(std::size_t from, std::size_t to) {
     std::vector<std::size_t> words;
-    for (std::size_t item = from; item < to; ++item) words.push_back(item * kWordsPerItem);
+    for (std::size_t item = from; item < to; ++item)
+        words.push_back(item * kWordsPerItem);
     return words;
 }
 
 const MatchCase kMatchCases[] = {
     {"AllMatch", {}, "Init2: 64 of 64 items match the host reference"},
     {"TwoItems", {3 * 16 + 5, 17 * 16}, "Init2: 62 of 64 items match the host reference; differing items: 3, 17"},
-    {"SeveralWordsOfOneItemCountOnce", {16, 17, 31}, "Init2: 63 of 64 items match the host reference; differing items: 1"},
+    {"SeveralWordsOfOneItemCountOnce",
+     {16, 17, 31},
+     "Init2: 63 of 64 items match the host reference; differing items: 1"},
     {"LastWordOfTheLastItem", {1023}, "Init2: 63 of 64 items match the host reference; differing items: 63"},
     {"EightListed", firstWordOfItems(56, 64),
      "Init2: 56 of 64 items match the host reference; differing items: 56, 57, 58, 59, 60, 61, 62, 63"},
@@ -44,9 +49,11 @@ class MatchLine : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchLine, CountsWholeItemsAndListsTheFirstDifferences) {
     std::vector<std::uint32_t> reference(kRowWords);
-    for (std::size_t w = 0; w < kRowWords; ++w) reference[w] = static_cast<std::uint32_t>(w * 2654435761u);
+    for (std::size_t w = 0; w < kRowWords; ++w)
+        reference[w] = static_cast<std::uint32_t>(w * 2654435761u);
     std::vector<std::uint32_t> kernelRow = reference;
-    for (std::size_t w : GetParam().differingWords) kernelRow[w] ^= 0x80000000u;
+    for (std::size_t w : GetParam().differingWords)
+        kernelRow[w] ^= 0x80000000u;
     EXPECT_EQ(describeMatch("Init2", reference.data(), kernelRow.data()), GetParam().expected);
 }
 

@@ -25,7 +25,8 @@ std::vector<std::uint32_t> knownResBlocks() {
     std::vector<std::uint32_t> resBlocks(kResBlocksWords);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         for (std::size_t i = 0; i < kItemsCompared; ++i) {
-            for (std::size_t w = 0; w < kWordsPerItem; ++w) resBlocks[r * 1024 + i * 16 + w] = knownWord(r, i, w);
+            for (std::size_t w = 0; w < kWordsPerItem; ++w)
+                resBlocks[r * 1024 + i * 16 + w] = knownWord(r, i, w);
         }
     }
     return resBlocks;
@@ -46,7 +47,8 @@ std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
     std::string line;
-    while (std::getline(stream, line)) lines.push_back(line);
+    while (std::getline(stream, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -57,7 +59,8 @@ TEST(Report, IsTheThreeRowsOfEachItemInOrderByteForByte) {
         expected << "\nBlock " << std::dec << i << std::hex << "\n";
         for (std::size_t r = 0; r < 3; ++r) {
             expected << "res_" << r << "  ";
-            for (std::size_t w = 0; w < 16; ++w) expected << "0x" << std::setw(8) << knownWord(r, i, w) << ' ';
+            for (std::size_t w = 0; w < 16; ++w)
+                expected << "0x" << std::setw(8) << knownWord(r, i, w) << ' ';
             expected << '\n';
         }
     }

@@ -32,7 +32,7 @@ struct RunObjects {
 };
 
 class InKernelsDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_.path());
@@ -42,7 +42,7 @@ protected:
 
     void writeSource(const std::string& text) { directory_.write("kernels.cl", text); }
 
-private:
+  private:
     testproc::TempDir directory_;
     std::filesystem::path previous_;
 };

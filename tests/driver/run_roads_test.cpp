@@ -28,7 +28,7 @@ constexpr const char* kPrompt = "\n\nPress any key to exit...";
 
 // A working directory with "kernels.cl" and a script for the fake layer.
 class FakeRun {
-public:
+  public:
     explicit FakeRun(const fakecl::Script& script, const std::string& source = "__kernel void Init1() {}\n") {
         if (!source.empty()) dir_.write("kernels.cl", source);
         dir_.write("script.txt", fakecl::formatScript(script));
@@ -37,7 +37,8 @@ public:
     testproc::Launch launch(std::vector<std::string> arguments = {}) const {
         testproc::Launch launch;
         launch.argv = {KERNELCHECK_ON_FAKE};
-        for (std::string& argument : arguments) launch.argv.push_back(std::move(argument));
+        for (std::string& argument : arguments)
+            launch.argv.push_back(std::move(argument));
         launch.workingDirectory = dir_.path();
         launch.env = {{"FAKE_OPENCL_SCRIPT", dir_.file("script.txt")}, {"FAKE_OPENCL_LOG", dir_.file("calls.log")}};
         return launch;
@@ -46,7 +47,7 @@ public:
     fakecl::CallLog log() const { return fakecl::readLogFile(dir_.file("calls.log")); }
     const testproc::TempDir& dir() const { return dir_; }
 
-private:
+  private:
     testproc::TempDir dir_;
 };
 
@@ -74,7 +75,8 @@ bool isReferenceCall(const std::string& function) {
 
 std::size_t countCalls(const fakecl::CallLog& log, const std::string& function) {
     std::size_t count = 0;
-    for (const fakecl::Call& call : log.calls) count += call.function == function ? 1 : 0;
+    for (const fakecl::Call& call : log.calls)
+        count += call.function == function ? 1 : 0;
     return count;
 }
 
@@ -136,8 +138,10 @@ TEST(NormalEnd, ArgumentsMakeNoDifference) {
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(a.err, b.err);
     std::vector<std::string> callsA, callsB;
-    for (const fakecl::Call& call : withArguments.log().calls) callsA.push_back(call.function);
-    for (const fakecl::Call& call : without.log().calls) callsB.push_back(call.function);
+    for (const fakecl::Call& call : withArguments.log().calls)
+        callsA.push_back(call.function);
+    for (const fakecl::Call& call : without.log().calls)
+        callsB.push_back(call.function);
     EXPECT_EQ(callsA, callsB);
 }
 
@@ -177,30 +181,56 @@ struct BuildFailureCase {
     const char* stderrPart;
 };
 
-void PrintTo(const BuildFailureCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const BuildFailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const std::vector<fakecl::ScriptedPlatform> kOneAmdGpu = {{"AMD Accelerated Parallel Processing", 1, 0}};
 
 const BuildFailureCase kBuildFailureCases[] = {
-    {"CompileError", kOneAmdGpu, {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
+    {"CompileError",
+     kOneAmdGpu,
+     {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
      "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"},
-    {"LogCutAtItsFirstNul", kOneAmdGpu, {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}}, "warning\0hidden"s,
-     "warning", ""},
-    {"LogQueryFails", kOneAmdGpu,
+    {"LogCutAtItsFirstNul",
+     kOneAmdGpu,
+     {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
+     "warning\0hidden"s,
+     "warning",
+     ""},
+    {"LogQueryFails",
+     kOneAmdGpu,
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}, {"clGetProgramBuildInfo", 1, CL_OUT_OF_HOST_MEMORY}},
-     "never shown", "", "clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG) failed: CL_OUT_OF_HOST_MEMORY (-6)"},
-    {"OptionsRefused", kOneAmdGpu, {{"clBuildProgram", 1, CL_INVALID_BUILD_OPTIONS}}, "", "",
+     "never shown",
+     "",
+     "clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG) failed: CL_OUT_OF_HOST_MEMORY (-6)"},
+    {"OptionsRefused",
+     kOneAmdGpu,
+     {{"clBuildProgram", 1, CL_INVALID_BUILD_OPTIONS}},
+     "",
+     "",
      "clBuildProgram failed: CL_INVALID_BUILD_OPTIONS (-43)"},
     {"NoPlatform", {}, {}, "", "", "platforms seen: none"},
-    {"NoMatchingPlatform", {{"Portable Computing Language", 1, 0}}, {}, "", "",
+    {"NoMatchingPlatform",
+     {{"Portable Computing Language", 1, 0}},
+     {},
+     "",
+     "",
      R"(platforms seen: "Portable Computing Language")"},
-    {"MatchingPlatformWithoutGpu", {{"AMD Accelerated Parallel Processing", 0, 1}}, {}, "", "",
-     "has no GPU device"},
-    {"ContextNotMade", kOneAmdGpu, {{"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY}}, "", "",
+    {"MatchingPlatformWithoutGpu", {{"AMD Accelerated Parallel Processing", 0, 1}}, {}, "", "", "has no GPU device"},
+    {"ContextNotMade",
+     kOneAmdGpu,
+     {{"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY}},
+     "",
+     "",
      "clCreateContext failed: CL_OUT_OF_HOST_MEMORY (-6)"},
-    {"ProgramNotMade", kOneAmdGpu, {{"clCreateProgramWithSource", 1, CL_OUT_OF_RESOURCES}}, "", "",
+    {"ProgramNotMade",
+     kOneAmdGpu,
+     {{"clCreateProgramWithSource", 1, CL_OUT_OF_RESOURCES}},
+     "",
+     "",
      "kernelcheck: no program; build skipped\n"},
 };
 
@@ -257,7 +287,9 @@ struct UnreadableSourceCase {
     const char* reason;
 };
 
-void PrintTo(const UnreadableSourceCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const UnreadableSourceCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const UnreadableSourceCase kUnreadableSourceCases[] = {
     {"Missing", false, "No such file or directory"},
@@ -274,8 +306,7 @@ TEST_P(UnreadableSource, IsNamedOnStandardErrorAndEndsTheRunWithStatus1) {
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find("kernelcheck: cannot read kernels.cl: "s + GetParam().reason + "\n"),
-              std::string::npos)
+    EXPECT_NE(outcome.err.find("kernelcheck: cannot read kernels.cl: "s + GetParam().reason + "\n"), std::string::npos)
         << outcome.err;
     EXPECT_EQ(countCalls(run.log(), "clCreateProgramWithSource"), 0u);
     EXPECT_EQ(fakecl::releaseOrder(run.log().events), std::vector<std::string>{});
@@ -292,7 +323,9 @@ struct WaitingEndCase {
     int exitStatus;
 };
 
-void PrintTo(const WaitingEndCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const WaitingEndCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const WaitingEndCase kWaitingEndCases[] = {
     {"ClosingPrompt", {}, true, kPrompt, 0},

@@ -14,13 +14,13 @@ namespace {
 // The Windows C library's rand() from its unseeded start, written out here
 // independently of the tool's generator.
 class UnseededMsvcRand {
-public:
+  public:
     std::uint16_t next() {
         state_ = state_ * 214013u + 2531011u;
         return static_cast<std::uint16_t>((state_ >> 16) & 0x7FFFu);
     }
 
-private:
+  private:
     std::uint32_t state_ = 1;
 };
 
@@ -49,13 +49,14 @@ TEST(TestCache, HoldsTheGeneratorsDrawsInOrderAsLittleEndian16BitValues) {
     const std::size_t draws = kCacheBytes / 2;
     ASSERT_EQ(draws, 12345u * 32u);
     for (std::size_t n = 0; n < draws; ++n) {
-        ASSERT_EQ(valueAt(blocks, n), sequence.next()) << "draw " << n << " (Item " << n / 32 << ", value " << n % 32
-                                                       << ")";
+        ASSERT_EQ(valueAt(blocks, n), sequence.next())
+            << "draw " << n << " (Item " << n / 32 << ", value " << n % 32 << ")";
     }
     // The last draw is the high half of the Cache's last Word.
     UnseededMsvcRand upToLast;
     std::uint16_t last = 0;
-    for (std::size_t n = 0; n < draws; ++n) last = upToLast.next();
+    for (std::size_t n = 0; n < draws; ++n)
+        last = upToLast.next();
     EXPECT_EQ(wordAt(blocks, kCacheBytes / 4 - 1) >> 16, last);
 
     for (std::size_t w = 0; w < kCacheBytes / 4; ++w) {

@@ -27,19 +27,28 @@ constexpr std::chrono::seconds kLimit{120};
 enum class Stdin { Closed, AtEnd };
 enum class Road { Report, BuildFailure, UnreadableSource };
 
-const char* nameOf(Stdin input) { return input == Stdin::Closed ? "InputClosed" : "InputAtEnd"; }
+const char* nameOf(Stdin input) {
+    return input == Stdin::Closed ? "InputClosed" : "InputAtEnd";
+}
 
 const char* nameOf(Road road) {
     switch (road) {
-        case Road::Report: return "Report";
-        case Road::BuildFailure: return "BuildFailure";
-        case Road::UnreadableSource: return "UnreadableSource";
+        case Road::Report:
+            return "Report";
+        case Road::BuildFailure:
+            return "BuildFailure";
+        case Road::UnreadableSource:
+            return "UnreadableSource";
     }
     return "?";
 }
 
-void PrintTo(Stdin input, std::ostream* os) { *os << nameOf(input); }
-void PrintTo(Road road, std::ostream* os) { *os << nameOf(road); }
+void PrintTo(Stdin input, std::ostream* os) {
+    *os << nameOf(input);
+}
+void PrintTo(Road road, std::ostream* os) {
+    *os << nameOf(road);
+}
 
 void prepare(Road road, const TempDir& dir) {
     if (road == Road::Report) dir.write("kernels.cl", sampleKernels());
@@ -63,7 +72,8 @@ TEST_P(EndWithoutAKey, ReturnsAtOnceWithTheRoadsStatusAndOutput) {
         case Road::Report:
             EXPECT_EQ(run.exitStatus, 0);
             EXPECT_TRUE(run.out == reportRun({&referenceRow(), &referenceRow(), &referenceRow()}))
-                << "standard output is not the report and prompt\n" << describe(run);
+                << "standard output is not the report and prompt\n"
+                << describe(run);
             break;
         case Road::BuildFailure:
             EXPECT_EQ(run.exitStatus, 1);
@@ -74,8 +84,7 @@ TEST_P(EndWithoutAKey, ReturnsAtOnceWithTheRoadsStatusAndOutput) {
         case Road::UnreadableSource:
             EXPECT_EQ(run.exitStatus, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_NE(run.err.find("kernelcheck: cannot read kernels.cl: No such file or directory"),
-                      std::string::npos)
+            EXPECT_NE(run.err.find("kernelcheck: cannot read kernels.cl: No such file or directory"), std::string::npos)
                 << run.err;
             break;
     }

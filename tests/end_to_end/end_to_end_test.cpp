@@ -31,7 +31,8 @@ bool hasLineWithAll(const std::string& text, const Words& words) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         bool all = true;
-        for (const auto& word : words) all = all && line.find(word) != std::string::npos;
+        for (const auto& word : words)
+            all = all && line.find(word) != std::string::npos;
         if (all) return true;
     }
     return false;
@@ -39,7 +40,8 @@ bool hasLineWithAll(const std::string& text, const Words& words) {
 
 std::string joined(const Words& words) {
     std::string text;
-    for (const auto& word : words) text += "\"" + word + "\" ";
+    for (const auto& word : words)
+        text += "\"" + word + "\" ";
     return text;
 }
 
@@ -57,43 +59,67 @@ struct ReportCase {
     std::vector<Words> stderrLines;  // each: words that one line must hold together
 };
 
-void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-void writeSample(const TempDir& dir) { dir.write("kernels.cl", sampleKernels()); }
+void writeSample(const TempDir& dir) {
+    dir.write("kernels.cl", sampleKernels());
+}
 
 const ReportCase reportCases[] = {
     {"SampleKernels", writeSample, {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
-    {"SampleKernelsWaitingForKey", writeSample, {}, Input::KeyWhenAsked, Row::Reference,
-     Row::Reference, {}},
+    {"SampleKernelsWaitingForKey", writeSample, {}, Input::KeyWhenAsked, Row::Reference, Row::Reference, {}},
     // Arguments are ignored, even one that names a broken source.
-     {"ArgumentsIgnored",
+    {"ArgumentsIgnored",
      [](const TempDir& dir) {
          writeSample(dir);
          dir.write("other.cl", withCompilerWarning());
      },
-     {"other.cl", "--help", ""}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+     {"other.cl", "--help", ""},
+     Input::AtEnd,
+     Row::Reference,
+     Row::Reference,
+     {}},
     // Read access is all the tool needs.
     {"ReadOnlySource",
      [](const TempDir& dir) {
          writeSample(dir);
          chmod(dir.file("kernels.cl").c_str(), 0444);
      },
-     {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+     {},
+     Input::AtEnd,
+     Row::Reference,
+     Row::Reference,
+     {}},
     {"CrLfLineEnds",
      [](const TempDir& dir) { dir.write("kernels.cl", withCrLf(sampleKernels())); },
-     {}, Input::AtEnd, Row::Reference, Row::Reference, {}},
+     {},
+     Input::AtEnd,
+     Row::Reference,
+     Row::Reference,
+     {}},
     {"Init2Missing",
      [](const TempDir& dir) { dir.write("kernels.cl", withoutInit2(sampleKernels())); },
-     {}, Input::AtEnd, Row::Reference, Row::Zeros, {{"Init2", "CL_INVALID_KERNEL_NAME"}}},
+     {},
+     Input::AtEnd,
+     Row::Reference,
+     Row::Zeros,
+     {{"Init2", "CL_INVALID_KERNEL_NAME"}}},
     // The refused kernel runs second: its row must not show what Init1 left behind.
     {"Init2LaunchRefused",
-     [](const TempDir& dir) {
-         dir.write("kernels.cl", withInit2NeedingGroupsOf32(sampleKernels()));
-     },
-     {}, Input::AtEnd, Row::Reference, Row::Zeros,
+     [](const TempDir& dir) { dir.write("kernels.cl", withInit2NeedingGroupsOf32(sampleKernels())); },
+     {},
+     Input::AtEnd,
+     Row::Reference,
+     Row::Zeros,
      {{"clEnqueueNDRangeKernel", "Init2", "CL_INVALID_WORK_GROUP_SIZE"}}},
-    {"EmptySource", [](const TempDir& dir) { dir.write("kernels.cl", ""); }, {}, Input::AtEnd,
-     Row::Zeros, Row::Zeros,
+    {"EmptySource",
+     [](const TempDir& dir) { dir.write("kernels.cl", ""); },
+     {},
+     Input::AtEnd,
+     Row::Zeros,
+     Row::Zeros,
      {{"Init1", "CL_INVALID_KERNEL_NAME"}, {"Init2", "CL_INVALID_KERNEL_NAME"}}},
 };
 
@@ -112,22 +138,19 @@ TEST_P(ReportRoad, PrintsTheExpectedReportAndEndsWithStatus0) {
     const testproc::Outcome run = testproc::runToEnd(toolLaunch(dir, c.args, c.input), kRunLimit);
 
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << describe(run);
-    const std::string expected =
-        reportRun({&referenceRow(), rowOf(c.init1Row), rowOf(c.init2Row)});
-    EXPECT_TRUE(run.out == expected) << "standard output differs from the expected report\n"
-                                     << describe(run);
+    const std::string expected = reportRun({&referenceRow(), rowOf(c.init1Row), rowOf(c.init2Row)});
+    EXPECT_TRUE(run.out == expected) << "standard output differs from the expected report\n" << describe(run);
     if (c.input == Input::KeyWhenAsked) {
         EXPECT_TRUE(run.waitedForKey) << "the tool ended without waiting for a key";
-        EXPECT_TRUE(run.outWhenWaiting == expected)
-            << "the prompt was not written out before the tool started to wait";
+        EXPECT_TRUE(run.outWhenWaiting == expected) << "the prompt was not written out before the tool started to wait";
     }
 
     std::vector<Words> lines = c.stderrLines;
     lines.push_back(summaryOf("Init1", c.init1Row));
     lines.push_back(summaryOf("Init2", c.init2Row));
     for (const auto& words : lines) {
-        EXPECT_TRUE(hasLineWithAll(run.err, words))
-            << "no standard error line holds " << joined(words) << "\n" << run.err;
+        EXPECT_TRUE(hasLineWithAll(run.err, words)) << "no standard error line holds " << joined(words) << "\n"
+                                                    << run.err;
     }
 }
 
@@ -151,33 +174,65 @@ struct StopCase {
     bool needsAnUnreadableFile;
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const StopCase stopCases[] = {
     {"CompilerWarning",
      [](const TempDir& dir) { dir.write("kernels.cl", withCompilerWarning()); },
-     {}, nullptr, "Compiling OpenCl\nError building: ",
-     "non-void function does not return a value", {"CL_BUILD_PROGRAM_FAILURE"}, false},
-    {"NoSourceFile", [](const TempDir&) {}, {}, "", nullptr, nullptr,
-     {"kernels.cl", "No such file or directory"}, false},
+     {},
+     nullptr,
+     "Compiling OpenCl\nError building: ",
+     "non-void function does not return a value",
+     {"CL_BUILD_PROGRAM_FAILURE"},
+     false},
+    {"NoSourceFile",
+     [](const TempDir&) {},
+     {},
+     "",
+     nullptr,
+     nullptr,
+     {"kernels.cl", "No such file or directory"},
+     false},
     {"SourceIsADirectory",
      [](const TempDir& dir) { mkdir(dir.file("kernels.cl").c_str(), 0755); },
-     {}, "", nullptr, nullptr, {"kernels.cl", "Is a directory"}, false},
+     {},
+     "",
+     nullptr,
+     nullptr,
+     {"kernels.cl", "Is a directory"},
+     false},
     {"SourceIsADanglingLink",
      [](const TempDir& dir) {
          if (symlink("nowhere.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
      },
-     {}, "", nullptr, nullptr, {"kernels.cl", "No such file or directory"}, false},
+     {},
+     "",
+     nullptr,
+     nullptr,
+     {"kernels.cl", "No such file or directory"},
+     false},
     {"SourceWithoutReadPermission",
      [](const TempDir& dir) {
          writeSample(dir);
          chmod(dir.file("kernels.cl").c_str(), 0);
      },
-     {}, "", nullptr, nullptr, {"kernels.cl", "Permission denied"}, true},
+     {},
+     "",
+     nullptr,
+     nullptr,
+     {"kernels.cl", "Permission denied"},
+     true},
     // Without PoCL the stand-in offers no platform, and the tool finds no device.
-    {"StandinWithoutPocl", writeSample, {{"STANDIN_POCL_LIBRARY", "/nonexistent/libpocl.so.2"}},
-     "Compiling OpenCl\nError building: \n", nullptr, nullptr,
-     {"standin_platform", "cannot load PoCL", "/nonexistent/libpocl.so.2"}, false},
+    {"StandinWithoutPocl",
+     writeSample,
+     {{"STANDIN_POCL_LIBRARY", "/nonexistent/libpocl.so.2"}},
+     "Compiling OpenCl\nError building: \n",
+     nullptr,
+     nullptr,
+     {"standin_platform", "cannot load PoCL", "/nonexistent/libpocl.so.2"},
+     false},
 };
 
 class StopRoad : public ::testing::TestWithParam<StopCase> {};
@@ -212,7 +267,8 @@ TEST_P(StopRoad, WaitsForOneKeyAndEndsWithStatus1) {
     EXPECT_EQ(run.out.find("Block"), std::string::npos) << "a report was printed";
     EXPECT_EQ(run.out.find("Press any key"), std::string::npos) << "the closing prompt was printed";
     EXPECT_TRUE(hasLineWithAll(run.err, c.stderrLine))
-        << "no standard error line holds " << joined(c.stderrLine) << "\n" << run.err;
+        << "no standard error line holds " << joined(c.stderrLine) << "\n"
+        << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(OnStandin, StopRoad, ::testing::ValuesIn(stopCases),

@@ -17,6 +17,8 @@ std::string reportRun(const std::array<const std::vector<std::uint32_t>*, 3>& ro
     return compilingLine + expected::reportText(rows) + closingPrompt;
 }
 
-const std::vector<std::uint32_t>* rowOf(Row row) { return row == Row::Reference ? &referenceRow() : &zeroRow(); }
+const std::vector<std::uint32_t>* rowOf(Row row) {
+    return row == Row::Reference ? &referenceRow() : &zeroRow();
+}
 
 }  // namespace e2e

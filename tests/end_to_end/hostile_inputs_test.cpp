@@ -40,7 +40,8 @@ std::string fortyMegabytesOfCommentThenKernels() {
     const std::string line = "// " + std::string(76, '#') + "\n";
     std::string text;
     text.reserve(40u << 20);
-    while (text.size() + line.size() <= (40u << 20)) text += line;
+    while (text.size() + line.size() <= (40u << 20))
+        text += line;
     return text + sampleKernels();
 }
 
@@ -59,33 +60,50 @@ struct HostileCase {
     std::vector<std::string> stderrHolds;  // each on standard error
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const HostileCase hostileCases[] = {
     {"FortyMegabytesOfCommentThenKernels",
-     [](const TempDir& dir) { dir.write("kernels.cl", fortyMegabytesOfCommentThenKernels()); }, Road::Report,
-     Row::Reference, Row::Reference,
+     [](const TempDir& dir) { dir.write("kernels.cl", fortyMegabytesOfCommentThenKernels()); },
+     Road::Report,
+     Row::Reference,
+     Row::Reference,
      {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
     // Every byte value but NUL, so the compiler reads all of it.
-    {"RandomBytes", [](const TempDir& dir) { dir.write("kernels.cl", randomBytes(64 << 10, false)); },
-     Road::BuildFailure, Row::Zeros, Row::Zeros, {"clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)"}},
+    {"RandomBytes",
+     [](const TempDir& dir) { dir.write("kernels.cl", randomBytes(64 << 10, false)); },
+     Road::BuildFailure,
+     Row::Zeros,
+     Row::Zeros,
+     {"clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)"}},
     // The tool passes the whole text and its length; the compiler stops at the
     // first NUL, so the junk after it is never compiled.
     {"KernelsThenNulThenRandomBytes",
      [](const TempDir& dir) {
          dir.write("kernels.cl", sampleKernels() + std::string(1, '\0') + randomBytes(64 << 10, true));
      },
-     Road::Report, Row::Reference, Row::Reference,
+     Road::Report,
+     Row::Reference,
+     Row::Reference,
      {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
     // The compiler sees an empty text, which builds and holds no kernel.
-    {"NulThenKernels", [](const TempDir& dir) { dir.write("kernels.cl", std::string(1, '\0') + sampleKernels()); },
-     Road::Report, Row::Zeros, Row::Zeros,
-     {"clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME", "clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME"}},
+    {"NulThenKernels",
+     [](const TempDir& dir) { dir.write("kernels.cl", std::string(1, '\0') + sampleKernels()); },
+     Road::Report,
+     Row::Zeros,
+     Row::Zeros,
+     {"clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME",
+      "clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME"}},
     {"SymbolicLinkLoop",
      [](const TempDir& dir) {
          if (symlink("kernels.cl", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
      },
-     Road::NoSource, Row::Zeros, Row::Zeros, {"kernelcheck: cannot read kernels.cl: Too many levels of symbolic links"}},
+     Road::NoSource,
+     Row::Zeros,
+     Row::Zeros,
+     {"kernelcheck: cannot read kernels.cl: Too many levels of symbolic links"}},
 };
 
 class HostileSource : public ::testing::TestWithParam<HostileCase> {};
@@ -102,7 +120,8 @@ TEST_P(HostileSource, EndsOnItsRoadWithoutCrashOrHang) {
         case Road::Report:
             EXPECT_EQ(run.exitStatus, 0);
             EXPECT_TRUE(run.out == reportRun({&referenceRow(), rowOf(c.init1Row), rowOf(c.init2Row)}))
-                << "standard output differs from the expected report\n" << describe(run);
+                << "standard output differs from the expected report\n"
+                << describe(run);
             break;
         case Road::BuildFailure:
             EXPECT_EQ(run.exitStatus, 1);

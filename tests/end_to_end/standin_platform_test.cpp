@@ -17,7 +17,7 @@ namespace {
 
 // The loader reads its environment once, on the first OpenCL call of the process.
 class StandinOnly : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         setenv("OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR, 1);
         setenv("OCL_ICD_PLATFORM_SORT", "none", 1);
@@ -63,8 +63,7 @@ TEST(StandinPlatform, NameQueryHonoursTheBufferSize) {
     std::vector<char> tooSmall(size - 1, 'x');
     EXPECT_EQ(clGetPlatformInfo(platform, CL_PLATFORM_NAME, tooSmall.size(), tooSmall.data(), nullptr),
               CL_INVALID_VALUE);
-    EXPECT_EQ(std::count(tooSmall.begin(), tooSmall.end(), 'x'),
-              static_cast<std::ptrdiff_t>(tooSmall.size()))
+    EXPECT_EQ(std::count(tooSmall.begin(), tooSmall.end(), 'x'), static_cast<std::ptrdiff_t>(tooSmall.size()))
         << "a refused query must not write into the buffer";
 }
 
@@ -74,7 +73,9 @@ struct DeviceQuery {
     cl_int status;
 };
 
-void PrintTo(const DeviceQuery& q, std::ostream* os) { *os << q.name; }
+void PrintTo(const DeviceQuery& q, std::ostream* os) {
+    *os << q.name;
+}
 
 const DeviceQuery deviceQueries[] = {
     {"Gpu", CL_DEVICE_TYPE_GPU, CL_SUCCESS},
@@ -106,8 +107,7 @@ TEST_P(StandinDeviceQuery, OffersPoclDevicesAsGpusOnly) {
     ASSERT_EQ(clGetDeviceIDs(platform, q.type, count, devices.data(), nullptr), CL_SUCCESS);
     // The devices are PoCL's own objects: they name PoCL's platform.
     cl_platform_id owner = nullptr;
-    ASSERT_EQ(clGetDeviceInfo(devices[0], CL_DEVICE_PLATFORM, sizeof owner, &owner, nullptr),
-              CL_SUCCESS);
+    ASSERT_EQ(clGetDeviceInfo(devices[0], CL_DEVICE_PLATFORM, sizeof owner, &owner, nullptr), CL_SUCCESS);
     EXPECT_EQ(platformInfo(owner, CL_PLATFORM_NAME), "Portable Computing Language");
 }
 
@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Types, StandinDeviceQuery, ::testing::ValuesIn(deviceQu
 
 TEST(StandinPlatform, ContextsMayNameTheStandinPlatform) {
     cl_platform_id platform = onlyPlatform();
-    const cl_context_properties properties[] = {
-        CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platform), 0};
+    const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platform),
+                                                0};
     cl_device_id device = nullptr;
     ASSERT_EQ(clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &device, nullptr), CL_SUCCESS);
 

@@ -15,8 +15,7 @@ const testproc::Environment& standinEnvironment() {
     return environment;
 }
 
-testproc::Launch toolLaunch(const testproc::TempDir& dir, const std::vector<std::string>& args,
-                            testproc::Input input) {
+testproc::Launch toolLaunch(const testproc::TempDir& dir, const std::vector<std::string>& args, testproc::Input input) {
     testproc::Launch launch;
     launch.argv = {toolPath()};
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());

@@ -42,20 +42,21 @@ TEST(UnderMemcheck, TheSampleRunHasNoInvalidAccessAndLosesNoMemory) {
     // instrumented run finds them and does not compile under memcheck, which
     // takes minutes.
     const testproc::Outcome warmUp = runUnderValgrind(dir, {"--tool=none", "--log-file=" + dir.file("warm-up.log")});
-    ASSERT_TRUE(warmUp.exited && warmUp.exitStatus == 0) << describe(warmUp) << testproc::readFile(dir.file("warm-up.log"));
+    ASSERT_TRUE(warmUp.exited && warmUp.exitStatus == 0)
+        << describe(warmUp) << testproc::readFile(dir.file("warm-up.log"));
 
     const std::string log = dir.file("memcheck.log");
-    const testproc::Outcome run =
-        runUnderValgrind(dir, {"--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite",
-                               "--show-leak-kinds=definite", "--num-callers=40",
-                               "--error-exitcode=" + std::to_string(kErrorStatus),
-                               "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + log});
+    const testproc::Outcome run = runUnderValgrind(
+        dir, {"--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+              "--num-callers=40", "--error-exitcode=" + std::to_string(kErrorStatus),
+              "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + log});
 
     ASSERT_TRUE(run.exited) << describe(run);
     EXPECT_EQ(run.exitStatus, 0) << (run.exitStatus == kErrorStatus ? "memcheck found errors" : "") << "\n"
                                  << testproc::readFile(log);
     EXPECT_TRUE(run.out == reportRun({&referenceRow(), &referenceRow(), &referenceRow()}))
-        << "the run under memcheck did not print the sample kernels' report\n" << describe(run);
+        << "the run under memcheck did not print the sample kernels' report\n"
+        << describe(run);
     EXPECT_NE(testproc::readFile(log).find("ERROR SUMMARY: 0 errors"), std::string::npos) << testproc::readFile(log);
 }
 

@@ -18,9 +18,8 @@ std::vector<std::uint8_t> testCache() {
     return cache;
 }
 
-std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
-                                        std::uint32_t itemCount, std::uint32_t startIndex,
-                                        std::uint32_t count) {
+std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache, std::uint32_t itemCount,
+                                        std::uint32_t startIndex, std::uint32_t count) {
     std::vector<std::uint32_t> items(std::size_t{count} * itemWords);
     for (std::uint32_t i = 0; i < count; ++i) {
         deriveItem(cache.data(), itemCount, startIndex + i, &items[std::size_t{i} * itemWords]);

@@ -20,9 +20,8 @@ constexpr std::uint32_t reportedItems = 64;
 std::vector<std::uint8_t> testCache();
 
 // Dataset items startIndex .. startIndex + count - 1 of `cache`, 16 Words each.
-std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache,
-                                        std::uint32_t itemCount, std::uint32_t startIndex,
-                                        std::uint32_t count);
+std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache, std::uint32_t itemCount,
+                                        std::uint32_t startIndex, std::uint32_t count);
 
 // Items 0..63 of the tool's Cache: the reference row of every report.
 const std::vector<std::uint32_t>& referenceRow();

@@ -10,10 +10,14 @@ namespace {
 
 using Calls = std::vector<fakecl::Call>;
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // "kernel#2" -> "kernel".
-std::string kindOf(const std::string& object) { return object.substr(0, object.find('#')); }
+std::string kindOf(const std::string& object) {
+    return object.substr(0, object.find('#'));
+}
 
 std::size_t indexOf(const Calls& calls, const std::string& function, unsigned occurrence) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -105,7 +109,8 @@ ExpectedOutcome expectedOutcome(const FaultCase& fault) {
     expected.injectedIsReferenceCall = isReferenceCall(fault.function);
     if (!expected.injectedIsReferenceCall) {
         failed = {injected};
-        const bool noDeviceOfThatType = fault.function == "clGetDeviceIDs" && fault.status.status == CL_DEVICE_NOT_FOUND &&
+        const bool noDeviceOfThatType = fault.function == "clGetDeviceIDs" &&
+                                        fault.status.status == CL_DEVICE_NOT_FOUND &&
                                         calls[injected].arg("devices") == "null";
         expected.stderrLine = noDeviceOfThatType ? R"(kernelcheck: platform ".*" has no GPU device)"
                                                  : failedCallLine(fault.function, fault.status);
@@ -124,7 +129,8 @@ ExpectedOutcome expectedOutcome(const FaultCase& fault) {
     }
 
     bool buildFails = fault.baseline == Baseline::FailedBuild;
-    for (const std::size_t i : failed) buildFails = buildFails || failsTheBuild(calls, calls[i]);
+    for (const std::size_t i : failed)
+        buildFails = buildFails || failsTheBuild(calls, calls[i]);
     expected.road = buildFails ? Road::BuildFailure : Road::Report;
 
     // The log is shown only when the build itself refused a program it was

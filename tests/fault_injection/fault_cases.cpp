@@ -32,7 +32,8 @@ std::vector<FaultCase> faultCases() {
             continue;
         }
         for (unsigned occurrence = 1; occurrence <= count; ++occurrence) {
-            for (const StatusChoice& status : statuses) cases.push_back({from, function, occurrence, status});
+            for (const StatusChoice& status : statuses)
+                cases.push_back({from, function, occurrence, status});
         }
     }
     return cases;
@@ -43,6 +44,8 @@ std::string caseName(const FaultCase& fault) {
     return name + fault.function + "_" + std::to_string(fault.occurrence) + "_" + fault.status.name;
 }
 
-void PrintTo(const FaultCase& fault, std::ostream* out) { *out << caseName(fault); }
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << caseName(fault);
+}
 
 }  // namespace faults

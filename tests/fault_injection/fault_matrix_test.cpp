@@ -53,12 +53,12 @@ std::size_t linesMatching(const std::string& err, const std::string& pattern) {
     const std::regex line(pattern);
     std::istringstream lines(err);
     std::size_t count = 0;
-    for (std::string text; std::getline(lines, text);) count += std::regex_match(text, line) ? 1 : 0;
+    for (std::string text; std::getline(lines, text);)
+        count += std::regex_match(text, line) ? 1 : 0;
     return count;
 }
 
-const fakecl::Call* findCall(const std::vector<fakecl::Call>& calls, const std::string& function,
-                             unsigned occurrence) {
+const fakecl::Call* findCall(const std::vector<fakecl::Call>& calls, const std::string& function, unsigned occurrence) {
     for (const fakecl::Call& call : calls) {
         if (call.function == function && call.occurrence == occurrence) return &call;
     }
@@ -69,8 +69,9 @@ class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultMatrix, EndsOnTheRoadItsFailureLeadsTo) {
     const FaultCase& fault = GetParam();
-    ASSERT_NE(fault.occurrence, 0u) << fault.function << " is listed among the run's functions, but no baseline "
-                                                         "run calls it: the matrix cannot fail it";
+    ASSERT_NE(fault.occurrence, 0u) << fault.function
+                                    << " is listed among the run's functions, but no baseline "
+                                       "run calls it: the matrix cannot fail it";
     fakecl::Script script = baselineScript(fault.baseline);
     script.failures.insert(script.failures.begin(), {fault.function, fault.occurrence, fault.status.status});
     const FakeRun run = runOnFake(script);

@@ -13,7 +13,9 @@ std::string withoutMark(const std::string& name) {
     return mark == std::string::npos ? name : name.substr(0, mark);
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 std::string partOf(const std::vector<fakecl::Call>& calls, const std::string& object) {
     for (const fakecl::Call& call : calls) {
@@ -44,7 +46,8 @@ std::vector<std::string> finalReleaseOrder(const std::vector<fakecl::Call>& call
         order.erase(std::remove(order.begin(), order.end(), object), order.end());
         order.push_back(object);
     }
-    for (std::string& object : order) object = partOf(calls, object);
+    for (std::string& object : order)
+        object = partOf(calls, object);
     return order;
 }
 

@@ -24,7 +24,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 ParsedReport parseReport(const std::string& out) {
     static const std::regex rowLine("res_([0-2])  ((0x[0-9A-F]{8} ){16})");
     ParsedReport report;
-    for (auto& row : report.rows) row.assign(kItems * kWords, 0);
+    for (auto& row : report.rows)
+        row.assign(kItems * kWords, 0);
 
     const std::vector<std::string> lines = splitLines(out);
     // The build line, five lines per block, two empty lines and the prompt.
@@ -50,8 +51,8 @@ ParsedReport parseReport(const std::string& out) {
             }
             const std::string words = match[2];
             for (int w = 0; w < kWords; ++w) {
-                report.rows[row][item * kWords + w] =
-                    static_cast<std::uint32_t>(std::stoul(words.substr(static_cast<std::size_t>(w) * 11 + 2, 8), nullptr, 16));
+                report.rows[row][item * kWords + w] = static_cast<std::uint32_t>(
+                    std::stoul(words.substr(static_cast<std::size_t>(w) * 11 + 2, 8), nullptr, 16));
             }
         }
     }

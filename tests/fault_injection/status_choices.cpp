@@ -8,7 +8,10 @@ namespace faults {
 
 namespace {
 
-#define CHOICE(code) StatusChoice{code, #code}
+#define CHOICE(code) \
+    StatusChoice {   \
+        code, #code  \
+    }
 
 const std::map<std::string, std::vector<StatusChoice>>& functionStatuses() {
     static const std::map<std::string, std::vector<StatusChoice>> table = {
@@ -56,8 +59,8 @@ std::vector<StatusChoice> statusesFor(const std::string& function) {
 
 StatusChoice invalidObjectStatus(const std::string& kind) {
     static const std::map<std::string, StatusChoice> table = {
-        {"context", CHOICE(CL_INVALID_CONTEXT)}, {"queue", CHOICE(CL_INVALID_COMMAND_QUEUE)},
-        {"program", CHOICE(CL_INVALID_PROGRAM)}, {"kernel", CHOICE(CL_INVALID_KERNEL)},
+        {"context", CHOICE(CL_INVALID_CONTEXT)},   {"queue", CHOICE(CL_INVALID_COMMAND_QUEUE)},
+        {"program", CHOICE(CL_INVALID_PROGRAM)},   {"kernel", CHOICE(CL_INVALID_KERNEL)},
         {"buffer", CHOICE(CL_INVALID_MEM_OBJECT)}, {"device", CHOICE(CL_INVALID_DEVICE)},
     };
     const auto found = table.find(kind);

@@ -30,10 +30,14 @@ enum class Stdin { DevNull, Pipe, None, Terminal };
 
 Stdin stdinFor(Input input) {
     switch (input) {
-        case Input::AtEnd: return Stdin::DevNull;
-        case Input::KeyWhenAsked: return Stdin::Pipe;
-        case Input::Closed: return Stdin::None;
-        case Input::Terminal: return Stdin::Terminal;
+        case Input::AtEnd:
+            return Stdin::DevNull;
+        case Input::KeyWhenAsked:
+            return Stdin::Pipe;
+        case Input::Closed:
+            return Stdin::None;
+        case Input::Terminal:
+            return Stdin::Terminal;
     }
     return Stdin::DevNull;
 }
@@ -66,7 +70,8 @@ struct ExecImage {
         const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         const auto replaced = [&](const std::string& name) {
             if (std::find(launch.unsetEnv.begin(), launch.unsetEnv.end(), name) != launch.unsetEnv.end()) return true;
-            return std::any_of(launch.env.begin(), launch.env.end(), [&](const auto& added) { return added.first == name; });
+            return std::any_of(launch.env.begin(), launch.env.end(),
+                               [&](const auto& added) { return added.first == name; });
         };
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (!replaced(nameOf(*entry))) environment.emplace_back(*entry);
@@ -78,9 +83,11 @@ struct ExecImage {
                               environment.end());
             environment.push_back(name + "=" + value);
         }
-        for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const std::string& arg : launch.argv)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        for (std::string& entry : environment) envp.push_back(entry.data());
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
         envp.push_back(nullptr);
     }
 };
@@ -124,7 +131,7 @@ void drain(int& fd, std::string& text) {
 
 // One child process and the test's ends of its streams.
 class ChildProcess {
-public:
+  public:
     ChildProcess(const Launch& launch, Stdin stdinKind) {
         const ExecImage image(launch);
         if (stdinKind == Stdin::Terminal) {
@@ -233,7 +240,7 @@ public:
         closeFd(err_);
     }
 
-private:
+  private:
     void record(int status, Outcome& outcome) {
         reaped_ = true;
         outcome.exited = WIFEXITED(status);
@@ -279,7 +286,8 @@ Outcome runToEnd(const Launch& launch, milliseconds timeout) {
     }
     // The child has ended: collect what is left in the streams, without waiting
     // on a descendant that might still hold them open.
-    for (int round = 0; round < 20 && child.streamsOpen(); ++round) child.collect(milliseconds(50), outcome);
+    for (int round = 0; round < 20 && child.streamsOpen(); ++round)
+        child.collect(milliseconds(50), outcome);
     child.closeStreams();
     if (outcome.timedOut) outcome.exited = false;
     return outcome;
@@ -299,7 +307,8 @@ std::string describe(const Outcome& outcome) {
     return text.str();
 }
 
-InteractiveChild::InteractiveChild(const Launch& launch) : child_(std::make_unique<ChildProcess>(launch, Stdin::Pipe)) {}
+InteractiveChild::InteractiveChild(const Launch& launch)
+    : child_(std::make_unique<ChildProcess>(launch, Stdin::Pipe)) {}
 
 InteractiveChild::~InteractiveChild() = default;
 
@@ -332,7 +341,8 @@ void InteractiveChild::sendKey(char key) {
 Outcome InteractiveChild::finish(milliseconds timeout) {
     child_->closeInput();
     const auto deadline = Clock::now() + timeout;
-    while (child_->streamsOpen() && Clock::now() < deadline) child_->collect(milliseconds(50), outcome_);
+    while (child_->streamsOpen() && Clock::now() < deadline)
+        child_->collect(milliseconds(50), outcome_);
     if (!child_->reaped()) {
         if (child_->streamsOpen()) {
             outcome_.timedOut = true;

@@ -24,11 +24,11 @@ enum class Input {
 };
 
 struct Launch {
-    std::vector<std::string> argv;     // argv[0] is the program's path
-    Environment env;                   // added to the test's environment, in order
-    std::vector<std::string> unsetEnv; // removed from it
-    std::string workingDirectory;      // empty: the test's own
-    bool mergeStderr = false;          // standard error into the standard output pipe
+    std::vector<std::string> argv;      // argv[0] is the program's path
+    Environment env;                    // added to the test's environment, in order
+    std::vector<std::string> unsetEnv;  // removed from it
+    std::string workingDirectory;       // empty: the test's own
+    bool mergeStderr = false;           // standard error into the standard output pipe
     Input input = Input::AtEnd;
 };
 
@@ -61,7 +61,7 @@ class ChildProcess;
 // that the child waits for a key and what it has printed by then. The launch's
 // `input` is not used.
 class InteractiveChild {
-public:
+  public:
     explicit InteractiveChild(const Launch& launch);
     ~InteractiveChild();
     InteractiveChild(const InteractiveChild&) = delete;
@@ -78,7 +78,7 @@ public:
     Outcome finish(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     const std::string& outputSoFar() const { return outcome_.out; }
 
-private:
+  private:
     std::unique_ptr<ChildProcess> child_;
     Outcome outcome_;
 };

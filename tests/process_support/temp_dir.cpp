@@ -19,8 +19,7 @@ TempDir::~TempDir() {
     std::error_code ignored;
     // A test may have taken the permissions away; give them back so that the
     // removal works for any user.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
         std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,

@@ -22,12 +22,10 @@ TEST(FnvMix, MultipliesTheFirstOperandModulo2To32) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {1, 0, 0x01000193u},
-        {0xFFFFFFFFu, 0, 0xFEFFFE6Du},    // -1 * prime wraps to its two's complement
-        {0, 0xDEADBEEFu, 0xDEADBEEFu},
-        {2, 1, 0x02000327u},              // only x is multiplied:
-        {1, 2, 0x01000191u},              // swapping the operands changes the result
-        {0x10000, 0, 0x01930000u},        // high bits of the product are dropped
+        {1, 0, 0x01000193u},           {0xFFFFFFFFu, 0, 0xFEFFFE6Du},  // -1 * prime wraps to its two's complement
+        {0, 0xDEADBEEFu, 0xDEADBEEFu}, {2, 1, 0x02000327u},            // only x is multiplied:
+        {1, 2, 0x01000191u},                                           // swapping the operands changes the result
+        {0x10000, 0, 0x01930000u},                                     // high bits of the product are dropped
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fnvMix(c.x, c.y), c.expected) << std::hex << "fnvMix(0x" << c.x << ", 0x" << c.y << ")";
@@ -38,12 +36,13 @@ TEST(FnvMix, MultipliesTheFirstOperandModulo2To32) {
 // little-endian, starting `offset` bytes into its storage so that the
 // derivation cannot rely on Word alignment.
 class Cache {
-public:
+  public:
     Cache(std::uint32_t count, std::size_t offset) : count_(count), offset_(offset), bytes_(offset + 64 * count) {}
 
     void setWord(std::uint32_t item, unsigned word, std::uint32_t value) {
         std::uint8_t* p = data() + 64 * item + 4 * word;
-        for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(value >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            p[b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
 
     Item derive(std::uint32_t index) const {
@@ -55,7 +54,7 @@ public:
     std::uint8_t* data() { return bytes_.data() + offset_; }
     const std::uint8_t* data() const { return bytes_.data() + offset_; }
 
-private:
+  private:
     std::uint32_t count_;
     std::size_t offset_;
     std::vector<std::uint8_t> bytes_;
@@ -65,7 +64,8 @@ private:
 Cache countingCache(std::size_t offset) {
     Cache cache(3, offset);
     for (std::uint32_t k = 0; k < 3; ++k) {
-        for (unsigned w = 0; w < 16; ++w) cache.setWord(k, w, 16 * k + w);
+        for (unsigned w = 0; w < 16; ++w)
+            cache.setWord(k, w, 16 * k + w);
     }
     return cache;
 }
@@ -78,10 +78,12 @@ TEST(DeriveItem, KnownAnswersOnACountingCache) {
         std::string words;
     };
     const Case cases[] = {
-        {0, "4429a2c3 dc8900ac 51fcc1f9 a65874cb 1ff87959 b92b7e43 9325a649 5640f9b0 "
-            "27d2a637 b8f8dce1 b74229c3 1d9cc13d 7cd8b68a 6c6c748f c5ba95ed 04b6b25a"},
-        {5, "84366dc2 f77df829 16269111 a1307347 5dedbdd1 93ebdfd8 7699a3a2 8936314c "
-            "370a78f3 58ec2dbd cf89cbf4 11f3a5e5 03f4c65f 2a27c3e3 b1e08fdd 3f88b49e"},
+        {0,
+         "4429a2c3 dc8900ac 51fcc1f9 a65874cb 1ff87959 b92b7e43 9325a649 5640f9b0 "
+         "27d2a637 b8f8dce1 b74229c3 1d9cc13d 7cd8b68a 6c6c748f c5ba95ed 04b6b25a"},
+        {5,
+         "84366dc2 f77df829 16269111 a1307347 5dedbdd1 93ebdfd8 7699a3a2 8936314c "
+         "370a78f3 58ec2dbd cf89cbf4 11f3a5e5 03f4c65f 2a27c3e3 b1e08fdd 3f88b49e"},
     };
     for (std::size_t offset : {0, 1, 2}) {
         const Cache cache = countingCache(offset);
@@ -114,7 +116,8 @@ TEST(DeriveItem, SingleItemCacheMatchesIdenticalCopies) {
     for (unsigned w = 0; w < 16; ++w) {
         const std::uint32_t value = 0x01020304u * (w + 1) ^ 0xA5A5A5A5u;
         single.setWord(0, w, value);
-        for (std::uint32_t k = 0; k < 7; ++k) copies.setWord(k, w, value);
+        for (std::uint32_t k = 0; k < 7; ++k)
+            copies.setWord(k, w, value);
     }
     for (std::uint32_t index : {0u, 1u, 6u, 63u, 0xFFFFFFFFu}) {
         EXPECT_EQ(single.derive(index), copies.derive(index)) << "index " << index;
@@ -126,13 +129,16 @@ TEST(DeriveItem, SingleItemCacheMatchesIdenticalCopies) {
 TEST(DeriveItem, IndependentOfOrderAndOfTheSlotsOldContents) {
     const Cache cache = countingCache(0);
     std::array<Item, 8> forward{};
-    for (std::uint32_t i = 0; i < 8; ++i) deriveItem(cache.data(), 3, i, forward[i].data());
+    for (std::uint32_t i = 0; i < 8; ++i)
+        deriveItem(cache.data(), 3, i, forward[i].data());
 
     std::array<Item, 8> backward;
-    for (Item& item : backward) item.fill(0xFFFFFFFFu);
-    for (std::uint32_t i = 8; i-- > 0;) deriveItem(cache.data(), 3, i, backward[i].data());
+    for (Item& item : backward)
+        item.fill(0xFFFFFFFFu);
+    for (std::uint32_t i = 8; i-- > 0;)
+        deriveItem(cache.data(), 3, i, backward[i].data());
 
     EXPECT_EQ(forward, backward);
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,9 @@ std::vector<Word> wordsFromHex(const std::string& hex) {
     std::vector<Word> words;
     std::istringstream in(hex);
     std::string token;
-    while (in >> token) words.push_back(static_cast<Word>(std::stoull(token, nullptr, 16)));
+    while (in >> token)
+        words.push_back(static_cast<Word>(std::stoull(token, nullptr, 16)));
     return words;
 }
 
-} // namespace refhash_test
+}  // namespace refhash_test

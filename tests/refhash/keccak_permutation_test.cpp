@@ -14,9 +14,13 @@ using State = std::array<std::uint64_t, 25>;
 using refhash_test::wordsFromHex;
 
 // Lane at column x, row y.
-constexpr int lane(int x, int y) { return x + 5 * y; }
+constexpr int lane(int x, int y) {
+    return x + 5 * y;
+}
 
-std::uint64_t rotl(std::uint64_t v, int n) { return n == 0 ? v : (v << n) | (v >> (64 - n)); }
+std::uint64_t rotl(std::uint64_t v, int n) {
+    return n == 0 ? v : (v << n) | (v >> (64 - n));
+}
 
 // Every lane different and every bit position busy, so a lane read from the
 // wrong place or a dropped carry shows.
@@ -91,7 +95,8 @@ TEST(KeccakRoundConstants, PublishedEntries) {
         {2, 0x800000000000808Aull},
         {23, 0x8000000080008008ull},
     };
-    for (const Case& c : cases) EXPECT_EQ(roundConstants[c.round], c.value) << "round " << c.round;
+    for (const Case& c : cases)
+        EXPECT_EQ(roundConstants[c.round], c.value) << "round " << c.round;
 }
 
 TEST(KeccakPiStep, MovesLaneXYToYAnd2XPlus3Y) {
@@ -100,8 +105,7 @@ TEST(KeccakPiStep, MovesLaneXYToYAnd2XPlus3Y) {
     piStep(after.data());
     for (int x = 0; x < 5; ++x) {
         for (int y = 0; y < 5; ++y) {
-            EXPECT_EQ(after[lane(y, (2 * x + 3 * y) % 5)], before[lane(x, y)])
-                << "lane (" << x << ", " << y << ")";
+            EXPECT_EQ(after[lane(y, (2 * x + 3 * y) % 5)], before[lane(x, y)]) << "lane (" << x << ", " << y << ")";
         }
     }
 }
@@ -114,8 +118,7 @@ TEST(KeccakChiStep, CombinesEachLaneWithTheNextTwoOfItsRow) {
         for (int x = 0; x < 5; ++x) {
             const std::uint64_t next = before[lane((x + 1) % 5, y)];
             const std::uint64_t afterNext = before[lane((x + 2) % 5, y)];
-            EXPECT_EQ(after[lane(x, y)], before[lane(x, y)] ^ (~next & afterNext))
-                << "lane (" << x << ", " << y << ")";
+            EXPECT_EQ(after[lane(x, y)], before[lane(x, y)] ^ (~next & afterNext)) << "lane (" << x << ", " << y << ")";
         }
     }
 }
@@ -125,7 +128,8 @@ TEST(KeccakThetaStep, XorsTheNeighbouringColumnParities) {
     State after = before;
     thetaStep(after.data());
     std::uint64_t parity[5] = {};
-    for (int i = 0; i < 25; ++i) parity[i % 5] ^= before[i];
+    for (int i = 0; i < 25; ++i)
+        parity[i % 5] ^= before[i];
     for (int x = 0; x < 5; ++x) {
         const std::uint64_t effect = parity[(x + 4) % 5] ^ rotl(parity[(x + 1) % 5], 1);
         for (int y = 0; y < 5; ++y) {
@@ -149,4 +153,4 @@ TEST(KeccakThetaStep, RotationCarriesTheTopBitIntoBitZero) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,8 @@ constexpr std::size_t kRate512 = 72;
 
 Bytes patternBytes(std::size_t length) {
     Bytes data(length);
-    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    for (std::size_t i = 0; i < length; ++i)
+        data[i] = static_cast<std::uint8_t>(i * 131 + 7);
     return data;
 }
 
@@ -73,7 +74,8 @@ TEST(Keccak512, PadsAtTheBlockEdges) {
         bytes[c.paddedBlocks * kRate512 - 1] |= 0x80;
 
         std::uint64_t lanes[25] = {};
-        for (std::size_t b = 0; b < c.paddedBlocks; ++b) absorbBlock(lanes, bytes + b * kRate512, kRate512);
+        for (std::size_t b = 0; b < c.paddedBlocks; ++b)
+            absorbBlock(lanes, bytes + b * kRate512, kRate512);
         Bytes expected(64);
         std::memcpy(expected.data(), lanes, 64);
 
@@ -87,9 +89,7 @@ TEST(KeccakSponge, DigestIndependentOfHowTheInputIsSplit) {
     const Bytes expected = keccak512Of(data);
     // Lengths of the pieces given before the rest of the data.
     const std::vector<std::vector<std::size_t>> splits = {
-        {0},          {1},      {71},        {72},         {73},
-        {0, 0, 5, 0}, {3, 69},  {5, 200},    {70, 1, 1},   {144, 0, 144},
-        {10, 100, 150, 0},
+        {0}, {1}, {71}, {72}, {73}, {0, 0, 5, 0}, {3, 69}, {5, 200}, {70, 1, 1}, {144, 0, 144}, {10, 100, 150, 0},
     };
     for (const auto& pieces : splits) {
         KeccakSponge sponge;
@@ -107,7 +107,8 @@ TEST(KeccakSponge, DigestIndependentOfHowTheInputIsSplit) {
 
     KeccakSponge sponge;
     spongeInit(sponge, 512);
-    for (std::uint8_t byte : data) spongeAbsorb(sponge, &byte, 1);
+    for (std::uint8_t byte : data)
+        spongeAbsorb(sponge, &byte, 1);
     Bytes digest(64);
     spongeFinish(sponge, digest.data());
     EXPECT_EQ(digest, expected) << "one byte at a time";
@@ -142,7 +143,7 @@ TEST(Keccak512, HashesInPlace) {
 }
 
 class FinishedSponge : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         data = patternBytes(100);
         expected = keccak512Of(data);
@@ -185,4 +186,4 @@ TEST_F(FinishedSponge, InitReopensWhateverTheRecordHeld) {
     EXPECT_EQ(finishInto(), expected);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,8 @@ struct Replay {
 };
 
 SpongeSplitCase withNullEmptyPieces(std::uint32_t digestBits, std::vector<std::uint8_t> message,
-                                    std::vector<std::size_t> pieceLengths, unsigned misalignment,
-                                    bool inPlace, bool firstFinishWithoutOutput) {
+                                    std::vector<std::size_t> pieceLengths, unsigned misalignment, bool inPlace,
+                                    bool firstFinishWithoutOutput) {
     SpongeSplitCase testCase;
     testCase.digestBits = digestBits;
     testCase.message = std::move(message);
@@ -43,4 +43,4 @@ TEST(SpongeFuzzRegressions, ReplayedCasesAgree) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -18,14 +18,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes patternBytes(std::size_t length) {
     Bytes data(length);
-    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(i * 29 + 11);
+    for (std::size_t i = 0; i < length; ++i)
+        data[i] = static_cast<std::uint8_t>(i * 29 + 11);
     return data;
 }
 
 Bytes padded(const Bytes& message, std::size_t rate, std::uint8_t firstPadByte) {
     Bytes out = message;
     out.push_back(firstPadByte);
-    while (out.size() % rate != 0) out.push_back(0);
+    while (out.size() % rate != 0)
+        out.push_back(0);
     out.back() |= 0x80;
     return out;
 }
@@ -81,12 +83,11 @@ TEST(KeccakSpongeRates, EachDigestSize) {
             spongeInit(sponge, c.digestBits);
             spongeAbsorb(sponge, message.data(), message.size());
             spongeFinish(sponge, out.data());
-            const Bytes expected =
-                stateAfterAbsorbing(padded(message, c.rateBytes, 0x01), c.digestBits, c.digestBytes);
+            const Bytes expected = stateAfterAbsorbing(padded(message, c.rateBytes, 0x01), c.digestBits, c.digestBytes);
             EXPECT_EQ(Bytes(out.begin(), out.begin() + c.digestBytes), expected);
             EXPECT_EQ(Bytes(out.begin() + c.digestBytes, out.end()), Bytes(200 - c.digestBytes, 0xEE));
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -62,17 +62,15 @@ BuiltProgram buildProgram(const Session& session, const std::string& source, con
     BuiltProgram built;
     const char* text = source.data();
     const std::size_t length = source.size();
-    built.program.reset(
-        clCreateProgramWithSource(session.context.get(), 1, &text, &length, &built.status));
+    built.program.reset(clCreateProgramWithSource(session.context.get(), 1, &text, &length, &built.status));
     if (!built.program) return built;
 
     built.status = clBuildProgram(built.program.get(), 1, &session.device, options, nullptr, nullptr);
     std::size_t logSize = 0;
-    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, 0, nullptr,
-                          &logSize);
+    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &logSize);
     built.log.assign(logSize, '\0');
-    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, logSize,
-                          built.log.data(), nullptr);
+    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, logSize, built.log.data(),
+                          nullptr);
     built.log = built.log.c_str();
     return built;
 }

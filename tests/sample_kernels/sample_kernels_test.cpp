@@ -41,18 +41,17 @@ SampleProgram& sampleProgram() {
         }
         p->built = pocl::buildProgram(p->session, source, buildOptions);
         if (p->built.status != CL_SUCCESS) {
-            p->error = "build failed (status " + std::to_string(p->built.status) +
-                       "), log:\n" + p->built.log;
+            p->error = "build failed (status " + std::to_string(p->built.status) + "), log:\n" + p->built.log;
             return p;
         }
 
         p->cache = expected::testCache();
         cl_int status = CL_SUCCESS;
-        p->cacheBuffer.reset(clCreateBuffer(p->session.context.get(), CL_MEM_READ_WRITE,
-                                            p->cache.size(), nullptr, &status));
+        p->cacheBuffer.reset(
+            clCreateBuffer(p->session.context.get(), CL_MEM_READ_WRITE, p->cache.size(), nullptr, &status));
         if (status == CL_SUCCESS) {
-            status = clEnqueueWriteBuffer(p->session.queue.get(), p->cacheBuffer.get(), CL_TRUE, 0,
-                                          p->cache.size(), p->cache.data(), 0, nullptr, nullptr);
+            status = clEnqueueWriteBuffer(p->session.queue.get(), p->cacheBuffer.get(), CL_TRUE, 0, p->cache.size(),
+                                          p->cache.data(), 0, nullptr, nullptr);
         }
         if (status != CL_SUCCESS) p->error = "cache upload failed: " + std::to_string(status);
         return p;
@@ -68,8 +67,8 @@ struct Launch {
 };
 
 void PrintTo(const Launch& launch, std::ostream* os) {
-    *os << launch.name << " (itemCount " << launch.itemCount << ", startIndex "
-        << launch.startIndex << ", itemsToDerive " << launch.itemsToDerive << ")";
+    *os << launch.name << " (itemCount " << launch.itemCount << ", startIndex " << launch.startIndex
+        << ", itemsToDerive " << launch.itemsToDerive << ")";
 }
 
 // The first row is the tool's own launch; the others pin what the kernels promise a
@@ -83,8 +82,7 @@ const Launch launches[] = {
 
 // Runs one kernel as the tool does: five arguments, one work-group of 64 work-items,
 // the whole result buffer read back. The buffer starts filled with `untouched`.
-std::vector<std::uint32_t> runKernel(SampleProgram& p, const char* name, const Launch& launch,
-                                     std::string& error) {
+std::vector<std::uint32_t> runKernel(SampleProgram& p, const char* name, const Launch& launch, std::string& error) {
     std::vector<std::uint32_t> result(expected::reportedItems * expected::itemWords, untouched);
     cl_int status = CL_SUCCESS;
     pocl::Kernel kernel(clCreateKernel(p.built.program.get(), name, &status));
@@ -93,8 +91,7 @@ std::vector<std::uint32_t> runKernel(SampleProgram& p, const char* name, const L
         return {};
     }
     const std::size_t bytes = result.size() * sizeof(std::uint32_t);
-    pocl::Buffer resultBuffer(clCreateBuffer(p.session.context.get(),
-                                             CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
+    pocl::Buffer resultBuffer(clCreateBuffer(p.session.context.get(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
                                              result.data(), &status));
     if (!resultBuffer) {
         error = "clCreateBuffer: " + std::to_string(status);
@@ -118,12 +115,11 @@ std::vector<std::uint32_t> runKernel(SampleProgram& p, const char* name, const L
     }
 
     cl_command_queue queue = p.session.queue.get();
-    status = clEnqueueNDRangeKernel(queue, kernel.get(), 1, nullptr, &workGroupSize,
-                                    &workGroupSize, 0, nullptr, nullptr);
+    status =
+        clEnqueueNDRangeKernel(queue, kernel.get(), 1, nullptr, &workGroupSize, &workGroupSize, 0, nullptr, nullptr);
     if (status == CL_SUCCESS) status = clFinish(queue);
     if (status == CL_SUCCESS) {
-        status = clEnqueueReadBuffer(queue, resultBuffer.get(), CL_TRUE, 0, bytes, result.data(), 0,
-                                     nullptr, nullptr);
+        status = clEnqueueReadBuffer(queue, resultBuffer.get(), CL_TRUE, 0, bytes, result.data(), 0, nullptr, nullptr);
     }
     if (status != CL_SUCCESS) error = "launch or read-back: " + std::to_string(status);
     return result;
@@ -148,18 +144,16 @@ TEST_P(SampleKernel, WritesTheHostReferenceItems) {
             const std::uint32_t want = item < launch.itemsToDerive ? reference[at] : untouched;
             ASSERT_EQ(result[at], want) << kernelName << " item " << item << " Word " << w
                                         << (item < launch.itemsToDerive
-                                                ? " (dataset item " +
-                                                      std::to_string(launch.startIndex + item) + ")"
+                                                ? " (dataset item " + std::to_string(launch.startIndex + item) + ")"
                                                 : " (beyond itemsToDerive: must stay unwritten)");
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OnPocl, SampleKernel,
-    ::testing::Combine(::testing::Values("Init1", "Init2"), ::testing::ValuesIn(launches)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(OnPocl, SampleKernel,
+                         ::testing::Combine(::testing::Values("Init1", "Init2"), ::testing::ValuesIn(launches)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
