@@ -10,6 +10,8 @@
 #include "driver/run_layout.h"
 #include "refhash/dataset_item.h"
 
+using namespace refhash;
+
 namespace {
 
 using MixFunction = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t*);

@@ -12,6 +12,8 @@
 #include "refhash/keccak_permutation.h"
 #include "refhash/keccak_sponge.h"
 
+using namespace refhash;
+
 namespace {
 
 constexpr std::size_t kInputBytes = 64;

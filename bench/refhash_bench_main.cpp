@@ -16,6 +16,8 @@
 #include "refhash/dataset_item.h"
 #include "refhash/keccak_sponge.h"
 
+using namespace refhash;
+
 namespace {
 
 using MixFunction = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t*);

@@ -5,6 +5,6 @@
 
 void computeReferenceRow(const std::uint8_t* blocks, std::uint32_t* resBlocks) {
     for (std::uint32_t itemIndex = 0; itemIndex < kItemsCompared; ++itemIndex) {
-        deriveItem(blocks, kCacheItems, itemIndex, resBlocks + itemIndex * kWordsPerItem);
+        refhash::deriveItem(blocks, kCacheItems, itemIndex, resBlocks + itemIndex * kWordsPerItem);
     }
 }

@@ -5,6 +5,8 @@
 
 #include "refhash/keccak_sponge.h"
 
+using namespace refhash;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

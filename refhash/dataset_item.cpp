@@ -5,7 +5,9 @@
 #include "refhash/keccak_sponge.h"
 #include "refhash/little_endian.h"
 
-using refhash_detail::loadLe32;
+namespace refhash {
+
+using detail::loadLe32;
 
 namespace {
 
@@ -38,3 +40,5 @@ void deriveItem(const std::uint8_t* cacheItems, std::uint32_t itemCount, std::ui
 
     keccak512(outItem, kItemBytes, outItem);
 }
+
+}  // namespace refhash

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace refhash {
+
 // (x * 0x01000193) mod 2^32, XOR y. Only x is multiplied.
 std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y);
 
@@ -14,3 +16,5 @@ std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y);
 // value, including values at or above itemCount.
 void deriveItem(const std::uint8_t* cacheItems, std::uint32_t itemCount, std::uint32_t itemIndex,
                 std::uint32_t* outItem);
+
+}  // namespace refhash

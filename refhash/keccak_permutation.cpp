@@ -1,5 +1,7 @@
 #include "refhash/keccak_permutation.h"
 
+namespace refhash {
+
 // All lane indices and rotation amounts below are literals, so with the steps
 // inlined into keccakPermute the compiler sees a straight-line round over fixed
 // lanes; only the round constant is looked up. The step bodies live in this
@@ -224,3 +226,5 @@ void keccakPermute(std::uint64_t* state) {
 #endif
     permuteForAnyHost(state);
 }
+
+}  // namespace refhash

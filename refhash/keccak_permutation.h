@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace refhash {
+
 // Iota constant of each round, indexed by round number.
 extern const std::uint64_t roundConstants[24];
 
@@ -16,3 +18,5 @@ void chiStep(std::uint64_t* state);
 
 // The whole permutation: theta, rho, pi, chi, iota, 24 times.
 void keccakPermute(std::uint64_t* state);
+
+}  // namespace refhash

@@ -5,7 +5,9 @@
 #include "refhash/keccak_permutation.h"
 #include "refhash/little_endian.h"
 
-using refhash_detail::loadLe64;
+namespace refhash {
+
+using detail::loadLe64;
 
 namespace {
 
@@ -108,3 +110,5 @@ void keccak512(const void* data, std::uint64_t length, void* digestOut) {
     spongeAbsorb(ctx, data, length);
     spongeFinish(ctx, digestOut);
 }
+
+}  // namespace refhash

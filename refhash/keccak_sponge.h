@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace refhash {
+
 struct KeccakSponge {
     std::uint64_t lanes[25];    // the permutation state
     std::uint64_t pending[24];  // bytes of a partial block, or the aligned copy of an unaligned one
@@ -33,3 +35,5 @@ void absorbBlock(std::uint64_t* lanes, const void* block, std::uint64_t rateByte
 
 // One-shot Keccak-512 into 64 bytes. digestOut may be the same memory as data.
 void keccak512(const void* data, std::uint64_t length, void* digestOut);
+
+}  // namespace refhash

@@ -16,7 +16,7 @@
 #error "refhash cannot tell the host byte order"
 #endif
 
-namespace refhash_detail {
+namespace refhash::detail {
 
 inline std::uint64_t loadLe64(const void* bytes) {
     std::uint64_t value;
@@ -30,4 +30,4 @@ inline std::uint32_t loadLe32(const void* bytes) {
     return value;
 }
 
-}  // namespace refhash_detail
+}  // namespace refhash::detail

@@ -18,6 +18,8 @@
 #include "refhash/dataset_item.h"
 #include "run_fixture.h"
 
+using namespace refhash;
+
 namespace {
 
 std::string pointerText(const void* pointer) {

@@ -4,6 +4,8 @@
 
 #include "refhash/dataset_item.h"
 
+using namespace refhash;
+
 namespace expected {
 
 std::vector<std::uint8_t> testCache() {

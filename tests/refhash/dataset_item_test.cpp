@@ -10,6 +10,8 @@
 
 #include "hex.h"
 
+using namespace refhash;
+
 namespace {
 
 using Item = std::array<std::uint32_t, 16>;

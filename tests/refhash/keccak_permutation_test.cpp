@@ -8,6 +8,8 @@
 
 #include "hex.h"
 
+using namespace refhash;
+
 namespace {
 
 using State = std::array<std::uint64_t, 25>;

@@ -10,6 +10,8 @@
 
 #include "hex.h"
 
+using namespace refhash;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace refhash;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
