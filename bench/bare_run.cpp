@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "driver/run_layout.h"
-#include "driver/test_cache.h"
+#include "cachegen/generated_cache.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ int main() {
     cl_kernel init2 = createKernel(program, "Init2");
 
     std::vector<std::uint8_t> blocks(kCacheBytes);
-    fillCache(blocks.data());
+    cachegen::fillCache(blocks.data());
     std::vector<std::uint32_t> rows(2 * kRowWords);
 
     cl_mem cache = createBuffer(context, kCacheBytes);

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "driver/run_layout.h"
-#include "driver/test_cache.h"
+#include "cachegen/generated_cache.h"
 
 const std::uint8_t* benchCache() {
     static const std::vector<std::uint8_t> cache = [] {
         std::vector<std::uint8_t> blocks(kCacheBytes);
-        fillCache(blocks.data());
+        cachegen::fillCache(blocks.data());
         return blocks;
     }();
     return cache.data();

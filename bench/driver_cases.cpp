@@ -13,14 +13,14 @@
 #include "bench/bench_cache.h"
 #include "driver/report.h"
 #include "driver/run_layout.h"
-#include "driver/test_cache.h"
+#include "cachegen/generated_cache.h"
 
 namespace {
 
 void fillCacheCase(benchmark::State& state) {
     std::vector<std::uint8_t> blocks(kCacheBytes);
     for (auto _ : state) {
-        fillCache(blocks.data());
+        cachegen::fillCache(blocks.data());
         benchmark::DoNotOptimize(blocks.data());
         benchmark::ClobberMemory();
     }

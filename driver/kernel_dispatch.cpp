@@ -5,7 +5,7 @@
 #include "driver/diagnostics.h"
 #include "driver/reference_row.h"
 #include "driver/run_layout.h"
-#include "driver/test_cache.h"
+#include "cachegen/generated_cache.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void runKernelRow(cl::CommandQueue& queue, cl::Kernel& kernel, const char* kerne
 
 void dispatchKernels(cl::Context& context, cl::CommandQueue& queue, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2,
                      cl::Buffer& cache, cl::Buffer& result, std::uint8_t* blocks, std::uint32_t* resBlocks) {
-    fillCache(blocks);
+    cachegen::fillCache(blocks);
 
     createBuffer(context, kCacheBytes, "cache", cache);
     createBuffer(context, kResultBytes, "result", result);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/run_layout.h"
-#include "driver/test_cache.h"
+#include "cachegen/generated_cache.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::uint32_t wordAt(const std::vector<std::uint8_t>& blocks, std::size_t wordIn
 
 TEST(TestCache, HoldsTheGeneratorsDrawsInOrderAsLittleEndian16BitValues) {
     std::vector<std::uint8_t> blocks(kCacheBytes, 0xEE);
-    fillCache(blocks.data());
+    cachegen::fillCache(blocks.data());
 
     // The first draw is 41, the low half of Word 0; the second is its high half.
     EXPECT_EQ(blocks[0], 41);
@@ -64,7 +64,7 @@ TEST(TestCache, HoldsTheGeneratorsDrawsInOrderAsLittleEndian16BitValues) {
     }
 
     // The generator is never reseeded: the next draw continues the sequence.
-    EXPECT_EQ(cacheRand(), sequence.next());
+    EXPECT_EQ(cachegen::cacheRand(), sequence.next());
 }
 
 }  // namespace
