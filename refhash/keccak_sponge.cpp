@@ -111,4 +111,22 @@ void keccak512(const void* data, std::uint64_t length, void* digestOut) {
     spongeFinish(ctx, digestOut);
 }
 
+void keccak512Of64(const void* data, void* digestOut) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t lanes[25] = {};
+    for (unsigned i = 0; i < 8; ++i)
+        lanes[i] = loadLe64(bytes + 8 * i);
+    // The padding fills the rest of the 72-byte block: 0x01 at byte 64, 0x80 at byte 71.
+    lanes[8] = 0x8000000000000001ull;
+    keccakPermute(lanes);
+    std::memcpy(digestOut, lanes, 64);
+}
+
+void keccak256(const void* data, std::uint64_t length, void* digestOut) {
+    KeccakSponge ctx;
+    spongeInit(ctx, 256);
+    spongeAbsorb(ctx, data, length);
+    spongeFinish(ctx, digestOut);
+}
+
 }  // namespace refhash

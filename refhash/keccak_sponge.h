@@ -36,4 +36,11 @@ void absorbBlock(std::uint64_t* lanes, const void* block, std::uint64_t rateByte
 // One-shot Keccak-512 into 64 bytes. digestOut may be the same memory as data.
 void keccak512(const void* data, std::uint64_t length, void* digestOut);
 
+// Keccak-512 of exactly 64 bytes, which fit one block: the same digest as
+// keccak512(data, 64, digestOut) without the sponge record. digestOut may be data.
+void keccak512Of64(const void* data, void* digestOut);
+
+// One-shot Keccak-256 into 32 bytes. digestOut may be the same memory as data.
+void keccak256(const void* data, std::uint64_t length, void* digestOut);
+
 }  // namespace refhash

@@ -1,0 +1,81 @@
+#include "cachegen/epoch_cache.h"
+
+#include <cstring>
+
+#include "refhash/item_divisor.h"
+#include "refhash/keccak_sponge.h"
+#include "refhash/little_endian.h"
+
+namespace cachegen {
+
+namespace {
+
+constexpr std::uint32_t kCacheRounds = 3;
+constexpr std::size_t kEpochItemBytes = 64;
+
+// Trial division by 2 and the odd numbers up to the square root; the sizes
+// are below 2^28, so that is at most a few thousand divisions.
+bool isPrime(std::uint64_t n) {
+    if (n < 2) return false;
+    if (n % 2 == 0) return n == 2;
+    for (std::uint64_t d = 3; d * d <= n; d += 2) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+// The largest size start - k * step (k >= 0) whose count of `unit`-byte pieces is prime.
+std::uint64_t lowerUntilPrime(std::uint64_t start, std::uint64_t step, std::uint64_t unit) {
+    std::uint64_t bytes = start;
+    while (!isPrime(bytes / unit))
+        bytes -= step;
+    return bytes;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 32> epochSeed(std::uint32_t epoch) {
+    std::array<std::uint8_t, 32> seed{};
+    for (std::uint32_t e = 0; e < epoch; ++e)
+        refhash::keccak256(seed.data(), seed.size(), seed.data());
+    return seed;
+}
+
+std::uint32_t epochCacheItems(std::uint32_t epoch) {
+    const std::uint64_t start = (std::uint64_t{1} << 24) + (std::uint64_t{1} << 17) * epoch - 64;
+    return static_cast<std::uint32_t>(lowerUntilPrime(start, 128, 64) / 64);
+}
+
+std::uint32_t epochDatasetItems(std::uint32_t epoch) {
+    const std::uint64_t start = (std::uint64_t{1} << 30) + (std::uint64_t{1} << 23) * epoch - 128;
+    return static_cast<std::uint32_t>(lowerUntilPrime(start, 256, 128) / 64);
+}
+
+void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t itemCount, std::uint8_t* blocks) {
+    // Every Item depends on the one before it, so this is one chain of
+    // 4 * itemCount single-block digests; all the work beside them is an XOR of
+    // two Items and one remainder, kept out of the divide unit.
+    refhash::keccak512(seed.data(), seed.size(), blocks);
+    for (std::uint32_t i = 1; i < itemCount; ++i)
+        refhash::keccak512Of64(blocks + (i - 1) * kEpochItemBytes, blocks + i * kEpochItemBytes);
+
+    const refhash::detail::ItemDivisor items = refhash::detail::makeItemDivisor(itemCount);
+    for (std::uint32_t round = 0; round < kCacheRounds; ++round) {
+        for (std::uint32_t i = 0; i < itemCount; ++i) {
+            std::uint8_t* item = blocks + std::size_t{i} * kEpochItemBytes;
+            const std::uint8_t* previous = blocks + std::size_t{i == 0 ? itemCount - 1 : i - 1} * kEpochItemBytes;
+            const std::uint32_t other = refhash::detail::remainder(refhash::detail::loadLe32(item), items);
+            const std::uint8_t* chosen = blocks + std::size_t{other} * kEpochItemBytes;
+            std::uint64_t mixed[8];
+            for (unsigned k = 0; k < 8; ++k)
+                mixed[k] = refhash::detail::loadLe64(previous + 8 * k) ^ refhash::detail::loadLe64(chosen + 8 * k);
+            refhash::keccak512Of64(mixed, item);
+        }
+    }
+}
+
+void fillEpochCache(std::uint32_t epoch, std::uint8_t* blocks) {
+    fillCacheFromSeed(epochSeed(epoch), epochCacheItems(epoch), blocks);
+}
+
+}  // namespace cachegen
