@@ -1,0 +1,130 @@
+// The command line: defaults, values taken, and every rejection naming its option.
+
+#include "kernelsweep/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kernelsweep {
+namespace {
+
+ParsedCommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "kernelsweep");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLine, DefaultsRunTheBatteryOnTheFirstAmdGpu) {
+    ParsedCommandLine parsed = parse({});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    const CommandLine& o = parsed.options;
+    EXPECT_EQ(o.source, "kernels.cl");
+    EXPECT_EQ(o.kernels, (std::vector<std::string>{"Init1", "Init2"}));
+    EXPECT_EQ(o.buildOptions, "-cl-std=CL2.0 -Werror");
+    EXPECT_EQ(o.selection.platform, "amd");
+    EXPECT_EQ(o.selection.device, "0");
+    EXPECT_EQ(o.selection.type, "gpu");
+    EXPECT_EQ(o.repeat, 1u);
+    EXPECT_EQ(o.timeoutSeconds, 120.0);
+    EXPECT_FALSE(o.localSize);
+    EXPECT_FALSE(o.jsonPath);
+    EXPECT_TRUE(runsBattery(o));
+}
+
+TEST(CommandLine, TakesEveryValue) {
+    ParsedCommandLine parsed =
+        parse({"-s",      "my.cl",      "-k",        "A",   "--kernel", "B",   "--build-options", "-cl-std=CL1.2",
+               "-p",      "1",          "-d",        "all", "-t",       "cpu", "--epoch",         "2047",
+               "--start", "4294967295", "--count",   "1",   "--local",  "256", "--repeat",        "3",
+               "--json",  "-",          "--timeout", "0.5"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    const CommandLine& o = parsed.options;
+    EXPECT_EQ(o.source, "my.cl");
+    EXPECT_EQ(o.kernels, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(o.buildOptions, "-cl-std=CL1.2");
+    EXPECT_EQ(o.selection.platform, "1");
+    EXPECT_EQ(o.selection.device, "all");
+    EXPECT_EQ(o.selection.type, "cpu");
+    EXPECT_EQ(o.epoch, 2047u);
+    EXPECT_EQ(o.start, 4294967295u);
+    EXPECT_EQ(o.count, 1u);
+    EXPECT_EQ(o.localSize, 256u);
+    EXPECT_EQ(o.repeat, 3u);
+    EXPECT_EQ(o.jsonPath, "-");
+    EXPECT_EQ(o.timeoutSeconds, 0.5);
+    EXPECT_FALSE(runsBattery(o));
+}
+
+TEST(CommandLine, AnyOfTheRangeOrCacheOptionsReplacesTheBattery) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--start", "0"}, {"--count", "5"}, {"--cache-items", "100"}, {"--epoch", "0"}}) {
+        ParsedCommandLine parsed = parse(args);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::run) << args[0] << ": " << parsed.text;
+        EXPECT_FALSE(runsBattery(parsed.options)) << args[0];
+    }
+    ParsedCommandLine onlyLocal = parse({"--local", "32", "--repeat", "2", "-d", "all"});
+    ASSERT_EQ(onlyLocal.outcome, ParseOutcome::run);
+    EXPECT_TRUE(runsBattery(onlyLocal.options));
+}
+
+TEST(CommandLine, HelpAndVersionArePrintedNotRun) {
+    ParsedCommandLine help = parse({"--help"});
+    EXPECT_EQ(help.outcome, ParseOutcome::printAndExit);
+    for (const char* option :
+         {"--source", "--kernel", "--platform", "--device", "--type", "--list", "--cache-items", "--epoch", "--start",
+          "--count", "--local", "--repeat", "--reference", "--json", "--timeout", "--version"})
+        EXPECT_NE(help.text.find(option), std::string::npos) << option;
+
+    ParsedCommandLine version = parse({"--version"});
+    EXPECT_EQ(version.outcome, ParseOutcome::printAndExit);
+    EXPECT_EQ(version.text.rfind("kernelsweep ", 0), 0u) << version.text;
+    EXPECT_GT(version.text.size(), std::string("kernelsweep \n").size());
+}
+
+struct Rejection {
+    std::vector<std::string> args;
+    const char* named;  // text the one-line message must hold
+};
+
+class CommandLineRejects : public ::testing::TestWithParam<Rejection> {};
+
+TEST_P(CommandLineRejects, WithOneLineNamingTheOption) {
+    ParsedCommandLine parsed = parse(GetParam().args);
+    EXPECT_EQ(parsed.outcome, ParseOutcome::usageError);
+    EXPECT_NE(parsed.text.find(GetParam().named), std::string::npos) << parsed.text;
+    EXPECT_EQ(parsed.text.find('\n'), std::string::npos) << parsed.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, CommandLineRejects,
+    ::testing::Values(
+        Rejection{{"--count", "abc"}, "--count: \"abc\" is not a whole number"},
+        Rejection{{"--count", "0"}, "--count: must be at least 1"},
+        Rejection{{"--count", "-5"}, "--count: \"-5\" is negative"}, Rejection{{"--count", "1.5"}, "--count"},
+        Rejection{{"--count", ""}, "--count"}, Rejection{{"--count", "4294967296"}, "larger than 4294967295"},
+        Rejection{{"--start", "0x10"}, "--start"}, Rejection{{"--local", "0"}, "--local"},
+        Rejection{{"--repeat", "0"}, "--repeat"}, Rejection{{"--cache-items", "0"}, "--cache-items"},
+        Rejection{{"--epoch", "2048"}, "--epoch: 2048 is outside 0..2047"}, Rejection{{"--epoch", "-1"}, "--epoch"},
+        Rejection{{"--epoch", "1", "--cache-items", "5"}, "choose one Cache"},
+        Rejection{{"--start", "4294967295", "--count", "2"}, "beyond item 4294967295"},
+        // A start alone takes the default count of 4096, which must still fit.
+        Rejection{{"--start", "4294963201"}, "--start/--count"}, Rejection{{"--timeout", "0"}, "--timeout"},
+        Rejection{{"--timeout", "-1"}, "--timeout"}, Rejection{{"--timeout", "nan"}, "--timeout"},
+        Rejection{{"--type", "fpga"}, "--type"}, Rejection{{"--bogus"}, "--bogus"}, Rejection{{"stray"}, "stray"},
+        Rejection{{"--list", "--reference"}, "--list and --reference"},
+        Rejection{{"--reference", "--json", "out.json"}, "--json"}, Rejection{{"--json", ""}, "--json"},
+        Rejection{{"-k", ""}, "--kernel"}, Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
+
+TEST(CommandLine, RangeMayEndExactlyAtTheLastItem) {
+    ParsedCommandLine parsed = parse({"--start", "4294963200"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    ParsedCommandLine reference = parse({"--reference", "--start", "4294967232"});
+    EXPECT_EQ(reference.outcome, ParseOutcome::run) << reference.text;
+}
+
+}  // namespace
+}  // namespace kernelsweep
