@@ -1,0 +1,69 @@
+#pragma once
+// The messages between kernelsweep and a worker, and their payloads.
+//
+// Parent to worker: Hello once (what to build, on which of the selected
+// devices), then Run messages one at a time, each sent when the previous
+// run's Outcome has come back. Closing the stream ends the worker.
+// Worker to parent: Devices (or SetupFailed), then Ready (or SetupFailed);
+// per run a Progress before each step that may take long, then an Outcome.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/device_work.h"
+#include "kernelsweep/wire_format.h"
+
+namespace kernelsweep {
+
+enum class MessageType : std::uint32_t {
+    hello = 1,         // WorkerHello
+    run = 2,           // RunRequest
+    devices = 10,      // the selected devices (DeviceInfo list, without kernel facts)
+    ready = 11,        // the built kernels' facts on the worker's device
+    setupFailed = 12,  // SetupReport
+    progress = 13,     // no payload: the worker is alive and starts its next step
+    outcome = 14,      // RunOutcome
+};
+
+// What a worker needs to build its kernels.
+struct WorkerHello {
+    DeviceSelection selection;
+    std::uint32_t deviceSlot = 0;  // which of the selected devices this worker uses
+    std::string sourceText;
+    std::string buildOptions;
+    std::vector<std::string> kernels;
+};
+
+// One run, with the Cache's bytes when the worker does not hold that Cache yet.
+struct RunRequest {
+    RunSpec spec;
+    std::uint32_t kernelSlot = 0;          // the kernel's position in WorkerHello::kernels
+    bool carriesCache = false;             // false: the Cache of the previous run is kept
+    std::vector<std::uint8_t> cacheBytes;  // the Cache when carriesCache
+};
+
+// Why a worker could not get ready.
+struct SetupReport {
+    SetupFailure failure = SetupFailure::none;
+    std::string message;
+    std::string buildLog;
+};
+
+// Payload of the message.
+std::string encode(const WorkerHello& hello);
+std::string encode(const RunRequest& request);
+std::string encode(const std::vector<DeviceInfo>& devices);
+std::string encode(const std::vector<KernelFacts>& facts);
+std::string encode(const SetupReport& report);
+std::string encode(const RunOutcome& outcome);
+
+// Reads a payload back; false when it is malformed.
+bool decode(const std::string& payload, WorkerHello& hello);
+bool decode(const std::string& payload, RunRequest& request);
+bool decode(const std::string& payload, std::vector<DeviceInfo>& devices);
+bool decode(const std::string& payload, std::vector<KernelFacts>& facts);
+bool decode(const std::string& payload, SetupReport& report);
+bool decode(const std::string& payload, RunOutcome& outcome);
+
+}  // namespace kernelsweep
