@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_layout.h"
+#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+
+using namespace kernelcheck;
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <vector>
 
-#include "driver/run_layout.h"
+#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+
+using namespace kernelcheck;
 
 const std::uint8_t* benchCache() {
     static const std::vector<std::uint8_t> cache = [] {

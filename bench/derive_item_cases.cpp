@@ -7,8 +7,10 @@
 
 #include "bench/bench_cache.h"
 #include "bench/derive_item_parts.h"
-#include "driver/run_layout.h"
+#include "kernelcheck/kernel_contract.h"
 #include "refhash/dataset_item.h"
+
+using namespace kernelcheck;
 
 using namespace refhash;
 

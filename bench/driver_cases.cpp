@@ -11,9 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_cache.h"
-#include "driver/report.h"
-#include "driver/run_layout.h"
+#include "kernelcheck/report.h"
+#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+
+using namespace kernelcheck;
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include "bench/bench_cache.h"
 #include "bench/derive_item_parts.h"
 #include "bench/ratio_reporter.h"
-#include "driver/run_layout.h"
+#include "kernelcheck/kernel_contract.h"
 #include "refhash/dataset_item.h"
 #include "refhash/keccak_sponge.h"
+
+using namespace kernelcheck;
 
 using namespace refhash;
 

@@ -54,7 +54,7 @@ trap 'rm -rf "$workdir"' EXIT
 cp sample_kernels/kernels.cl "$workdir/"
 (
   cd "$workdir"
-  OCL_ICD_VENDORS="$build/standin_platform/vendors" \
+  OCL_ICD_VENDORS="$build/test_equipment/standin_platform/vendors" \
     "$build/bench/compare_runs" --pairs "$pairs" --warmup "$warmup" \
-    "$build/bench/bare_run" "$build/driver/kernelcheck"
+    "$build/bench/bare_run" "$build/kernelcheck/kernelcheck"
 )

@@ -16,7 +16,7 @@ if clinfo -l 2>/dev/null | grep -qi '^platform #[0-9]*: .*amd'; then
   echo "run: using the installed AMD platform" >&2
 else
   echo "run: no OpenCL platform named AMD here; using the stand-in platform over PoCL (the CPU)" >&2
-  export OCL_ICD_VENDORS="$PWD/../build/standin_platform/vendors"
+  export OCL_ICD_VENDORS="$PWD/../build/test_equipment/standin_platform/vendors"
   export OCL_ICD_PLATFORM_SORT=none
 fi
-exec ../build/driver/kernelcheck
+exec ../build/kernelcheck/kernelcheck

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "fake_opencl/script_file.h"
+#include "test_equipment/fake_opencl/script_file.h"
 #include "temp_dir.h"
 
 namespace faults {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "fake_opencl/fake_opencl.h"
+#include "test_equipment/fake_opencl/fake_opencl.h"
 
 namespace faults {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_opencl/fake_opencl.h"
+#include "test_equipment/fake_opencl/fake_opencl.h"
 
 namespace faults {
 

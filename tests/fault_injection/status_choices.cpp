@@ -18,6 +18,7 @@ const std::map<std::string, std::vector<StatusChoice>>& functionStatuses() {
         {"clGetPlatformIDs", {CHOICE(CL_INVALID_VALUE), CHOICE(CL_PLATFORM_NOT_FOUND_KHR)}},
         {"clGetPlatformInfo", {CHOICE(CL_INVALID_PLATFORM), CHOICE(CL_INVALID_VALUE)}},
         {"clGetDeviceIDs", {CHOICE(CL_DEVICE_NOT_FOUND), CHOICE(CL_INVALID_DEVICE_TYPE)}},
+        {"clGetDeviceInfo", {CHOICE(CL_INVALID_DEVICE), CHOICE(CL_INVALID_VALUE)}},
         {"clCreateContext", {CHOICE(CL_DEVICE_NOT_AVAILABLE), CHOICE(CL_OUT_OF_RESOURCES)}},
         {"clCreateCommandQueue", {CHOICE(CL_INVALID_QUEUE_PROPERTIES), CHOICE(CL_OUT_OF_RESOURCES)}},
         {"clCreateProgramWithSource", {CHOICE(CL_INVALID_VALUE), CHOICE(CL_INVALID_CONTEXT)}},

@@ -1,0 +1,16 @@
+#pragma once
+// The run's two ends both wait for one key: the closing prompt and a failed
+// build. Standard output is flushed before the wait so that whatever was
+// printed, the prompt above all, is on the screen while the program waits.
+
+namespace kernelcheck {
+
+// Reads one character from standard input; its value, or the end of input,
+// is ignored.
+void waitForKey();
+
+// Waits for one key, then ends the process with the given status. The run's
+// objects are left to the end of the process, not released one by one.
+[[noreturn]] void exitAfterKey(int status);
+
+}  // namespace kernelcheck

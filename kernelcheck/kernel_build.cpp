@@ -1,0 +1,84 @@
+#include "kernelcheck/kernel_build.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "kernelcheck/console_wait.h"
+#include "kernelcheck/kernel_contract.h"
+#include "opencl_host/diagnostics.h"
+#include "opencl_host/program_build.h"
+#include "opencl_host/source_file.h"
+
+namespace kernelcheck {
+
+namespace {
+
+using opencl_host::diagnose;
+using opencl_host::reportFailedCall;
+
+constexpr const char* kSourceFileName = "kernels.cl";
+
+void loadSource(std::string& strSource) {
+    std::string failureReason;
+    if (!opencl_host::readSourceFile(kSourceFileName, strSource, failureReason)) {
+        diagnose("cannot read %s: %s", kSourceFileName, failureReason.c_str());
+        exitAfterKey(1);
+    }
+}
+
+bool buildProgram(const cl::Program& program, const cl::Device& defDevice) {
+    if (program() == nullptr || defDevice() == nullptr) {
+        diagnose("no program; build skipped");
+        return false;
+    }
+    const cl_int status = opencl_host::buildForDevice(program, defDevice, kBuildOptions);
+    if (status != CL_SUCCESS) reportFailedCall("clBuildProgram", nullptr, status);
+    return status == CL_SUCCESS;
+}
+
+std::string buildLog(const cl::Program& program, const cl::Device& defDevice) {
+    if (program() == nullptr || defDevice() == nullptr) return std::string();
+    cl_int status = CL_SUCCESS;
+    std::string log = opencl_host::buildLog(program, defDevice, status);
+    if (status != CL_SUCCESS) reportFailedCall("clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG)", nullptr, status);
+    return log;
+}
+
+void createKernel(const cl::Program& program, const char* name, cl::Kernel& kernel) {
+    cl_int status = CL_SUCCESS;
+    cl::Kernel created = opencl_host::createKernel(program, name, status);
+    if (status != CL_SUCCESS) reportFailedCall("clCreateKernel", name, status);
+    kernel = created;
+}
+
+}  // namespace
+
+void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strSource, cl::Program::Sources& sources,
+                  cl::Program& program, cl::Kernel& kernelInit1, cl::Kernel& kernelInit2) {
+    loadSource(strSource);
+    // The length is the text's own, NUL bytes included; an empty text passes
+    // length 0 with a pointer to an empty NUL-terminated string.
+    sources.push_back(std::make_pair(strSource.c_str(), strSource.size()));
+
+    if (context() == nullptr) {
+        diagnose("no context; program not created");
+    } else {
+        cl_int status = CL_SUCCESS;
+        cl::Program created(context, sources, &status);
+        if (status != CL_SUCCESS) reportFailedCall("clCreateProgramWithSource", nullptr, status);
+        program = created;
+    }
+
+    std::printf("Compiling OpenCl\n");
+
+    if (!buildProgram(program, defDevice)) {
+        const std::string log = buildLog(program, defDevice);
+        std::printf("Error building: %s\n", log.c_str());
+        exitAfterKey(1);
+    }
+
+    createKernel(program, kInit1Name, kernelInit1);
+    createKernel(program, kInit2Name, kernelInit2);
+}
+
+}  // namespace kernelcheck

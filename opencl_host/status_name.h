@@ -1,0 +1,12 @@
+#pragma once
+// Names of OpenCL status codes, for messages a person reads.
+
+#include <CL/cl.h>
+
+namespace opencl_host {
+
+// "CL_INVALID_KERNEL_NAME" for -46; "CL_SUCCESS" for 0; "unknown OpenCL status"
+// for a code that OpenCL does not define.
+const char* statusName(cl_int status);
+
+}  // namespace opencl_host
