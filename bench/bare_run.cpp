@@ -6,11 +6,12 @@
 // back. No host reference, no report, no waiting for a key. Any failure ends
 // it with status 1 and a message on standard error, so that a broken setup is
 // never timed as if it were a run.
+// Bare on purpose: plain OpenCL C calls, no bindings and no diagnostics layer,
+// so that it measures the floor; only the platform-name rule is shared.
 
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+#include "opencl_host/platform_choice.h"
 
 using namespace kernelcheck;
 
@@ -44,10 +46,7 @@ cl_device_id firstAmdGpu() {
     for (cl_platform_id platform : platforms) {
         char name[256] = {};
         check(clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof name - 1, name, nullptr), "clGetPlatformInfo");
-        std::string lowered(name);
-        for (char& c : lowered)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lowered.find("amd") == std::string::npos) continue;
+        if (!opencl_host::nameContains(name, "amd")) continue;
 
         cl_device_id device = nullptr;
         check(clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &device, nullptr), "clGetDeviceIDs");

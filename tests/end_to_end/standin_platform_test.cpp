@@ -12,6 +12,7 @@
 #include <cctype>
 #include <string>
 #include <vector>
+#include "opencl_host/platform_choice.h"
 
 namespace {
 
@@ -45,10 +46,8 @@ TEST(StandinPlatform, IsTheOnlyPlatformAndItsNameContainsAmd) {
     cl_platform_id platform = onlyPlatform();
     ASSERT_NE(platform, nullptr);
 
-    std::string name = platformInfo(platform, CL_PLATFORM_NAME);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    EXPECT_NE(name.find("amd"), std::string::npos) << name;
+    const std::string name = platformInfo(platform, CL_PLATFORM_NAME);
+    EXPECT_TRUE(opencl_host::nameContains(name, "amd")) << name;
     // Everything but the name is PoCL's own answer.
     EXPECT_NE(platformInfo(platform, CL_PLATFORM_VERSION).find("PoCL"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "temp_dir.h"
+#include "opencl_host/platform_choice.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ bool anyPlatformNamedAmd() {
     for (cl_platform_id platform : platforms) {
         char name[1024] = {};
         clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof name - 1, name, nullptr);
-        std::string lower(name);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.find("amd") != std::string::npos) return true;
+        if (opencl_host::nameContains(name, "amd")) return true;
     }
     return false;
 }

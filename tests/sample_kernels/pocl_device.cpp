@@ -1,20 +1,15 @@
 #include "pocl_device.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
+#include "opencl_host/bindings.h"
+#include "opencl_host/platform_choice.h"
+#include "opencl_host/program_build.h"
+#include "opencl_host/source_file.h"
+
 namespace pocl {
 namespace {
-
-std::string platformName(cl_platform_id platform) {
-    std::size_t size = 0;
-    if (clGetPlatformInfo(platform, CL_PLATFORM_NAME, 0, nullptr, &size) != CL_SUCCESS) return {};
-    std::string name(size, '\0');
-    clGetPlatformInfo(platform, CL_PLATFORM_NAME, size, name.data(), nullptr);
-    return name.c_str();
-}
 
 std::string failed(const char* step, cl_int status) {
     std::ostringstream text;
@@ -26,22 +21,17 @@ std::string failed(const char* step, cl_int status) {
 
 Session openSession(std::string& error) {
     Session session;
-    cl_uint count = 0;
-    if (clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS || count == 0) {
+    std::vector<cl::Platform> platforms;
+    if (cl::Platform::get(&platforms) != CL_SUCCESS || platforms.empty()) {
         error = "no OpenCL platform";
         return session;
     }
-    std::vector<cl_platform_id> platforms(count);
-    clGetPlatformIDs(count, platforms.data(), nullptr);
-
-    cl_platform_id pocl = nullptr;
-    for (cl_platform_id platform : platforms) {
-        if (platformName(platform) == "Portable Computing Language") pocl = platform;
-    }
-    if (!pocl) {
+    const opencl_host::PlatformMatch match = opencl_host::findPlatform(platforms, "Portable Computing Language");
+    if (!match.found) {
         error = "the PoCL platform is not installed";
         return session;
     }
+    cl_platform_id pocl = platforms[match.index]();
 
     cl_int status = clGetDeviceIDs(pocl, CL_DEVICE_TYPE_ALL, 1, &session.device, nullptr);
     if (status != CL_SUCCESS) {
@@ -65,19 +55,20 @@ BuiltProgram buildProgram(const Session& session, const std::string& source, con
     built.program.reset(clCreateProgramWithSource(session.context.get(), 1, &text, &length, &built.status));
     if (!built.program) return built;
 
-    built.status = clBuildProgram(built.program.get(), 1, &session.device, options, nullptr, nullptr);
-    std::size_t logSize = 0;
-    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &logSize);
-    built.log.assign(logSize, '\0');
-    clGetProgramBuildInfo(built.program.get(), session.device, CL_PROGRAM_BUILD_LOG, logSize, built.log.data(),
-                          nullptr);
-    built.log = built.log.c_str();
+    // Borrowed by the wrappers, which retain what they hold and release it again.
+    const cl::Program program(built.program.get(), true);
+    const cl::Device device(session.device, true);
+    built.status = opencl_host::buildForDevice(program, device, options);
+    cl_int logStatus = CL_SUCCESS;
+    built.log = opencl_host::buildLog(program, device, logStatus).c_str();
     return built;
 }
 
 std::string readFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text;
+    std::string reason;
+    opencl_host::readSourceFile(path, text, reason);
+    return text;
 }
 
 }  // namespace pocl
