@@ -1,7 +1,7 @@
 // Inputs on which the sponge fuzzer (fuzz/sponge_fuzzer.cpp) stopped, decoded
 // into cases and replayed through the fuzzer's own check.
 
-#include "fuzz/sponge_split_case.h"
+#include "sponge_split_case.h"
 
 #include <gtest/gtest.h>
 
