@@ -96,8 +96,11 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
 bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error) {
     cache_ = cl::Buffer();
     cacheBytes_ = 0;
+    // The tail only where the device allocates that much at once.
+    const std::size_t tailBytes =
+        bytes.size() + kCacheTailItems * kItemBytes <= info_.maxAllocBytes ? kCacheTailItems * kItemBytes : 0;
     cl_int status = CL_SUCCESS;
-    cl::Buffer buffer(context_, CL_MEM_READ_ONLY, bytes.size(), nullptr, &status);
+    cl::Buffer buffer(context_, CL_MEM_READ_ONLY, bytes.size() + tailBytes, nullptr, &status);
     if (status != CL_SUCCESS) {
         error = failedCall("clCreateBuffer (Cache of " + std::to_string(bytes.size()) + " bytes)", status);
         return false;
@@ -107,8 +110,16 @@ bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::stri
         error = failedCall("clEnqueueWriteBuffer (Cache)", status);
         return false;
     }
+    if (tailBytes > 0) {
+        const std::vector<std::uint32_t> tail(tailBytes / sizeof(std::uint32_t), kCacheTailPattern);
+        status = queue_.enqueueWriteBuffer(buffer, CL_TRUE, bytes.size(), tailBytes, tail.data());
+        if (status != CL_SUCCESS) {
+            error = failedCall("clEnqueueWriteBuffer (after the Cache)", status);
+            return false;
+        }
+    }
     cache_ = buffer;
-    cacheBytes_ = bytes.size();
+    cacheBytes_ = bytes.size() + tailBytes;
     return true;
 }
 

@@ -16,6 +16,13 @@ namespace kernelsweep {
 // written nothing. No real item is made of it.
 constexpr std::uint32_t kFillPattern = 0x5A5A5A5Au;
 
+// Items of pattern after the Cache in its buffer. A kernel that reads a little
+// past the Cache (a seed Item not taken modulo itemCount, in a range just past
+// the Cache's end) then reads defined data, the same on every device, and its
+// items come out wrong instead of the read hitting whatever memory follows.
+constexpr std::uint32_t kCacheTailItems = 4096;
+constexpr std::uint32_t kCacheTailPattern = 0xC3C3C3C3u;
+
 class DeviceRunner {
   public:
     // Makes the context and queue for device, builds hello's source and

@@ -1,0 +1,280 @@
+// kernelsweep's device side on the stand-in AMD platform (PoCL underneath):
+// what the workers read back for right, faulty, crashing and hanging kernels,
+// and how setup failures are reported.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "cachegen/epoch_cache.h"
+#include "kernel_sources.h"
+#include "kernelsweep/device_work.h"
+#include "sweep_harness.h"
+
+namespace {
+
+using kernelsweep::RunSpec;
+using kernelsweep::SetupFailure;
+using namespace sweeptest;
+
+// The ranges that show kernelcheck's blind spots.
+RunSpec kernelcheckLaunch(const std::string& kernel) {
+    return runOf(kernel, testCache(), 0, 64);
+}
+RunSpec acrossCacheEnd(const std::string& kernel) {
+    return runOf(kernel, testCache(), 10265, 4161);
+}
+RunSpec epochZeroEnd(const std::string& kernel) {
+    return runOf(kernel, epochCache(0), cachegen::epochDatasetItems(0) - 1024, 1024);
+}
+
+TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
+    std::vector<RunSpec> runs;
+    for (const char* kernel : {"Init1", "Init2"}) {
+        runs.push_back(kernelcheckLaunch(kernel));
+        runs.push_back(acrossCacheEnd(kernel));
+        runs.push_back(epochZeroEnd(kernel));
+    }
+    const SweepResult result = sweep(setupFor(sampleKernels(), {"Init1", "Init2"}), runs);
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.devices.size(), 1u);
+    EXPECT_NE(result.devices[0].platformName.find("AMD stand-in"), std::string::npos);
+    ASSERT_EQ(result.devices[0].kernels.size(), 2u);
+    for (const kernelsweep::KernelFacts& facts : result.devices[0].kernels) {
+        EXPECT_GT(facts.preferredMultiple, 0u);
+        EXPECT_GE(facts.maxWorkGroupSize, 64u);
+    }
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i].kernel + " from " + std::to_string(runs[i].start));
+        const kernelsweep::RunOutcome& outcome = result.at(0, i);
+        ASSERT_EQ(outcome.error, "");
+        const ItemTally t = tally(outcome, reference(runs[i].cache, runs[i].start, runs[i].count));
+        EXPECT_EQ(t.matching, runs[i].count);
+        EXPECT_EQ(t.guardItemsWritten, 0u);
+        EXPECT_EQ(outcome.guardItems, 64u);
+        EXPECT_EQ(outcome.guard.size(), 64u * 16);
+        EXPECT_EQ(outcome.launches, 1u);
+        EXPECT_GT(outcome.kernelSeconds, 0.0);
+        EXPECT_EQ(outcome.facts.maxWorkGroupSize, result.devices[0].kernels[i < 3 ? 0 : 1].maxWorkGroupSize);
+    }
+}
+
+// Each faulty kernel passes kernelcheck's own launch and shows its mistake in
+// the range chosen for it; check() judges that range's read-back.
+struct FaultCase {
+    const char* file;
+    RunSpec (*range)(const std::string& kernel);
+    void (*check)(const kernelsweep::RunOutcome& outcome, const RunSpec& run);
+};
+
+void laterGroupsUnwritten(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
+    EXPECT_EQ(t.matching, 64u);  // the first group's items, written by every group
+    EXPECT_EQ(t.unwritten, run.count - 64);
+}
+
+void shiftedBy(const kernelsweep::RunOutcome& o, const RunSpec& run, std::uint32_t shiftedStart) {
+    EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).matching, 0u);
+    EXPECT_EQ(tally(o, reference(run.cache, shiftedStart, run.count)).matching, run.count);
+}
+
+void derivedFromZero(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    shiftedBy(o, run, 0);
+}
+
+void derivedFromTwiceStart(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    shiftedBy(o, run, 2 * run.start);
+}
+
+void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    // The writes land far past the buffer: in other memory of the worker,
+    // which may kill it. Either way no item of the range is written.
+    if (!o.error.empty()) {
+        EXPECT_NE(o.error.find("killed by signal"), std::string::npos) << o.error;
+        return;
+    }
+    EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).unwritten, run.count);
+}
+
+void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
+    EXPECT_EQ(t.matching, run.count);
+    // 4161 items are 65 groups of 64 with 63 spare work-items in the last.
+    EXPECT_EQ(t.guardItemsWritten, 63u);
+    const std::vector<std::uint32_t> beyond = reference(run.cache, run.start + run.count, 1);
+    EXPECT_EQ(itemAt(o.guard, 0), beyond);
+}
+
+void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    ASSERT_EQ(o.error, "");
+    const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
+    const std::uint32_t before = run.cache.items - run.start;
+    EXPECT_EQ(t.matching, before);
+    ASSERT_FALSE(t.differing.empty());
+    EXPECT_GE(t.differing.front(), before);
+}
+
+void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    const std::vector<std::uint32_t> expected = reference(run.cache, run.start, run.count);
+    const ItemTally t = tally(o, expected);
+    EXPECT_EQ(t.unwritten, run.count - 4096);
+    for (std::size_t i = 0; i < run.count - 4096; ++i) {
+        // Items i and i + 4096 share an offset; either may have been written last.
+        const std::vector<std::uint32_t> got = itemAt(o.words, i);
+        EXPECT_TRUE(got == itemAt(expected, i) || got == itemAt(expected, i + 4096)) << "item " << i;
+    }
+    EXPECT_GE(t.matching, 4096u - (run.count - 4096));
+}
+
+void everyItemDiffers(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+    const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
+    EXPECT_EQ(t.differing.size(), run.count);
+}
+
+const FaultCase kFaults[] = {
+    {"local_id_index", acrossCacheEnd, laterGroupsUnwritten},
+    {"start_index_ignored", acrossCacheEnd, derivedFromZero},
+    {"start_index_double_counted", acrossCacheEnd, derivedFromTwiceStart},
+    {"result_at_dataset_index", acrossCacheEnd, nothingInsideTheResult},
+    {"no_bounds_check", acrossCacheEnd, spareWorkItemsWriteTheGuard},
+    {"seed_not_modulo", acrossCacheEnd, onlyItemsPastTheCacheDiffer},
+    {"result_offset_16bit", acrossCacheEnd, itemsFrom4096LandOnEarlierOnes},
+    {"sign_extended_halves", epochZeroEnd, everyItemDiffers},
+};
+
+TEST(DeviceSweep, FaultyKernelsPassKernelchecksLaunchAndShowTheirMistakeElsewhere) {
+    for (const FaultCase& fault : kFaults) {
+        SCOPED_TRACE(fault.file);
+        const std::vector<RunSpec> runs = {kernelcheckLaunch("Init1"), fault.range("Init1")};
+        const SweepResult result = sweep(setupFor(faultyKernel(fault.file), {"Init1"}), runs);
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
+
+        const kernelsweep::RunOutcome& first = result.at(0, 0);
+        ASSERT_EQ(first.error, "");
+        const ItemTally t = tally(first, reference(runs[0].cache, 0, 64));
+        EXPECT_EQ(t.matching, 64u);
+        EXPECT_EQ(t.guardItemsWritten, 0u);
+
+        fault.check(result.at(0, 1), runs[1]);
+    }
+}
+
+TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
+    // Init2 requires work-groups of 64.
+    const std::vector<RunSpec> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
+    const SweepResult result = sweep(setupFor(sampleKernels(), {"Init1", "Init2"}), runs);
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    EXPECT_EQ(result.at(0, 0).error, "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel");
+    EXPECT_TRUE(result.at(0, 0).words.empty());
+    EXPECT_EQ(result.at(0, 1).error, "");
+    EXPECT_EQ(tally(result.at(0, 1), reference(testCache(), 0, 64)).matching, 64u);
+}
+
+TEST(DeviceSweep, CrashedOrHungWorkerFailsItsRunAndAFreshWorkerTakesTheRest) {
+    kernelsweep::SweepSetup setup =
+        setupFor(sampleKernels() + renamedKernel("crashes_worker", "Crash") + renamedKernel("never_returns", "Hang"),
+                 {"Init1", "Crash", "Hang"});
+    setup.timeoutSeconds = 3;
+    const std::vector<RunSpec> runs = {kernelcheckLaunch("Init1"), kernelcheckLaunch("Crash"),
+                                       kernelcheckLaunch("Init1"), kernelcheckLaunch("Hang"), acrossCacheEnd("Init1")};
+    const SweepResult result = sweep(setup, runs);
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.at(0, 1).error, "killed by signal 11 (SIGSEGV)");
+    EXPECT_EQ(result.at(0, 3).error, "time limit of 3 s exceeded");
+    for (std::size_t good : {0u, 2u, 4u}) {
+        SCOPED_TRACE("run " + std::to_string(good));
+        ASSERT_EQ(result.at(0, good).error, "");
+        EXPECT_EQ(tally(result.at(0, good), reference(runs[good].cache, runs[good].start, runs[good].count)).matching,
+                  runs[good].count);
+    }
+}
+
+TEST(DeviceSweep, SetupFailuresSayWhatWentWrongAndWhatExists) {
+    struct SetupCase {
+        const char* name;
+        std::string source;
+        std::vector<std::string> kernels;
+        kernelsweep::DeviceSelection selection;
+        SetupFailure failure;
+        const char* messagePart;
+    };
+    const kernelsweep::DeviceSelection standin;
+    const SetupCase cases[] = {
+        {"unknown kernel",
+         sampleKernels(),
+         {"Init1", "Init3"},
+         standin,
+         SetupFailure::unknownKernel,
+         "kernel \"Init3\": CL_INVALID_KERNEL_NAME (-46)"},
+        {"compiler warning",
+         withCompilerWarning(),
+         {"Init1"},
+         standin,
+         SetupFailure::buildFailed,
+         "CL_BUILD_PROGRAM_FAILURE (-11)"},
+        {"no such platform",
+         sampleKernels(),
+         {"Init1"},
+         {"nvidia", "0", "gpu"},
+         SetupFailure::noPlatform,
+         "no platform matches \"nvidia\"; platforms: \"AMD stand-in over Portable Computing Language\""},
+        {"platform index out of range",
+         sampleKernels(),
+         {"Init1"},
+         {"4", "0", "gpu"},
+         SetupFailure::noPlatform,
+         "no platform matches \"4\""},
+        {"device index out of range",
+         sampleKernels(),
+         {"Init1"},
+         {"amd", "7", "gpu"},
+         SetupFailure::noDevice,
+         "no device matches \"7\"; devices: 0 \""},
+        {"no device of the type",
+         sampleKernels(),
+         {"Init1"},
+         {"amd", "0", "cpu"},
+         SetupFailure::noDevice,
+         "type cpu: no device matches \"0\"; devices: none"},
+    };
+    for (const SetupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kernelsweep::SweepSetup setup = setupFor(c.source, c.kernels);
+        setup.selection = c.selection;
+        const SweepResult result = sweep(setup, {kernelcheckLaunch("Init1")});
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+        EXPECT_TRUE(result.runs.empty());
+        if (c.failure == SetupFailure::buildFailed) {
+            EXPECT_NE(result.buildLog.find("non-void function does not return a value"), std::string::npos)
+                << result.buildLog;
+        }
+    }
+}
+
+TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
+    auto device = [] {
+        kernelsweep::SetupFailure failure;
+        std::string message, log;
+        return kernelsweep::DeviceSweep::open(setupFor(sampleKernels(), {"Init1"}), failure, message, log);
+    }();
+    ASSERT_TRUE(device);
+    std::atomic<bool> stop{false};
+    std::vector<std::size_t> delivered;
+    const std::vector<RunSpec> runs(4, kernelcheckLaunch("Init1"));
+    const bool finished = device->run(
+        runs, [](const kernelsweep::CacheSpec& spec) -> const std::vector<std::uint8_t>& { return cacheBytes(spec); },
+        [&](std::size_t, std::size_t run, kernelsweep::RunOutcome&& outcome) {
+            EXPECT_EQ(outcome.error, "");
+            delivered.push_back(run);
+            stop = true;
+        },
+        &stop);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(delivered, std::vector<std::size_t>{0});
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+/* Mistake: result item i is derived as dataset item i, whatever startIndex says. */
+kernel void Init1(global const uint* cache, global uint* result,
+                  uint itemCount, uint itemsToDerive, uint startIndex)
+{
+    uint i = (uint)get_global_id(0);
+    if (i >= itemsToDerive) {
+        return;
+    }
+
+    uint mix[ITEM_WORDS];
+    deriveItem(cache, itemCount, i, mix);
+
+    for (int w = 0; w < ITEM_WORDS; ++w) {
+        result[i * ITEM_WORDS + w] = mix[w];
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// OpenCL C sources for the device tests: the sample kernels, and the faulty
+// and hostile kernels of faulty_kernels/, each preceded by the sample's
+// helpers so that its one mistake is the only difference from the sample.
+
+#include <string>
+
+namespace sweeptest {
+
+// The whole of sample_kernels/kernels.cl.
+std::string sampleKernels();
+
+// The sample's text before its Init1: constants, Keccak and deriveItem.
+std::string sampleHelpers();
+
+// The file faulty_kernels/<name>.cl behind the sample's helpers; its kernel
+// is Init1.
+std::string faultyKernel(const std::string& name);
+
+// faulty_kernels/<name>.cl with its kernel renamed to kernelName, to follow
+// the whole sample (whose helpers it uses) beside Init1 and Init2.
+std::string renamedKernel(const std::string& name, const std::string& kernelName);
+
+// A source whose only fault is a compiler warning (a missing return).
+std::string withCompilerWarning();
+
+}  // namespace sweeptest

@@ -1,0 +1,126 @@
+#include "sweep_harness.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <tuple>
+
+#include "cachegen/epoch_cache.h"
+#include "cachegen/generated_cache.h"
+#include "refhash/dataset_item.h"
+
+namespace sweeptest {
+
+kernelsweep::CacheSpec testCache(std::uint32_t items) {
+    kernelsweep::CacheSpec spec;
+    spec.items = items;
+    return spec;
+}
+
+kernelsweep::CacheSpec epochCache(std::uint32_t epoch) {
+    kernelsweep::CacheSpec spec;
+    spec.epoch = epoch;
+    spec.items = cachegen::epochCacheItems(epoch);
+    return spec;
+}
+
+kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSpec& cache, std::uint32_t start,
+                           std::uint32_t count, std::uint32_t localSize) {
+    kernelsweep::RunSpec spec;
+    spec.kernel = kernel;
+    spec.scenario = "test";
+    spec.cache = cache;
+    spec.start = start;
+    spec.count = count;
+    spec.localSize = localSize;
+    return spec;
+}
+
+const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& spec) {
+    static std::mutex lock;
+    static std::map<std::tuple<bool, std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> made;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto key = std::make_tuple(spec.epoch.has_value(), spec.epoch.value_or(0), spec.items);
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(spec.items) * 64);
+    if (spec.epoch) {
+        cachegen::fillEpochCache(*spec.epoch, bytes.data());
+    } else {
+        cachegen::fillGeneratedCache(bytes.data(), spec.items);
+    }
+    return made.emplace(key, std::move(bytes)).first->second;
+}
+
+std::vector<std::uint32_t> reference(const kernelsweep::CacheSpec& cache, std::uint32_t start, std::uint32_t count) {
+    const std::vector<std::uint8_t>& bytes = cacheBytes(cache);
+    std::vector<std::uint32_t> items(static_cast<std::size_t>(count) * 16);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        refhash::deriveItem(bytes.data(), cache.items, start + i, items.data() + 16 * static_cast<std::size_t>(i));
+    }
+    return items;
+}
+
+const kernelsweep::RunOutcome& SweepResult::at(std::size_t slot, std::size_t run) const {
+    for (const DeviceRun& r : runs) {
+        if (r.slot == slot && r.run == run) return r.outcome;
+    }
+    throw std::runtime_error("no outcome for device slot " + std::to_string(slot) + ", run " + std::to_string(run) +
+                             (message.empty() ? "" : " (" + message + ")"));
+}
+
+kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<std::string>& kernels) {
+    kernelsweep::SweepSetup setup;
+    setup.sourceText = source;
+    setup.kernels = kernels;
+    return setup;
+}
+
+SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunSpec>& runs) {
+    SweepResult result;
+    auto device = kernelsweep::DeviceSweep::open(setup, result.failure, result.message, result.buildLog);
+    if (!device) return result;
+    result.devices = device->devices();
+    result.finished = device->run(
+        runs, [](const kernelsweep::CacheSpec& spec) -> const std::vector<std::uint8_t>& { return cacheBytes(spec); },
+        [&](std::size_t slot, std::size_t run, kernelsweep::RunOutcome&& outcome) {
+            result.runs.push_back({slot, run, std::move(outcome)});
+        });
+    return result;
+}
+
+ItemTally tally(const kernelsweep::RunOutcome& outcome, const std::vector<std::uint32_t>& expected) {
+    ItemTally t;
+    const std::size_t items = expected.size() / 16;
+    for (std::size_t i = 0; i < items && 16 * i < outcome.words.size(); ++i) {
+        bool same = true;
+        bool untouched = true;
+        for (std::size_t w = 0; w < 16; ++w) {
+            same = same && outcome.words[16 * i + w] == expected[16 * i + w];
+            untouched = untouched && outcome.words[16 * i + w] == outcome.fillPattern;
+        }
+        if (same) {
+            ++t.matching;
+        } else if (untouched) {
+            ++t.unwritten;
+        } else {
+            t.differing.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    for (std::size_t i = 0; 16 * i < outcome.guard.size(); ++i) {
+        for (std::size_t w = 0; w < 16; ++w) {
+            if (outcome.guard[16 * i + w] != outcome.fillPattern) {
+                ++t.guardItemsWritten;
+                break;
+            }
+        }
+    }
+    return t;
+}
+
+std::vector<std::uint32_t> itemAt(const std::vector<std::uint32_t>& words, std::size_t i) {
+    if (16 * i + 16 > words.size()) return {};
+    return std::vector<std::uint32_t>(words.begin() + 16 * i, words.begin() + 16 * i + 16);
+}
+
+}  // namespace sweeptest

@@ -1,0 +1,188 @@
+// The messages between kernelsweep and its workers survive the trip, and a
+// damaged message is refused rather than read as something else.
+
+#include "kernelsweep/worker_messages.h"
+
+#include <gtest/gtest.h>
+
+#include "kernelsweep/worker_process.h"
+
+#include <sys/wait.h>
+#include <csignal>
+
+namespace {
+
+using namespace kernelsweep;
+
+RunOutcome sampleOutcome() {
+    RunOutcome o;
+    o.error = "";
+    o.words = {1, 2, 3, 0xFFFFFFFFu};
+    o.guard = {0x5A5A5A5Au, 7};
+    o.guardItems = 64;
+    o.fillPattern = 0x5A5A5A5Au;
+    o.launchSeconds = {0.25, 0.5};
+    o.kernelSeconds = 0.75;
+    o.launches = 2;
+    o.facts = {16, 32, 64, 4096};
+    return o;
+}
+
+RunRequest sampleRequest() {
+    RunRequest r;
+    r.spec.kernel = "Init2";
+    r.spec.scenario = "epoch 0, last 1024 items";
+    r.spec.cache.epoch = 2047;
+    r.spec.cache.items = 262139;
+    r.spec.start = 0xFFFFFC00u;
+    r.spec.count = 1024;
+    r.spec.localSize = 256;
+    r.spec.pass = 3;
+    r.kernelSlot = 1;
+    r.carriesCache = true;
+    r.cacheBytes = {0, 255, 17};
+    return r;
+}
+
+TEST(WorkerMessages, EveryFieldComesBackAsSent) {
+    const RunOutcome sent = sampleOutcome();
+    RunOutcome got;
+    ASSERT_TRUE(decode(encode(sent), got));
+    EXPECT_EQ(got.words, sent.words);
+    EXPECT_EQ(got.guard, sent.guard);
+    EXPECT_EQ(got.guardItems, sent.guardItems);
+    EXPECT_EQ(got.fillPattern, sent.fillPattern);
+    EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
+    EXPECT_EQ(got.kernelSeconds, sent.kernelSeconds);
+    EXPECT_EQ(got.launches, sent.launches);
+    EXPECT_EQ(got.facts.privateMemBytes, 16u);
+    EXPECT_EQ(got.facts.localMemBytes, 32u);
+    EXPECT_EQ(got.facts.preferredMultiple, 64u);
+    EXPECT_EQ(got.facts.maxWorkGroupSize, 4096u);
+
+    const RunRequest request = sampleRequest();
+    RunRequest back;
+    ASSERT_TRUE(decode(encode(request), back));
+    EXPECT_EQ(back.spec.kernel, "Init2");
+    EXPECT_EQ(back.spec.scenario, request.spec.scenario);
+    EXPECT_EQ(back.spec.cache.epoch, std::optional<std::uint32_t>(2047));
+    EXPECT_EQ(back.spec.cache.items, 262139u);
+    EXPECT_EQ(back.spec.start, 0xFFFFFC00u);
+    EXPECT_EQ(back.spec.count, 1024u);
+    EXPECT_EQ(back.spec.localSize, 256u);
+    EXPECT_EQ(back.spec.pass, 3u);
+    EXPECT_EQ(back.kernelSlot, 1u);
+    EXPECT_TRUE(back.carriesCache);
+    EXPECT_EQ(back.cacheBytes, request.cacheBytes);
+
+    RunRequest generated = request;
+    generated.spec.cache.epoch.reset();
+    ASSERT_TRUE(decode(encode(generated), back));
+    EXPECT_FALSE(back.spec.cache.epoch.has_value());
+
+    WorkerHello hello;
+    hello.selection = {"stand-in", "all", "cpu"};
+    hello.deviceSlot = 2;
+    hello.sourceText = std::string("kernel\0text", 11);
+    hello.buildOptions = "-cl-std=CL2.0";
+    hello.kernels = {"Init1", "Init2", ""};
+    WorkerHello helloBack;
+    ASSERT_TRUE(decode(encode(hello), helloBack));
+    EXPECT_EQ(helloBack.selection.platform, "stand-in");
+    EXPECT_EQ(helloBack.selection.device, "all");
+    EXPECT_EQ(helloBack.selection.type, "cpu");
+    EXPECT_EQ(helloBack.deviceSlot, 2u);
+    EXPECT_EQ(helloBack.sourceText, hello.sourceText);
+    EXPECT_EQ(helloBack.kernels, hello.kernels);
+
+    std::vector<DeviceInfo> devices(2);
+    devices[1].index = 5;
+    devices[1].name = "gfx1030";
+    devices[1].platformName = "AMD";
+    devices[1].maxAllocBytes = 1ull << 33;
+    devices[1].globalMemBytes = 1ull << 34;
+    devices[1].maxWorkGroupSize = 1024;
+    devices[1].computeUnits = 40;
+    devices[1].kernels = {{1, 2, 3, 4}};
+    std::vector<DeviceInfo> devicesBack;
+    ASSERT_TRUE(decode(encode(devices), devicesBack));
+    ASSERT_EQ(devicesBack.size(), 2u);
+    EXPECT_EQ(devicesBack[1].index, 5u);
+    EXPECT_EQ(devicesBack[1].name, "gfx1030");
+    EXPECT_EQ(devicesBack[1].platformName, "AMD");
+    EXPECT_EQ(devicesBack[1].maxAllocBytes, 1ull << 33);
+    EXPECT_EQ(devicesBack[1].globalMemBytes, 1ull << 34);
+    EXPECT_EQ(devicesBack[1].maxWorkGroupSize, 1024u);
+    EXPECT_EQ(devicesBack[1].computeUnits, 40u);
+    ASSERT_EQ(devicesBack[1].kernels.size(), 1u);
+    EXPECT_EQ(devicesBack[1].kernels[0].maxWorkGroupSize, 4u);
+
+    SetupReport report{SetupFailure::buildFailed, "the build failed", "line 3: error"};
+    SetupReport reportBack;
+    ASSERT_TRUE(decode(encode(report), reportBack));
+    EXPECT_EQ(reportBack.failure, SetupFailure::buildFailed);
+    EXPECT_EQ(reportBack.message, report.message);
+    EXPECT_EQ(reportBack.buildLog, report.buildLog);
+}
+
+TEST(WorkerMessages, TruncatedOrExtendedPayloadsAreRefused) {
+    const std::string payloads[] = {encode(sampleOutcome()), encode(sampleRequest())};
+    for (std::size_t kind = 0; kind < 2; ++kind) {
+        const std::string& whole = payloads[kind];
+        for (std::size_t cut : {std::size_t{0}, std::size_t{1}, whole.size() / 2, whole.size() - 1}) {
+            SCOPED_TRACE("message " + std::to_string(kind) + " cut to " + std::to_string(cut) + " bytes");
+            RunOutcome outcome;
+            RunRequest request;
+            EXPECT_FALSE(kind == 0 ? decode(whole.substr(0, cut), outcome) : decode(whole.substr(0, cut), request));
+        }
+        RunOutcome outcome;
+        RunRequest request;
+        EXPECT_FALSE(kind == 0 ? decode(whole + "x", outcome) : decode(whole + "x", request));
+    }
+    // A Word count far beyond the payload must not be believed.
+    std::string hugeCount = encode(sampleOutcome());
+    hugeCount[8 + 7] = 0x40;  // after the empty error text's length: the Words' count
+    RunOutcome outcome;
+    EXPECT_FALSE(decode(hugeCount, outcome));
+}
+
+TEST(WorkerMessages, FramesAreCutWhereverTheStreamBreaks) {
+    const std::string first = wire::frameHeader(13, 0);
+    const std::string payload(70000, 'p');
+    const std::string second = wire::frameHeader(14, payload.size()) + payload;
+    const std::string stream = first + second;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, stream.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        wire::FrameAssembler assembler;
+        std::vector<wire::Frame> frames;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            assembler.append(stream.data() + at, std::min(piece, stream.size() - at));
+            wire::Frame frame;
+            while (assembler.next(frame))
+                frames.push_back(frame);
+        }
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].type, 13u);
+        EXPECT_TRUE(frames[0].payload.empty());
+        EXPECT_EQ(frames[1].type, 14u);
+        EXPECT_EQ(frames[1].payload, payload);
+        EXPECT_FALSE(assembler.hasPartialFrame());
+    }
+}
+
+TEST(WorkerEnd, DescribesSignalsAndExitStatuses) {
+    const struct {
+        int waitStatus;
+        const char* text;
+    } kCases[] = {
+        {SIGSEGV, "killed by signal 11 (SIGSEGV)"},
+        {SIGKILL, "killed by signal 9 (SIGKILL)"},
+        {SIGABRT, "killed by signal 6 (SIGABRT)"},
+        {3 << 8, "exited with status 3"},
+        {0, "exited with status 0"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(describeEnd(c.waitStatus), c.text);
+}
+
+}  // namespace
