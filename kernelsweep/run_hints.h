@@ -1,0 +1,53 @@
+#pragma once
+// Hints: a failed run whose read-back has the shape a known kernel mistake
+// leaves gets one line naming the likely mistake. Each shape is checked
+// against the host's items, so a run whose items all match never gets one.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kernelsweep {
+
+enum class HintKind {
+    nothingWritten,     // no item of the range written, start 0
+    offsetByStart,      // the range unwritten up to startIndex, items stored at result[startIndex + i]
+    startIgnored,       // each item is dataset item i instead of startIndex + i
+    startTwice,         // each item is dataset item 2 * startIndex + i
+    shifted,            // each item is the host's item a constant number of places away
+    localIdIndex,       // later work-groups unwritten or repeating the first
+    offset16Bits,       // items from 4096 (or 1024) on land on the first ones
+    seedNotModulo,      // only the items at or past the Cache's Item count differ
+    noBoundsCheck,      // the spare work-items past itemsToDerive wrote their items into the guard
+    signExtendedCache,  // fails on full-range Cache Words only (found across runs)
+    narrowCacheIndex,   // fails on larger Caches only (found across runs)
+};
+
+struct Hint {
+    HintKind kind;
+    std::string text;  // one line, no newline
+};
+
+// Writes the host's item `index` (16 Words) to out: for items outside the
+// range, which some shapes are recognised by.
+using ItemDeriver = std::function<void(std::uint32_t index, std::uint32_t* out)>;
+
+// One launch's read-back beside the host's items.
+struct ReadBack {
+    const std::uint32_t* expected = nullptr;  // count items of 16 Words: dataset items start..
+    const std::uint32_t* got = nullptr;       // count items read back
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+    std::uint32_t localSize = 0;
+    std::uint32_t cacheItems = 0;
+    std::uint32_t fillPattern = 0;
+    const std::uint32_t* guard = nullptr;  // the guard zone after the last launch's items (may be null)
+    std::uint32_t guardItems = 0;          // items in it
+};
+
+// The hints for one failed slice, most specific first; none when every item
+// matches and the guard is untouched.
+std::vector<Hint> findRunHints(const ReadBack& readBack, const ItemDeriver& derive);
+
+}  // namespace kernelsweep

@@ -1,0 +1,49 @@
+#include "kernelsweep/run_plan.h"
+
+#include <algorithm>
+
+namespace kernelsweep {
+
+SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
+                    std::uint32_t sliceItems) {
+    SweepPlan plan;
+    plan.scenarios = std::move(scenarios);
+    for (unsigned pass = 0; pass < repeat; ++pass) {
+        for (const std::string& kernel : kernels) {
+            for (std::size_t s = 0; s < plan.scenarios.size(); ++s) {
+                const Scenario& scenario = plan.scenarios[s];
+                const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
+                const std::uint32_t slice = std::max(sliceItems / local, std::uint32_t{1}) * local;
+                PlannedRun run{kernel, s, pass, plan.specs.size(), 0};
+                std::uint64_t done = 0;
+                while (done < scenario.count) {
+                    const auto count =
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(slice, scenario.count - done));
+                    RunSpec spec;
+                    spec.kernel = kernel;
+                    spec.scenario = scenario.name;
+                    spec.cache = scenario.cache;
+                    spec.start = static_cast<std::uint32_t>(scenario.start + done);
+                    spec.count = count;
+                    spec.localSize = scenario.localSize;
+                    spec.pass = pass;
+                    plan.specs.push_back(spec);
+                    plan.runOfSpec.push_back(plan.runs.size());
+                    done += count;
+                    ++run.specCount;
+                }
+                plan.runs.push_back(run);
+            }
+        }
+    }
+    return plan;
+}
+
+std::uint64_t plannedItems(const SweepPlan& plan) {
+    std::uint64_t items = 0;
+    for (const RunSpec& spec : plan.specs)
+        items += spec.count;
+    return items;
+}
+
+}  // namespace kernelsweep

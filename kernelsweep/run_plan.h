@@ -1,0 +1,45 @@
+#pragma once
+// A sweep's runs: every pass, kernel and scenario, each cut into slices of at
+// most a few million items. A slice is one RunSpec for the device side, so the
+// Words read back and the host's reference of one slice are all that is held
+// at a time, whatever the range (up to 2^32 items, 256 GiB of them).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/device_work.h"
+#include "kernelsweep/scenarios.h"
+
+namespace kernelsweep {
+
+// Items per slice when the range is larger: 256 MiB of Words read back.
+constexpr std::uint32_t kSliceItems = 1u << 22;
+
+// One pass of one kernel over one scenario: one run line.
+struct PlannedRun {
+    std::string kernel;
+    std::size_t scenario = 0;   // index into the plan's scenarios
+    unsigned pass = 0;          // 0-based
+    std::size_t firstSpec = 0;  // its slices: specs[firstSpec .. firstSpec + specCount - 1]
+    std::size_t specCount = 0;
+};
+
+struct SweepPlan {
+    std::vector<Scenario> scenarios;
+    std::vector<PlannedRun> runs;        // pass by pass, then kernel by kernel, then scenario by scenario
+    std::vector<RunSpec> specs;          // every slice of every run, in run order
+    std::vector<std::size_t> runOfSpec;  // the run each spec belongs to
+};
+
+// Plans the runs. sliceItems (>= 1) is rounded down to a multiple of each
+// scenario's local size (at least one work-group), so that every slice but
+// the last is made of whole work-groups.
+SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
+                    std::uint32_t sliceItems = kSliceItems);
+
+// Items checked by the whole plan on one device.
+std::uint64_t plannedItems(const SweepPlan& plan);
+
+}  // namespace kernelsweep

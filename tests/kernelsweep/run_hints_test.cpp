@@ -1,0 +1,148 @@
+// Hints on simulated read-backs: each kernel mistake gets its hint in the
+// scenario that shows it, and a correct kernel, an unstable device or a kernel
+// that merely stopped early get none.
+
+#include "kernelsweep/run_hints.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/item_check.h"
+#include "simulated_kernels.h"
+
+namespace kernelsweep {
+namespace {
+
+using testing::Fault;
+
+struct Shape {
+    const char* name;
+    std::uint32_t start, count, local, cacheItems;
+};
+
+// The battery's ranges (with the synthetic items, the Cache size only decides
+// which items a seed fault spoils), and one of a start below the count.
+constexpr Shape kKernelcheckLaunch{"kernelcheck-launch", 0, 64, 64, 12345};
+constexpr Shape kAcrossCacheEnd{"across-cache-end", 10265, 4161, 64, 12345};
+constexpr Shape kEpochTail{"epoch0-tail", 16776162, 1024, 64, 262139};
+constexpr Shape kLargestCache{"largest-cache", 4455916, 1024, 64, 4456428};
+constexpr Shape kSmallStart{"small-start", 100, 4161, 64, 12345};
+constexpr Shape kOddLocal{"odd-local", 777, 1000, 48, 12345};
+
+struct Case {
+    Fault fault;
+    Shape shape;
+    std::vector<HintKind> hints;
+    bool passes = false;  // every item matches and the guard is untouched
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+    return out << "fault " << static_cast<int>(c.fault) << " in " << c.shape.name;
+}
+
+std::vector<HintKind> kinds(const std::vector<Hint>& hints) {
+    std::vector<HintKind> result;
+    for (const Hint& hint : hints)
+        result.push_back(hint.kind);
+    return result;
+}
+
+class RunHints : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RunHints, NameTheMistakeTheReadBackShows) {
+    const Case& c = GetParam();
+    const testing::SimulatedLaunch launch =
+        testing::simulate(c.fault, c.shape.start, c.shape.count, c.shape.local, c.shape.cacheItems);
+
+    ItemTally tally;
+    tallyItems(launch.expected.data(), launch.got.data(), c.shape.start, c.shape.count, testing::kFill, tally);
+    tallyGuard(launch.guard, testing::kFill, tally);
+    EXPECT_EQ(tally.passed(), c.passes);
+
+    ReadBack rb;
+    rb.expected = launch.expected.data();
+    rb.got = launch.got.data();
+    rb.start = c.shape.start;
+    rb.count = c.shape.count;
+    rb.localSize = c.shape.local;
+    rb.cacheItems = c.shape.cacheItems;
+    rb.fillPattern = testing::kFill;
+    rb.guard = launch.guard.data();
+    rb.guardItems = launch.guardItems;
+    const std::vector<Hint> hints = findRunHints(rb, testing::syntheticItem);
+    EXPECT_EQ(kinds(hints), c.hints);
+    for (const Hint& hint : hints) {
+        EXPECT_FALSE(hint.text.empty());
+        EXPECT_EQ(hint.text.find('\n'), std::string::npos) << hint.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultClasses, RunHints,
+                         ::testing::Values(Case{Fault::localIdRepeats, kAcrossCacheEnd, {HintKind::localIdIndex}},
+                                           Case{Fault::localIdOverwrites, kAcrossCacheEnd, {HintKind::localIdIndex}},
+                                           Case{Fault::localIdRepeats, kOddLocal, {HintKind::localIdIndex}},
+                                           Case{Fault::startIgnored, kAcrossCacheEnd, {HintKind::startIgnored}},
+                                           Case{Fault::startIgnored, kEpochTail, {HintKind::startIgnored}},
+                                           Case{Fault::startTwice, kAcrossCacheEnd, {HintKind::startTwice}},
+                                           Case{Fault::startTwice, kOddLocal, {HintKind::startTwice}},
+                                           Case{Fault::storedAtStartPlusI, kAcrossCacheEnd, {HintKind::offsetByStart}},
+                                           Case{Fault::storedAtStartPlusI, kSmallStart, {HintKind::offsetByStart}},
+                                           Case{Fault::noBoundsCheck, kAcrossCacheEnd, {HintKind::noBoundsCheck}},
+                                           Case{Fault::noBoundsCheck, kOddLocal, {HintKind::noBoundsCheck}},
+                                           Case{Fault::seedNotModulo, kAcrossCacheEnd, {HintKind::seedNotModulo}},
+                                           Case{Fault::seedNotModulo, kLargestCache, {HintKind::seedNotModulo}},
+                                           Case{Fault::offset16Bits, kAcrossCacheEnd, {HintKind::offset16Bits}}));
+
+// Every mistake above passes kernelcheck's own launch, and a correct kernel
+// passes everywhere: no hint may fire on a run whose items all match.
+INSTANTIATE_TEST_SUITE_P(
+    Passing, RunHints,
+    ::testing::Values(Case{Fault::none, kKernelcheckLaunch, {}, true}, Case{Fault::none, kAcrossCacheEnd, {}, true},
+                      Case{Fault::none, kEpochTail, {}, true}, Case{Fault::none, kLargestCache, {}, true},
+                      Case{Fault::none, kOddLocal, {}, true}, Case{Fault::localIdRepeats, kKernelcheckLaunch, {}, true},
+                      Case{Fault::startIgnored, kKernelcheckLaunch, {}, true},
+                      Case{Fault::startTwice, kKernelcheckLaunch, {}, true},
+                      Case{Fault::storedAtStartPlusI, kKernelcheckLaunch, {}, true},
+                      Case{Fault::noBoundsCheck, kKernelcheckLaunch, {}, true},
+                      Case{Fault::seedNotModulo, kKernelcheckLaunch, {}, true},
+                      Case{Fault::offset16Bits, kKernelcheckLaunch, {}, true}));
+
+// Failures with no recognisable shape get no hint rather than a wrong one.
+INSTANTIATE_TEST_SUITE_P(Shapeless, RunHints,
+                         ::testing::Values(Case{Fault::flippedWord, kAcrossCacheEnd, {}},
+                                           Case{Fault::flippedWord, kEpochTail, {}},
+                                           Case{Fault::crashedHalfway, kAcrossCacheEnd, {}},
+                                           Case{Fault::allItemsWrong, kEpochTail, {}},
+                                           Case{Fault::allItemsWrong, kAcrossCacheEnd, {}}));
+
+TEST(RunHintsEdges, NothingWrittenAtStartZeroIsNotBlamedOnStartIndex) {
+    const testing::SimulatedLaunch launch = testing::simulate(Fault::none, 0, 256, 64, 12345);
+    std::vector<std::uint32_t> untouched(launch.got.size(), testing::kFill);
+    ReadBack rb{launch.expected.data(), untouched.data(), 0, 256, 64, 12345, testing::kFill, nullptr, 0};
+    EXPECT_EQ(kinds(findRunHints(rb, testing::syntheticItem)), std::vector<HintKind>{HintKind::nothingWritten});
+}
+
+TEST(RunHintsEdges, ShiftNearTheTopOfTheIndexRangeDoesNotWrap) {
+    // startIndex counted twice past 2^31 would need items beyond 2^32: no hint, and no derivation there.
+    const std::uint32_t start = 0x90000000u;
+    const testing::SimulatedLaunch launch = testing::simulate(Fault::startIgnored, start, 128, 64, 12345);
+    std::vector<std::uint32_t> got = launch.got;
+    // Make the read-back look like 2 * start + i, which does not exist in 32 bits.
+    for (std::uint32_t i = 0; i < 128; ++i)
+        testing::wrongItem(start + i, got.data() + i * 16);
+    std::vector<std::uint32_t> derivedIndices;
+    auto derive = [&](std::uint32_t index, std::uint32_t* out) {
+        derivedIndices.push_back(index);
+        testing::syntheticItem(index, out);
+    };
+    ReadBack rb{launch.expected.data(), got.data(), start, 128, 64, 12345, testing::kFill, nullptr, 0};
+    EXPECT_TRUE(findRunHints(rb, derive).empty());
+    for (std::uint32_t index : derivedIndices)
+        EXPECT_LT(index, start) << "derived only the items below the range";
+}
+
+}  // namespace
+}  // namespace kernelsweep
