@@ -6,7 +6,9 @@
 namespace kernelcheck {
 
 // Reads one character from standard input; its value, or the end of input,
-// is ignored.
+// is ignored. On a terminal any key counts, not only Enter: the terminal is
+// taken out of line mode and echo for the read, and its mode is restored
+// afterwards, also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the wait.
 void waitForKey();
 
 // Waits for one key, then ends the process with the given status. The run's

@@ -3,6 +3,7 @@
 // diagnostics and its exit status.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,44 @@ TEST(OnATerminal, ShowsThePromptBeforeWaitingForTheKey) {
     EXPECT_FALSE(waitedWithoutPrompt);
     EXPECT_TRUE(run.exited && run.exitStatus == 0) << "exit status " << run.exitStatus;
 }
+
+// Any key ends the wait on a terminal, not only Enter; the key is not echoed,
+// and the terminal is back in line mode with echo afterwards, also when a
+// signal ends the wait.
+struct TerminalEnding {
+    const char* name;
+    char key;
+    int signal;  // 0: the key is typed
+};
+
+class OnATerminalEnding : public ::testing::TestWithParam<TerminalEnding> {};
+
+TEST_P(OnATerminalEnding, LeavesTheTerminalInLineModeWithEcho) {
+    const TerminalEnding& ending = GetParam();
+    TempDir dir;
+    writeSample(dir);
+    testproc::Launch launch = toolLaunch(dir, {}, Input::Terminal);
+    launch.terminalKey = ending.key;
+    launch.terminalSignal = ending.signal;
+
+    const testproc::Outcome run = testproc::runToEnd(launch, kRunLimit);
+
+    ASSERT_FALSE(run.timedOut) << "the wait did not end: " << testproc::describe(run);
+    ASSERT_TRUE(run.waitedForKey);
+    if (ending.signal == 0) {
+        EXPECT_TRUE(run.exited && run.exitStatus == 0) << testproc::describe(run);
+        EXPECT_EQ(run.out.substr(run.outWhenWaiting.size()), "") << "the key was echoed";
+    } else {
+        EXPECT_EQ(run.termSignal, ending.signal) << testproc::describe(run);
+    }
+    EXPECT_TRUE(run.terminalInLineModeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, OnATerminalEnding,
+                         ::testing::Values(TerminalEnding{"LetterKey", 'q', 0}, TerminalEnding{"Space", ' ', 0},
+                                           TerminalEnding{"Interrupt", 'q', SIGINT},
+                                           TerminalEnding{"Terminate", 'q', SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,7 @@ class ChildProcess {
             ::fcntl(master, F_SETFD, FD_CLOEXEC);
             out_ = master;
             in_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+            terminal_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
             setNonBlocking(out_);
             return;
         }
@@ -186,6 +188,7 @@ class ChildProcess {
         closeFd(in_);
         closeFd(out_);
         closeFd(err_);
+        closeFd(terminal_);
     }
 
     ChildProcess(const ChildProcess&) = delete;
@@ -235,6 +238,15 @@ class ChildProcess {
 
     void closeInput() { closeFd(in_); }
 
+    // The pseudo-terminal's mode, read through the test's side of it.
+    bool terminalInLineMode() const {
+        struct termios mode;
+        if (terminal_ < 0 || ::tcgetattr(terminal_, &mode) != 0) return false;
+        return (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+    }
+
+    void signal(int signalNumber) { ::kill(pid_, signalNumber); }
+
     void closeStreams() {
         closeFd(out_);
         closeFd(err_);
@@ -253,6 +265,7 @@ class ChildProcess {
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;
+    int terminal_ = -1;
 };
 
 bool isBlockedReadingStdin(pid_t pid) {
@@ -267,7 +280,7 @@ Outcome runToEnd(const Launch& launch, milliseconds timeout) {
     Outcome outcome;
     ChildProcess child(launch, stdinFor(launch.input));
     const bool keyWhenAsked = launch.input == Input::KeyWhenAsked || launch.input == Input::Terminal;
-    const char key = launch.input == Input::Terminal ? '\r' : 'k';
+    const char key = launch.input == Input::Terminal ? launch.terminalKey : 'k';
     const auto deadline = Clock::now() + timeout;
     while (!child.reapIfEnded(outcome)) {
         child.collect(milliseconds(20), outcome);
@@ -276,7 +289,11 @@ Outcome runToEnd(const Launch& launch, milliseconds timeout) {
             child.collect(milliseconds(0), outcome);
             outcome.waitedForKey = true;
             outcome.outWhenWaiting = outcome.out;
-            if (!child.sendKey(key)) std::perror("writing the key to the child");
+            if (launch.input == Input::Terminal && launch.terminalSignal != 0) {
+                child.signal(launch.terminalSignal);
+            } else if (!child.sendKey(key)) {
+                std::perror("writing the key to the child");
+            }
             child.closeInput();
         }
         if (Clock::now() > deadline) {
@@ -289,6 +306,7 @@ Outcome runToEnd(const Launch& launch, milliseconds timeout) {
     for (int round = 0; round < 20 && child.streamsOpen(); ++round)
         child.collect(milliseconds(50), outcome);
     child.closeStreams();
+    if (launch.input == Input::Terminal) outcome.terminalInLineModeAfter = child.terminalInLineMode();
     if (outcome.timedOut) outcome.exited = false;
     return outcome;
 }

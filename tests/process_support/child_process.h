@@ -30,6 +30,8 @@ struct Launch {
     std::string workingDirectory;       // empty: the test's own
     bool mergeStderr = false;           // standard error into the standard output pipe
     Input input = Input::AtEnd;
+    char terminalKey = '\r';  // Input::Terminal: the key typed when the child waits
+    int terminalSignal = 0;   // Input::Terminal: when not 0, sent to the child instead of the key
 };
 
 struct Outcome {
@@ -43,6 +45,9 @@ struct Outcome {
     // its standard input before the key was sent, and its output at that moment.
     bool waitedForKey = false;
     std::string outWhenWaiting;
+    // Input::Terminal: whether the terminal was in line mode with echo
+    // (ICANON and ECHO) once the child had ended.
+    bool terminalInLineModeAfter = false;
 };
 
 // Runs the child until it ends or the time is up; at the time limit it is killed.
