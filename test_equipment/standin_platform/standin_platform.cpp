@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pocl_backend.h"
+#include "read_corruption.h"
 
 // The ICD loader routes each call through the dispatch table that the call's first
 // object points at, so the platform object needs nothing but that pointer.
@@ -126,6 +127,7 @@ void buildPlatform() {
     platformDispatch.clUnloadPlatformCompiler = unloadPlatformCompiler;
     platformDispatch.clGetExtensionFunctionAddressForPlatform = getExtensionFunctionAddressForPlatform;
     platformObject.dispatch = &platformDispatch;
+    installReadCorruption(pocl());
 }
 
 }  // namespace

@@ -278,3 +278,67 @@ TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets environment variables for the workers started while it lives.
+class WorkerEnvironment {
+  public:
+    WorkerEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            setenv(name, value, 1);
+            names_.push_back(name);
+        }
+    }
+    ~WorkerEnvironment() {
+        for (const char* name : names_)
+            unsetenv(name);
+    }
+
+  private:
+    std::vector<const char*> names_;
+};
+
+TEST(DeviceSweep, EveryDeviceRunsEveryRunInItsOwnWorker) {
+    const WorkerEnvironment twoDevices{{"POCL_DEVICES", "pthread pthread"}};
+    kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1", "Init2"});
+    setup.selection.device = "all";
+    const std::vector<RunSpec> runs = {kernelcheckLaunch("Init2"), acrossCacheEnd("Init1")};
+    const SweepResult result = sweep(setup, runs);
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    ASSERT_EQ(result.devices.size(), 2u);
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE("device slot " + std::to_string(slot));
+        EXPECT_EQ(result.devices[slot].index, slot);
+        EXPECT_EQ(result.devices[slot].kernels.size(), 2u);
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            const kernelsweep::RunOutcome& outcome = result.at(slot, run);
+            ASSERT_EQ(outcome.error, "");
+            EXPECT_EQ(tally(outcome, reference(runs[run].cache, runs[run].start, runs[run].count)).matching,
+                      runs[run].count);
+        }
+    }
+}
+
+TEST(DeviceSweep, AnUnstableDeviceFailsAloneAndTheOthersStillPass) {
+    // The stand-in's knob: device 1 reads some Words back with a bit flipped.
+    const WorkerEnvironment unstableSecond{{"POCL_DEVICES", "pthread pthread"}, {"STANDIN_CORRUPT_READS", "1"}};
+    kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1"});
+    setup.selection.device = "all";
+    const RunSpec run = acrossCacheEnd("Init1");
+    const SweepResult result = sweep(setup, {run});
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    ASSERT_EQ(result.devices.size(), 2u);
+    const std::vector<std::uint32_t> expected = reference(run.cache, run.start, run.count);
+
+    const ItemTally steady = tally(result.at(0, 0), expected);
+    EXPECT_EQ(steady.matching, run.count);
+
+    const ItemTally unstable = tally(result.at(1, 0), expected);
+    EXPECT_GT(unstable.differing.size(), 0u);
+    EXPECT_EQ(unstable.unwritten, 0u);
+    EXPECT_EQ(unstable.guardItemsWritten, 0u);
+    EXPECT_EQ(unstable.matching + unstable.differing.size(), run.count);
+}
+
+}  // namespace
