@@ -3,22 +3,18 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "refhash/derive_batch.h"
+#include "refhash/derive_paths.h"
 
 namespace refhash {
 
 namespace {
-
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define REFHASH_HAVE_X86_PATHS 1
-#endif
 
 bool processorRuns(DerivePath path) {
     switch (path) {
         case DerivePath::Auto:
         case DerivePath::Plain:
             return true;
-#ifdef REFHASH_HAVE_X86_PATHS
+#ifdef REFHASH_X86_PATHS
         case DerivePath::Avx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -53,7 +49,7 @@ std::atomic<DerivePath>& chosenPath() {
 void deriveItems(const std::uint8_t* cacheItems, std::uint32_t itemCount, std::uint32_t firstIndex, std::uint32_t count,
                  std::uint32_t* outItems) {
     switch (chosenPath().load(std::memory_order_relaxed)) {
-#ifdef REFHASH_HAVE_X86_PATHS
+#ifdef REFHASH_X86_PATHS
         case DerivePath::Avx512:
             detail::deriveItemsAvx512(cacheItems, itemCount, firstIndex, count, outItems);
             return;

@@ -1,29 +1,88 @@
-// deriveItems for processors with AVX-512 and BMI2: 16 items side by side,
-// the FNV step of each parent one 16-lane multiply.
+// deriveItems for processors with AVX-512 (F, VL) and BMI2 (this file is
+// compiled with -mavx512f -mavx512vl -mbmi -mbmi2 and runs only where
+// deriveItems has checked for them): 16 items side by side, so that the FNV
+// step of one parent is one 16-lane multiply and XOR, and their digests 8 at
+// a time, one per 64-bit lane.
+
+#include <immintrin.h>
 
 #include "refhash/derive_batch.h"
-#include "refhash/keccak_sponge.h"
+#include "refhash/derive_paths.h"
+#include "refhash/keccak_lanes.h"
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#if defined(REFHASH_X86_PATHS) && defined(__AVX512F__)
 
 namespace refhash::detail {
 
 namespace {
 
-constexpr unsigned kAvx512Width = 16;
+constexpr __mmask8 kAllLanes8 = 0xFF;
+constexpr __mmask16 kAllLanes16 = 0xFFFF;
 
-void hashRowsOneByOne(std::uint32_t (*rows)[16]) {
-    for (unsigned i = 0; i < kAvx512Width; ++i)
-        keccak512Of64(rows[i], rows[i]);
+struct Avx512Lanes {
+    using Vec = __m512i;
+    static constexpr unsigned kLanes = 8;
+
+    static Vec xor2(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+    // Three-input logic in one instruction; the immediates are the truth
+    // tables over a = 0xF0, b = 0xCC, c = 0xAA.
+    static Vec xor3(Vec a, Vec b, Vec c) { return _mm512_ternarylogic_epi64(a, b, c, 0x96); }
+    static Vec andnotXor(Vec a, Vec b, Vec c) { return _mm512_ternarylogic_epi64(a, b, c, 0xD2); }
+    // The masked forms with a full mask are the same instructions; the
+    // unmasked ones trip GCC 12's uninitialised-value warning inside its own
+    // header (their unused merge source is left undefined).
+    template <int N>
+    static Vec rotl(Vec a) {
+        return _mm512_mask_rol_epi64(a, kAllLanes8, a, N);
+    }
+    static Vec broadcast(std::uint64_t value) { return _mm512_set1_epi64(static_cast<long long>(value)); }
+    static Vec load(const std::uint64_t* p) { return _mm512_load_si512(p); }
+    static void store(std::uint64_t* p, Vec a) { _mm512_store_si512(p, a); }
+};
+
+constexpr unsigned kWidth = 16;
+
+// The parent rounds with each item's mix in one register all along. The
+// Word that picks the next parent is moved out of the register by a lane
+// permutation, which avoids a round trip through memory on the chain from one
+// parent's load to the next one's address.
+void mixParentsInRegisters(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first,
+                           std::uint32_t (*mix)[16]) {
+    __m512i m[kWidth];
+#pragma GCC unroll 16
+    for (unsigned i = 0; i < kWidth; ++i)
+        m[i] = _mm512_load_si512(mix[i]);
+    const __m512i prime = _mm512_set1_epi32(static_cast<int>(kBatchFnvPrime));
+    for (std::uint32_t j = 0; j < kBatchParents; ++j) {
+        const __m512i pick = _mm512_set1_epi32(static_cast<int>(j % 16));
+        const std::uint8_t* parents[kWidth];
+#pragma GCC unroll 16
+        for (unsigned i = 0; i < kWidth; ++i) {
+            const auto word = static_cast<std::uint32_t>(
+                _mm512_cvtsi512_si32(_mm512_mask_permutexvar_epi32(m[i], kAllLanes16, pick, m[i])));
+            const std::uint32_t selector = ((first + i) ^ j) * kBatchFnvPrime ^ word;
+            parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
+        }
+#pragma GCC unroll 16
+        for (unsigned i = 0; i < kWidth; ++i)
+            m[i] = _mm512_xor_si512(_mm512_mullo_epi32(m[i], prime), _mm512_loadu_si512(parents[i]));
+    }
+#pragma GCC unroll 16
+    for (unsigned i = 0; i < kWidth; ++i)
+        _mm512_store_si512(mix[i], m[i]);
 }
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512vl,bmi,bmi2"))) void deriveItemsAvx512(const std::uint8_t* cache,
-                                                                            std::uint32_t itemCount,
-                                                                            std::uint32_t first, std::uint32_t count,
-                                                                            std::uint32_t* out) {
-    deriveRange<kAvx512Width, hashRowsOneByOne>(cache, itemCount, first, count, out);
+void deriveItemsAvx512(const std::uint8_t* cache, std::uint32_t itemCount, std::uint32_t first, std::uint32_t count,
+                       std::uint32_t* out) {
+    deriveRange<kWidth>(
+        cache, itemCount, first, count, out,
+        [](std::uint32_t(*rows)[16]) {
+            keccak512Of64Lanes<Avx512Lanes>(rows);
+            keccak512Of64Lanes<Avx512Lanes>(rows + Avx512Lanes::kLanes);
+        },
+        mixParentsInRegisters);
 }
 
 }  // namespace refhash::detail

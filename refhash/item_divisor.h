@@ -4,10 +4,15 @@
 // reciprocal and one 64 x 64 -> 128-bit multiply. Exact for every 32-bit
 // dividend and every divisor >= 1 (Lemire, Kaser, Kurz 2019, "Faster
 // remainder by direct computation").
+//
+// The functions have internal linkage (an unnamed namespace in this header):
+// files compiled for AVX2 or AVX-512 include them too, and an out-of-line copy
+// from such a file must never be shared with code that runs on any host.
 
 #include <cstdint>
 
 namespace refhash::detail {
+namespace {
 
 struct ItemDivisor {
     std::uint64_t reciprocal;  // ceil(2^64 / divisor), which wraps to 0 for divisor 1
@@ -21,7 +26,7 @@ inline ItemDivisor makeItemDivisor(std::uint32_t divisor) {
 
 // value % d.divisor.
 #if defined(__SIZEOF_INT128__)
-inline __attribute__((always_inline)) std::uint32_t remainder(std::uint32_t value, const ItemDivisor& d) {
+inline std::uint32_t remainder(std::uint32_t value, const ItemDivisor& d) {
     const std::uint64_t fraction = d.reciprocal * value;
     return static_cast<std::uint32_t>((static_cast<unsigned __int128>(fraction) * d.divisor) >> 64);
 }
@@ -31,4 +36,5 @@ inline std::uint32_t remainder(std::uint32_t value, const ItemDivisor& d) {
 }
 #endif
 
+}  // namespace
 }  // namespace refhash::detail
