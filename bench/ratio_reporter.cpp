@@ -31,21 +31,28 @@ class CollectingReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const std::string name = caseName(run);
-            const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const Times times{run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit};
             if (run.run_type == Run::RT_Iteration) {
-                singleRuns_[name].push_back(seconds);
+                singleRuns_[name].push_back(times);
             } else if (run.aggregate_name == "median") {
-                medians_[name] = seconds;
+                medians_[name] = times;
             }
         }
     }
 
-    // Seconds per iteration, or a negative value when the case did not run.
-    double secondsPerIteration(const std::string& name) const {
+    // Seconds per iteration (CPU, or wall-clock if asked), or a negative value when the case did not run.
+    double secondsPerIteration(const std::string& name, bool wallClock) const {
         const auto runs = singleRuns_.find(name);
-        if (runs != singleRuns_.end() && !runs->second.empty()) return medianOf(runs->second);
+        if (runs != singleRuns_.end() && !runs->second.empty()) {
+            std::vector<double> seconds;
+            for (const Times& times : runs->second)
+                seconds.push_back(wallClock ? times.real : times.cpu);
+            return medianOf(seconds);
+        }
         const auto median = medians_.find(name);
-        return median != medians_.end() ? median->second : -1.0;
+        if (median == medians_.end()) return -1.0;
+        return wallClock ? median->second.real : median->second.cpu;
     }
 
     bool anyFailed() const { return failed_; }
@@ -56,8 +63,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
     }
 
-    std::map<std::string, std::vector<double>> singleRuns_;
-    std::map<std::string, double> medians_;
+    struct Times {
+        double cpu;
+        double real;
+    };
+
+    std::map<std::string, std::vector<Times>> singleRuns_;
+    std::map<std::string, Times> medians_;
     bool failed_ = false;
 };
 
@@ -74,16 +86,17 @@ std::string timeText(double seconds) {
 }
 
 void printRatios(const CollectingReporter& reporter, const std::vector<TimeRatio>& ratios) {
-    std::printf("\nRatios (median CPU time per iteration, same process):\n");
+    std::printf("\nRatios (median CPU time per iteration, or wall-clock where marked, same process):\n");
     for (const TimeRatio& ratio : ratios) {
-        const double subject = reporter.secondsPerIteration(ratio.subject);
-        const double baseline = reporter.secondsPerIteration(ratio.baseline);
+        const double subject = reporter.secondsPerIteration(ratio.subject, ratio.wallClock);
+        const double baseline = reporter.secondsPerIteration(ratio.baseline, ratio.wallClock);
         if (subject < 0.0 || baseline <= 0.0) {
             std::printf("  %s / %s: missing (case not run)\n", ratio.subject.c_str(), ratio.baseline.c_str());
             continue;
         }
-        std::printf("  %s / %s = %.3f  (%s / %s)\n    %s\n", ratio.subject.c_str(), ratio.baseline.c_str(),
-                    subject / baseline, timeText(subject).c_str(), timeText(baseline).c_str(), ratio.meaning.c_str());
+        std::printf("  %s / %s = %.3f  (%s / %s%s)\n    %s\n", ratio.subject.c_str(), ratio.baseline.c_str(),
+                    subject / baseline, timeText(subject).c_str(), timeText(baseline).c_str(),
+                    ratio.wallClock ? ", wall-clock" : "", ratio.meaning.c_str());
     }
     std::fflush(stdout);
 }

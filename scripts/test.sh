@@ -19,8 +19,9 @@ run_suite() {
 run_suite build -DKERNELCHECK_BENCH=ON
 run_suite build-sanitize -DKERNELCHECK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-# The sponge fuzzer needs clang's libFuzzer; it runs for about a minute on the
-# checked-in corpus and fails on any mismatch or sanitizer finding.
+# The fuzzers need clang's libFuzzer: the sponge's (on the checked-in corpus)
+# and the batched item derivation's share about a minute, and fail on any
+# mismatch or sanitizer finding.
 CXX=clang++ cmake -S fuzz -B build-fuzz -DKERNELCHECK_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 ctest --test-dir build-fuzz -L fuzz --output-on-failure
