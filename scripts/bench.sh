@@ -7,7 +7,13 @@
 #      bytes they write;
 #   3. compare_runs: whole runs of kernelcheck against bare_run, a program doing
 #      only the run's unavoidable OpenCL work, alternating, on the stand-in AMD
-#      platform with the sample kernels.
+#      platform with the sample kernels;
+#   4. derive_bench: the batched derivation on each code path against
+#      deriveItem, all cores against one, and the epoch 0 Cache against its
+#      chain of digests;
+#   5. when kernelsweep builds: whole runs of kernelsweep --reference against
+#      reference_lines, a plain single-threaded C program printing the same
+#      lines, alternating (BENCH_REFERENCE_PAIRS, default 7).
 # Every ratio is taken between figures measured in the same invocation.
 #
 # Optional environment: BENCH_REPETITIONS (default 9) for 1 and 2;
@@ -27,7 +33,10 @@ build=$root/build-bench
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKERNELCHECK_BENCH=ON -DKERNELCHECK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target refhash_bench driver_bench bare_run compare_runs kernelcheck standin_platform >/dev/null
+  --target refhash_bench driver_bench bare_run compare_runs kernelcheck standin_platform \
+  derive_bench reference_lines >/dev/null
+# kernelsweep is compared only when it builds.
+cmake --build "$build" -j "$(nproc)" --target kernelsweep >/dev/null 2>&1 || true
 
 echo "== machine"
 echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, Linux $(uname -r)"
@@ -58,3 +67,49 @@ cp sample_kernels/kernels.cl "$workdir/"
     "$build/bench/compare_runs" --pairs "$pairs" --warmup "$warmup" \
     "$build/bench/bare_run" "$build/kernelcheck/kernelcheck"
 )
+
+echo
+echo "== host reference at scale (goals: see each ratio; all cores / one core at least 1.6 on two cores)"
+"$build/bench/derive_bench" "${benchmark_flags[@]}"
+
+echo
+echo "== kernelsweep --reference --count 200000, whole process (goal: at most 0.15 x reference_lines)"
+sweep=$build/kernelsweep/kernelsweep
+if [[ ! -x "$sweep" ]]; then
+  echo "kernelsweep is not built: skipped"
+else
+  reference_pairs=${BENCH_REFERENCE_PAIRS:-7}
+  # Wall seconds of one run, its standard output into $1.
+  timed_run() {
+    local out=$1; shift
+    local begin end
+    begin=$(date +%s%N)
+    "$@" >"$out" </dev/null
+    end=$(date +%s%N)
+    awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.4f\n", (e - b) / 1e9 }'
+  }
+  sweep_cmd=("$sweep" --reference --count 200000)
+  plain_cmd=("$build/bench/reference_lines" 0 200000)
+  sweep_times=()
+  plain_times=()
+  for ((pair = 0; pair < reference_pairs; ++pair)); do
+    # The order alternates, so that neither run always follows the other.
+    if ((pair % 2 == 0)); then
+      sweep_times+=("$(timed_run "$workdir/sweep.txt" "${sweep_cmd[@]}")")
+      plain_times+=("$(timed_run "$workdir/plain.txt" "${plain_cmd[@]}")")
+    else
+      plain_times+=("$(timed_run "$workdir/plain.txt" "${plain_cmd[@]}")")
+      sweep_times+=("$(timed_run "$workdir/sweep.txt" "${sweep_cmd[@]}")")
+    fi
+  done
+  if cmp -s "$workdir/sweep.txt" "$workdir/plain.txt"; then
+    echo "outputs identical ($(wc -l <"$workdir/plain.txt") lines)"
+  else
+    echo "outputs DIFFER: the comparison is void"
+  fi
+  median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  sweep_median=$(median "${sweep_times[@]}")
+  plain_median=$(median "${plain_times[@]}")
+  echo "kernelsweep --reference: median ${sweep_median} s; reference_lines: median ${plain_median} s (${reference_pairs} pairs)"
+  echo "ratio of the medians: $(awk -v s="$sweep_median" -v p="$plain_median" 'BEGIN { printf "%.3f", s / p }')"
+fi
