@@ -170,7 +170,7 @@ struct DispatchFailureCase {
     std::vector<fakecl::FailRule> failures;
     RowShows row1;
     RowShows row2;
-    std::vector<const char*> stderrParts;
+    std::vector<const char*> stderrLines;  // all of them, in order, without "kernelcheck: "
 };
 
 void PrintTo(const DispatchFailureCase& c, std::ostream* out) {
@@ -276,8 +276,11 @@ TEST_P(DispatchFailure, RowShowsZerosNotOldDataAndTheStepIsNamed) {
             ASSERT_EQ(row(r)[w], expected) << "row " << r << ", Word " << w;
         }
     }
-    for (const char* part : c.stderrParts)
-        EXPECT_NE(errors.find(part), std::string::npos) << part << "\n" << errors;
+    // Every line, so that a false alarm shows as well as a missing one.
+    std::string expectedErrors;
+    for (const char* line : c.stderrLines)
+        expectedErrors += std::string("kernelcheck: ") + line + "\n";
+    EXPECT_EQ(errors, expectedErrors);
     EXPECT_EQ(callsOnBadHandles(fakecl::calls()), std::vector<std::string>{});
 }
 

@@ -15,9 +15,9 @@
 
 #include "child_process.h"
 #include "expected_items.h"
+#include "temp_dir.h"
 #include "test_equipment/fake_opencl/fake_opencl.h"
 #include "test_equipment/fake_opencl/script_file.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ struct BuildFailureCase {
     std::vector<fakecl::FailRule> failures;
     std::string buildLog;
     const char* printedLog;
-    const char* stderrPart;
+    const char* stderrBeforeBuild;  // every line before "Compiling OpenCl"
+    const char* stderrFromBuild;    // every line after it
 };
 
 void PrintTo(const BuildFailureCase& c, std::ostream* out) {
@@ -194,44 +195,78 @@ const BuildFailureCase kBuildFailureCases[] = {
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
      "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"},
     {"LogCutAtItsFirstNul",
      kOneAmdGpu,
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
      "warning\0hidden"s,
      "warning",
-     ""},
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
+     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"},
     {"LogQueryFails",
      kOneAmdGpu,
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}, {"clGetProgramBuildInfo", 1, CL_OUT_OF_HOST_MEMORY}},
      "never shown",
      "",
-     "clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG) failed: CL_OUT_OF_HOST_MEMORY (-6)"},
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
+     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"
+     "kernelcheck: clGetProgramBuildInfo (CL_PROGRAM_BUILD_LOG) failed: CL_OUT_OF_HOST_MEMORY (-6)\n"},
     {"OptionsRefused",
      kOneAmdGpu,
      {{"clBuildProgram", 1, CL_INVALID_BUILD_OPTIONS}},
      "",
      "",
-     "clBuildProgram failed: CL_INVALID_BUILD_OPTIONS (-43)"},
-    {"NoPlatform", {}, {}, "", "", "platforms seen: none"},
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
+     "kernelcheck: clBuildProgram failed: CL_INVALID_BUILD_OPTIONS (-43)\n"},
+    {"NoPlatform",
+     {},
+     {},
+     "",
+     "",
+     "kernelcheck: clGetPlatformIDs failed: CL_PLATFORM_NOT_FOUND_KHR (-1001)\n"
+     "kernelcheck: no OpenCL platform name contains \"amd\"; platforms seen: none\n"
+     "kernelcheck: no device; context not created\n"
+     "kernelcheck: no context; command queue not created\n"
+     "kernelcheck: no context; program not created\n",
+     "kernelcheck: no program; build skipped\n"},
     {"NoMatchingPlatform",
      {{"Portable Computing Language", 1, 0}},
      {},
      "",
      "",
-     R"(platforms seen: "Portable Computing Language")"},
-    {"MatchingPlatformWithoutGpu", {{"AMD Accelerated Parallel Processing", 0, 1}}, {}, "", "", "has no GPU device"},
+     "kernelcheck: no OpenCL platform name contains \"amd\"; platforms seen: \"Portable Computing Language\"\n"
+     "kernelcheck: no device; context not created\n"
+     "kernelcheck: no context; command queue not created\n"
+     "kernelcheck: no context; program not created\n",
+     "kernelcheck: no program; build skipped\n"},
+    {"MatchingPlatformWithoutGpu",
+     {{"AMD Accelerated Parallel Processing", 0, 1}},
+     {},
+     "",
+     "",
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\" has no GPU device\n"
+     "kernelcheck: no device; context not created\n"
+     "kernelcheck: no context; command queue not created\n"
+     "kernelcheck: no context; program not created\n",
+     "kernelcheck: no program; build skipped\n"},
     {"ContextNotMade",
      kOneAmdGpu,
      {{"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY}},
      "",
      "",
-     "clCreateContext failed: CL_OUT_OF_HOST_MEMORY (-6)"},
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n"
+     "kernelcheck: clCreateContext failed: CL_OUT_OF_HOST_MEMORY (-6)\n"
+     "kernelcheck: no context; command queue not created\n"
+     "kernelcheck: no context; program not created\n",
+     "kernelcheck: no program; build skipped\n"},
     {"ProgramNotMade",
      kOneAmdGpu,
      {{"clCreateProgramWithSource", 1, CL_OUT_OF_RESOURCES}},
      "",
      "",
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n"
+     "kernelcheck: clCreateProgramWithSource failed: CL_OUT_OF_RESOURCES (-5)\n",
      "kernelcheck: no program; build skipped\n"},
 };
 
@@ -249,7 +284,7 @@ TEST_P(BuildFailure, PrintsTheLogAndExitsWith1ReleasingNothingOneByOne) {
     ASSERT_TRUE(outcome.exited) << outcome.err;
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "Compiling OpenCl\nError building: "s + c.printedLog + "\n");
-    EXPECT_NE(outcome.err.find(c.stderrPart), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err, std::string(c.stderrBeforeBuild) + c.stderrFromBuild);
 
     const fakecl::CallLog log = run.log();
     EXPECT_EQ(countCalls(log, "clCreateKernel"), 0u);
@@ -257,6 +292,23 @@ TEST_P(BuildFailure, PrintsTheLogAndExitsWith1ReleasingNothingOneByOne) {
     EXPECT_EQ(fakecl::releaseOrder(log.events), std::vector<std::string>{});
     EXPECT_EQ(badHandleCalls(log), std::vector<std::string>{});
     EXPECT_EQ(unlistedFunctions(log), std::vector<std::string>{});
+}
+
+// On a terminal both streams land on one screen: "Compiling OpenCl" must be
+// there before the build starts, not only once it has failed.
+TEST_P(BuildFailure, ShowsCompilingBeforeTheBuildsDiagnostics) {
+    const BuildFailureCase& c = GetParam();
+    fakecl::Script script;
+    script.platforms = c.platforms;
+    script.failures = c.failures;
+    script.buildLog = c.buildLog;
+    FakeRun run{script};
+    testproc::Launch launch = run.launch();
+    launch.mergeStderr = true;
+    const testproc::Outcome outcome = testproc::runToEnd(launch);
+
+    EXPECT_EQ(outcome.out, std::string(c.stderrBeforeBuild) + "Compiling OpenCl\n" + c.stderrFromBuild +
+                               "Error building: " + c.printedLog + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, BuildFailure, ::testing::ValuesIn(kBuildFailureCases),
