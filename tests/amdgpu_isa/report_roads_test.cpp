@@ -1,0 +1,122 @@
+// The report's other roads: a warning under -Werror, an unknown target, the
+// target list, an unreadable source, a kernel the source lacks, and a local
+// size above what a kernel was compiled for.
+
+#include <gtest/gtest.h>
+
+#include "report_capture.h"
+
+namespace amdgpu_isa_test {
+namespace {
+
+using amdgpu_isa::IsaRequest;
+
+const char* const kWarningSource = TEST_KERNELS_DIR "/return_warning.cl";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(IsaReportRoads, AWarningUnderWerrorFailsTheBuildNamingTheTarget) {
+    IsaRequest request;
+    request.sourcePath = kWarningSource;
+    request.targets = {"gfx1030"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(report.out, "");
+    EXPECT_TRUE(contains(report.err, "kernelsweep: the build for gfx1030 failed")) << report.err;
+    // The compiler's own message, placed in the user's file rather than the compiler's temporary copy.
+    EXPECT_TRUE(contains(report.err, "return_warning.cl:6:1: error: non-void function does not return a value"))
+        << report.err;
+    EXPECT_TRUE(contains(report.err, "-Werror,-Wreturn-type")) << report.err;
+    EXPECT_FALSE(contains(report.err, "comgr-")) << report.err;
+    EXPECT_TRUE(report.json.at("isa").empty());
+}
+
+TEST(IsaReportRoads, TheSameSourceBuildsWithoutWerrorAndShowsTheWarning) {
+    IsaRequest request;
+    request.sourcePath = kWarningSource;
+    request.buildOptions = "-cl-std=CL2.0";
+    request.targets = {"gfx1030"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(contains(report.err, "return_warning.cl:6:1: warning: non-void function")) << report.err;
+    EXPECT_EQ(report.out.rfind("gfx1030 Init1 wave=32 ", 0), 0u) << report.out;
+}
+
+TEST(IsaReportRoads, AnUnknownTargetListsTheSupportedOnesAndNothingIsCompiled) {
+    IsaRequest request;
+    request.sourcePath = SAMPLE_KERNELS_SOURCE;
+    request.targets = {"gfx900", "gfx1100", "amdgcn-amd-amdhsa--gfx9000"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(report.out, "");  // gfx900, though known, was not compiled
+    const std::string prefix =
+        "kernelsweep: --isa: unknown targets 'gfx1100', 'amdgcn-amd-amdhsa--gfx9000'; supported: ";
+    ASSERT_EQ(report.err.rfind(prefix, 0), 0u) << report.err;
+    std::vector<std::string> lines = linesOf(report.err);
+    ASSERT_EQ(lines.size(), 1u) << report.err;
+    const std::string supported = lines[0].substr(prefix.size());
+    EXPECT_TRUE(contains(supported, "gfx900, ")) << supported;
+    EXPECT_TRUE(contains(supported, " gfx1030, ")) << supported;
+    EXPECT_FALSE(contains(supported, "amdgcn")) << supported;  // the names as users type them
+}
+
+TEST(IsaReportRoads, ListPrintsTheShortNames) {
+    IsaRequest request;
+    request.targets = {"list"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 0);
+    std::vector<std::string> lines = linesOf(report.out);
+    for (const char* expected : {"gfx900", "gfx906", "gfx908", "gfx90a", "gfx1010", "gfx1030"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("amdgcn"), std::string::npos) << line;
+    EXPECT_EQ(report.json.at("isa_targets").size(), lines.size());
+}
+
+TEST(IsaReportRoads, AnUnreadableSourceIsNamed) {
+    IsaRequest request;
+    request.sourcePath = "/nonexistent/kernels.cl";
+    request.targets = {"gfx900"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(report.out, "");
+    EXPECT_TRUE(contains(report.err, "cannot read the source '/nonexistent/kernels.cl': No such file or directory"))
+        << report.err;
+}
+
+TEST(IsaReportRoads, AKernelTheSourceLacksFailsTheRunButTheOthersAreReported) {
+    IsaRequest request;
+    request.sourcePath = SAMPLE_KERNELS_SOURCE;
+    request.targets = {"gfx900"};
+    request.kernels = {"Init3", "Init1"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 2);
+    EXPECT_TRUE(contains(report.err, "gfx900: the source has no kernel named 'Init3'")) << report.err;
+    std::vector<std::string> lines = linesOf(report.out);
+    ASSERT_EQ(lines.size(), 1u) << report.out;
+    EXPECT_EQ(lines[0].rfind("gfx900 Init1 ", 0), 0u);
+}
+
+TEST(IsaReportRoads, ALocalSizeAboveTheKernelsLimitGivesNoWavesAndAWarning) {
+    // Init2 of the sample kernels requires work-groups of 64; Init1 takes up to 256.
+    IsaRequest request;
+    request.sourcePath = SAMPLE_KERNELS_SOURCE;
+    request.targets = {"gfx900"};
+    request.localSize = 128;
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 0) << report.err;
+    std::vector<std::string> lines = linesOf(report.out);
+    ASSERT_EQ(lines.size(), 3u) << report.out;
+    EXPECT_EQ(rowFields(lines[0])["local"], "128");
+    EXPECT_NE(rowFields(lines[0])["waves_per_simd"], "0");
+    EXPECT_EQ(rowFields(lines[1])["waves_per_simd"], "0");
+    EXPECT_EQ(rowFields(lines[1])["limit"], "workgroup_size");
+    EXPECT_EQ(lines[2],
+              "WARNING: gfx900 Init2 cannot run in work-groups of 128: it was compiled for at most 64 work-items");
+}
+
+}  // namespace
+}  // namespace amdgpu_isa_test
