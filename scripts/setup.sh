@@ -9,7 +9,7 @@ packages=(
   ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers pocl-opencl-icd clinfo
   valgrind
   libcli11-dev nlohmann-json3-dev libtbb-dev
-  libamd-comgr-dev rocm-device-libs clang-15
+  libamd-comgr-dev rocm-device-libs clang-15 llvm-15
 )
 
 missing=()
