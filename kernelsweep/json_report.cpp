@@ -51,7 +51,9 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"local_mem_bytes", record.facts.localMemBytes},
         {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
         {"hints", hints},
-        {"verdict", record.passed() ? "pass" : "fail"},
+        {"verdict", !record.passed()     ? "fail"
+                    : record.interrupted ? "interrupted"
+                                         : "pass"},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
     };
 }

@@ -9,8 +9,8 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
     SweepPlan plan;
     plan.scenarios = std::move(scenarios);
     for (unsigned pass = 0; pass < repeat; ++pass) {
-        for (const std::string& kernel : kernels) {
-            for (std::size_t s = 0; s < plan.scenarios.size(); ++s) {
+        for (std::size_t s = 0; s < plan.scenarios.size(); ++s) {
+            for (const std::string& kernel : kernels) {
                 const Scenario& scenario = plan.scenarios[s];
                 const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
                 const std::uint32_t slice = std::max(sliceItems / local, std::uint32_t{1}) * local;

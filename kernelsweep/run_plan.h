@@ -28,7 +28,7 @@ struct PlannedRun {
 
 struct SweepPlan {
     std::vector<Scenario> scenarios;
-    std::vector<PlannedRun> runs;        // pass by pass, then kernel by kernel, then scenario by scenario
+    std::vector<PlannedRun> runs;        // pass by pass, scenario by scenario, kernel by kernel (one upload per Cache)
     std::vector<RunSpec> specs;          // every slice of every run, in run order
     std::vector<std::size_t> runOfSpec;  // the run each spec belongs to
 };

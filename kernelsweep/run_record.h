@@ -19,10 +19,11 @@ struct RunRecord {
     std::string error;                       // the first slice's error: refused status, signal or time limit
     ItemTally tally;                         // items of the slices that produced items
     std::vector<double> launchSeconds;       // every launch's kernel time, in order
-    std::vector<std::uint32_t> launchItems;  // items per slice, beside the slice's launches
+    std::vector<std::uint32_t> launchItems;  // items of each launch, when known
     double kernelSeconds = 0;
     KernelFacts facts;
-    std::vector<Hint> hints;  // from the slices and, at the end, across runs
+    std::vector<Hint> hints;   // from the slices and, at the end, across runs
+    bool interrupted = false;  // SIGINT came before its last slice: checked in part
 
     bool passed() const { return error.empty() && tally.passed(); }
 };

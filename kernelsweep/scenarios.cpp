@@ -16,10 +16,6 @@ CacheSpec epochCache(std::uint32_t epoch) {
 
 }  // namespace
 
-std::uint32_t largestGeneratedCacheItems() {
-    return cachegen::epochCacheItems(cachegen::kMaxEpoch);
-}
-
 std::vector<Scenario> planScenarios(const CommandLine& options) {
     const std::uint32_t local = options.localSize.value_or(kDefaultLocalSize);
     if (!runsBattery(options)) {
@@ -32,7 +28,7 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
 
     const std::uint32_t testItems = cachegen::kGeneratedCacheItems;
     const std::uint32_t epoch0Items = cachegen::epochDatasetItems(0);
-    const std::uint32_t largest = largestGeneratedCacheItems();
+    const std::uint32_t large = kLargeGeneratedCacheItems;
     return {
         // kernelcheck's own launch, whatever --local says: the baseline the others are read against.
         Scenario{"kernelcheck-launch", "kernelcheck's launch: one work-group of 64 at item 0",
@@ -45,10 +41,11 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
         // Real Cache Words use all 32 bits, so their 16-bit halves have the top bit set.
         Scenario{"epoch0-tail", "real data: epoch 0's Cache of full-range Words, its dataset's last 1024 items",
                  epochCache(0), epoch0Items - 1024, 1024, local},
-        // Small Words again, but Item indices as wide as the largest real Cache needs; the range
-        // crosses this Cache's end too.
-        Scenario{"largest-cache", "a generated Cache as large as the last epoch's: Item indices of 23 bits",
-                 generatedCache(largest), largest - 512, 1024, local},
+        // Small Words again, with Item indices wider than 16 bits: a kernel that fails here and on
+        // epoch 0 mishandles Item indices, one that fails on epoch 0 alone mishandles Cache values.
+        // The range crosses this Cache's end too.
+        Scenario{"large-cache", "a generated Cache of 2^20 + 7 Items: Item indices of 21 bits over 15-bit values",
+                 generatedCache(large), large - 512, 1024, local},
     };
 }
 

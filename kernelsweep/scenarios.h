@@ -22,10 +22,10 @@ struct Scenario {
     std::uint32_t localSize = kDefaultLocalSize;
 };
 
-// The generated Cache of the battery's larger scenario: as many Items as the
-// Cache of the last epoch has, so that Item indices take as many bits as they
-// ever will.
-std::uint32_t largestGeneratedCacheItems();
+// The generated Cache of the battery's large-Cache scenario: 2^20 + 7 Items
+// (64 MiB), so that Item indices take 21 bits, more than epoch 0's 18, while
+// the Words keep the generator's 15-bit values.
+constexpr std::uint32_t kLargeGeneratedCacheItems = (1u << 20) + 7;
 
 // The battery (when runsBattery(options)), or the one range over the chosen Cache.
 std::vector<Scenario> planScenarios(const CommandLine& options);

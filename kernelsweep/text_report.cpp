@@ -62,8 +62,9 @@ std::string scenarioLine(const Scenario& scenario) {
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
-    std::string line = std::string(record.passed() ? "PASS" : "FAIL") + " " + run.kernel + " device " +
-                       std::to_string(device.index) + " " + quoted(device.name) + " " + scenario.name;
+    const char* verdict = !record.passed() ? "FAIL" : record.interrupted ? "INTERRUPTED" : "PASS";
+    std::string line = std::string(verdict) + " " + run.kernel + " device " + std::to_string(device.index) + " " +
+                       quoted(device.name) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
     line += " " + cacheToken(scenario.cache) + " items " + rangeText(scenario.start, scenario.count) + " local " +
             std::to_string(scenario.localSize) + ": ";
@@ -128,17 +129,18 @@ std::string hostReferenceLine(std::uint64_t items, double seconds) {
 }
 
 std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted) {
-    std::size_t failed = 0;
+    std::size_t failed = 0, finished = 0;
     std::uint64_t checked = 0, matching = 0;
     for (const RunRecord& record : records) {
         if (!record.passed()) ++failed;
+        if (!record.interrupted) ++finished;
         checked += record.tally.checked;
         matching += record.tally.matching;
     }
     const std::string counts = std::to_string(matching) + " of " + std::to_string(checked) + " items match";
     if (interrupted)
-        return "INTERRUPTED: " + std::to_string(records.size()) + " of " + std::to_string(runsPlanned) +
-               " runs finished, " + std::to_string(failed) + " failed, " + counts + "\n";
+        return "INTERRUPTED: " + std::to_string(finished) + " of " + std::to_string(runsPlanned) + " runs finished, " +
+               std::to_string(failed) + " failed, " + counts + "\n";
     if (failed == 0) return "PASS: " + std::to_string(records.size()) + " runs, " + counts + "\n";
     return "FAIL: " + std::to_string(failed) + " of " + std::to_string(records.size()) + " runs failed, " + counts +
            "\n";

@@ -28,7 +28,7 @@ struct Shape {
 constexpr Shape kKernelcheckLaunch{"kernelcheck-launch", 0, 64, 64, 12345};
 constexpr Shape kAcrossCacheEnd{"across-cache-end", 10265, 4161, 64, 12345};
 constexpr Shape kEpochTail{"epoch0-tail", 16776162, 1024, 64, 262139};
-constexpr Shape kLargestCache{"largest-cache", 4455916, 1024, 64, 4456428};
+constexpr Shape kLargeCache{"large-cache", 1048071, 1024, 64, 1048583};
 constexpr Shape kSmallStart{"small-start", 100, 4161, 64, 12345};
 constexpr Shape kOddLocal{"odd-local", 777, 1000, 48, 12345};
 
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(FaultClasses, RunHints,
                                            Case{Fault::noBoundsCheck, kAcrossCacheEnd, {HintKind::noBoundsCheck}},
                                            Case{Fault::noBoundsCheck, kOddLocal, {HintKind::noBoundsCheck}},
                                            Case{Fault::seedNotModulo, kAcrossCacheEnd, {HintKind::seedNotModulo}},
-                                           Case{Fault::seedNotModulo, kLargestCache, {HintKind::seedNotModulo}},
+                                           Case{Fault::seedNotModulo, kLargeCache, {HintKind::seedNotModulo}},
                                            Case{Fault::offset16Bits, kAcrossCacheEnd, {HintKind::offset16Bits}}));
 
 // Every mistake above passes kernelcheck's own launch, and a correct kernel
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(FaultClasses, RunHints,
 INSTANTIATE_TEST_SUITE_P(
     Passing, RunHints,
     ::testing::Values(Case{Fault::none, kKernelcheckLaunch, {}, true}, Case{Fault::none, kAcrossCacheEnd, {}, true},
-                      Case{Fault::none, kEpochTail, {}, true}, Case{Fault::none, kLargestCache, {}, true},
+                      Case{Fault::none, kEpochTail, {}, true}, Case{Fault::none, kLargeCache, {}, true},
                       Case{Fault::none, kOddLocal, {}, true}, Case{Fault::localIdRepeats, kKernelcheckLaunch, {}, true},
                       Case{Fault::startIgnored, kKernelcheckLaunch, {}, true},
                       Case{Fault::startTwice, kKernelcheckLaunch, {}, true},

@@ -1,0 +1,45 @@
+// kernelsweep: OpenCL dataset-item kernels run over many ranges, launch
+// shapes, Caches and devices, every item checked against the host.
+
+#include <cstdio>
+
+#include "kernelsweep/command_line.h"
+#include "kernelsweep/device_work.h"
+#include "kernelsweep/interrupt_flag.h"
+#include "kernelsweep/sweep_session.h"
+#include "opencl_host/diagnostics.h"
+
+int main(int argc, char** argv) {
+    // A worker is this program started again; it must not parse the user's command line.
+    if (std::optional<int> workerStatus = kernelsweep::runWorkerIfAsked(argc, argv)) return *workerStatus;
+    opencl_host::setProgramName("kernelsweep");
+
+    const kernelsweep::ParsedCommandLine parsed = kernelsweep::parseCommandLine(argc, argv);
+    if (parsed.outcome == kernelsweep::ParseOutcome::usageError) {
+        opencl_host::diagnose("%s (see --help)", parsed.text.c_str());
+        return kernelsweep::kExitUsage;
+    }
+    if (parsed.outcome == kernelsweep::ParseOutcome::printAndExit) {
+        std::fputs(parsed.text.c_str(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            opencl_host::diagnose("cannot write to standard output");
+            return kernelsweep::kExitUsage;
+        }
+        return kernelsweep::kExitPass;
+    }
+
+    const kernelsweep::CommandLine& options = parsed.options;
+    if (options.list) {
+        if (!kernelsweep::printDeviceList(stdout)) {
+            opencl_host::diagnose("no OpenCL platform found");
+            return kernelsweep::kExitUsage;
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            opencl_host::diagnose("cannot write the device list");
+            return kernelsweep::kExitUsage;
+        }
+        return kernelsweep::kExitPass;
+    }
+    if (options.reference) return kernelsweep::runReference(options);
+    return kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+}

@@ -1,0 +1,380 @@
+#include "kernelsweep/sweep_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cachegen/epoch_cache.h"
+#include "cachegen/generated_cache.h"
+#include "kernelsweep/device_work.h"
+#include "kernelsweep/host_caches.h"
+#include "kernelsweep/json_report.h"
+#include "kernelsweep/launch_plan.h"
+#include "kernelsweep/progress_meter.h"
+#include "kernelsweep/reference_feed.h"
+#include "kernelsweep/reference_listing.h"
+#include "kernelsweep/run_plan.h"
+#include "kernelsweep/sweep_hints.h"
+#include "kernelsweep/text_report.h"
+#include "opencl_host/diagnostics.h"
+#include "opencl_host/source_file.h"
+#include "refhash/dataset_item.h"
+#include "refhash/derive_items.h"
+
+namespace kernelsweep {
+namespace {
+
+std::string systemReason(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+// Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
+void emit(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// Flushes the report stream; false, with the reason, when anything written to it was lost.
+bool reportWritten(std::FILE* out, std::string& reason) {
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(out)) return true;
+    reason = systemReason(error != 0 ? error : EIO);
+    return false;
+}
+
+bool writeJsonFile(const std::string& path, const std::string& text, std::string& reason) {
+    if (path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return reportWritten(stdout, reason);
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        reason = systemReason(errno);
+        return false;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    bool written = reportWritten(file, reason);
+    errno = 0;
+    if (std::fclose(file) != 0 && written) {
+        reason = systemReason(errno);
+        written = false;
+    }
+    return written;
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
+// Checks every scenario against every device's limits. A battery scenario whose
+// Cache a device cannot hold is left out (with a note); a Cache the command line
+// chose, or a work-group too large, stops the sweep. Returns false after the
+// one-line diagnosis.
+bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
+                  std::FILE* report) {
+    for (const DeviceInfo& device : devices) {
+        for (const Scenario& scenario : scenarios) {
+            if (device.maxWorkGroupSize != 0 && scenario.localSize > device.maxWorkGroupSize) {
+                opencl_host::diagnose("--local: %u is above the largest work-group size of device %u (\"%s\"), %zu",
+                                      scenario.localSize, device.index, device.name.c_str(), device.maxWorkGroupSize);
+                return false;
+            }
+        }
+    }
+    std::vector<Scenario> kept;
+    for (const Scenario& scenario : scenarios) {
+        const DeviceInfo* tooSmall = nullptr;
+        for (const DeviceInfo& device : devices)
+            if (cacheBytes(scenario.cache) > device.maxAllocBytes) tooSmall = &device;
+        if (tooSmall == nullptr) {
+            kept.push_back(scenario);
+            continue;
+        }
+        const std::string sizes = "the " + describeCache(scenario.cache) + " takes " +
+                                  std::to_string(cacheBytes(scenario.cache)) + " bytes, more than device " +
+                                  std::to_string(tooSmall->index) + "'s largest allocation of " +
+                                  std::to_string(tooSmall->maxAllocBytes) + " bytes";
+        if (!battery) {
+            opencl_host::diagnose("%s: %s", scenario.cache.epoch ? "--epoch" : "--cache-items", sizes.c_str());
+            return false;
+        }
+        emit(report, "note: scenario " + scenario.name + " left out: " + sizes + "\n");
+    }
+    scenarios = kept;
+    return true;
+}
+
+// The sweep's state while the runs come back.
+class Sweep {
+  public:
+    Sweep(const SweepPlan& plan, const std::vector<DeviceInfo>& devices, HostCaches& caches, ReferenceFeed& feed,
+          std::FILE* report, ProgressMeter& meter, unsigned repeat)
+        : plan_(plan),
+          devices_(devices),
+          caches_(caches),
+          feed_(feed),
+          report_(report),
+          meter_(meter),
+          repeat_(repeat) {}
+
+    // One slice back from one device.
+    void take(std::size_t slot, std::size_t spec, RunOutcome&& outcome) {
+        const RunSpec& slice = plan_.specs[spec];
+        const std::size_t runIndex = plan_.runOfSpec[spec];
+        RunRecord& record = open_[{slot, runIndex}];
+        record.run = runIndex;
+        record.deviceSlot = slot;
+        ++record.slicesDone;
+        const ReferenceItems expected = feed_.acquire(spec);
+
+        if (!outcome.error.empty()) {
+            if (record.error.empty()) record.error = outcome.error;
+        } else if (outcome.words.size() != std::size_t{slice.count} * kItemWords) {
+            if (record.error.empty())
+                record.error = "read back " + std::to_string(outcome.words.size()) + " Words instead of " +
+                               std::to_string(std::size_t{slice.count} * kItemWords);
+        } else {
+            checkSlice(slice, outcome, *expected, record);
+        }
+
+        meter_.advance(slice.count);
+        if (record.slicesDone == plan_.runs[runIndex].specCount) finish(slot, runIndex);
+    }
+
+    // Runs checked in part when the sweep stopped early, reported as interrupted.
+    void closeUnfinished() {
+        while (!open_.empty()) {
+            open_.begin()->second.interrupted = true;
+            finish(open_.begin()->first.first, open_.begin()->first.second);
+        }
+    }
+
+    // Hints that only the runs together show, printed after the runs.
+    void addSweepHints() {
+        std::vector<RunDigest> digests;
+        for (const RunRecord& record : done_) {
+            RunDigest digest;
+            digest.device = static_cast<unsigned>(record.deviceSlot);
+            digest.kernel = plan_.runs[record.run].kernel;
+            digest.cache = plan_.scenarios[plan_.runs[record.run].scenario].cache;
+            digest.failedToRun = !record.error.empty();
+            digest.checked = record.tally.checked;
+            digest.matching = record.tally.matching;
+            digest.unwritten = record.tally.unwritten;
+            digest.hasRunHint = !record.hints.empty();
+            digests.push_back(digest);
+        }
+        for (const auto& [index, hint] : findSweepHints(digests)) {
+            RunRecord& record = done_[index];
+            record.hints.push_back(hint);
+            meter_.clear();
+            emit(report_, lateHintLine(record, plan_, devices_[record.deviceSlot], hint));
+        }
+    }
+
+    const std::vector<RunRecord>& records() const { return done_; }
+
+  private:
+    void checkSlice(const RunSpec& slice, const RunOutcome& outcome, const std::vector<std::uint32_t>& expected,
+                    RunRecord& record) {
+        ItemTally sliceTally;
+        tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally);
+        tallyGuard(outcome.guard, outcome.fillPattern, sliceTally);
+        mergeTally(sliceTally, record.tally);
+
+        record.kernelSeconds += outcome.kernelSeconds;
+        record.facts = outcome.facts;
+        record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(),
+                                    outcome.launchSeconds.end());
+        appendLaunchItems(slice, outcome, record);
+
+        if (sliceTally.passed()) return;
+        const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
+        const std::uint32_t cacheItems = slice.cache.items;
+        const std::size_t guardWords = std::size_t{outcome.guardItems} * kItemWords;
+        ReadBack readBack;
+        readBack.expected = expected.data();
+        readBack.got = outcome.words.data();
+        readBack.start = slice.start;
+        readBack.count = slice.count;
+        readBack.localSize = slice.localSize;
+        readBack.cacheItems = cacheItems;
+        readBack.fillPattern = outcome.fillPattern;
+        if (guardWords > 0 && outcome.guard.size() >= guardWords) {
+            readBack.guard = outcome.guard.data() + outcome.guard.size() - guardWords;
+            readBack.guardItems = outcome.guardItems;
+        }
+        const auto derive = [&](std::uint32_t index, std::uint32_t* out) {
+            refhash::deriveItem(cache.data(), cacheItems, index, out);
+        };
+        for (Hint& hint : findRunHints(readBack, derive)) {
+            const bool known = std::any_of(record.hints.begin(), record.hints.end(),
+                                           [&](const Hint& seen) { return seen.kind == hint.kind; });
+            if (!known) record.hints.push_back(std::move(hint));
+        }
+    }
+
+    static void mergeTally(const ItemTally& slice, ItemTally& run) {
+        run.checked += slice.checked;
+        run.matching += slice.matching;
+        run.unwritten += slice.unwritten;
+        run.guardItemsWritten += slice.guardItemsWritten;
+        for (const Mismatch& m : slice.firstMismatches)
+            if (run.firstMismatches.size() < kListedMismatches) run.firstMismatches.push_back(m);
+    }
+
+    // Items of each launch, as the device side cuts a slice that its memory cannot hold at once.
+    void appendLaunchItems(const RunSpec& slice, const RunOutcome& outcome, RunRecord& record) const {
+        std::uint64_t perLaunch = slice.count;
+        if (outcome.launches > 1) {
+            const DeviceInfo& device = devices_[record.deviceSlot];
+            LaunchPlan launchPlan;
+            std::string reason;
+            if (!planLaunches(slice.count, slice.localSize, device.maxAllocBytes, device.globalMemBytes,
+                              cacheBytes(slice.cache), launchPlan, reason) ||
+                launchPlan.launches != outcome.launches)
+                return;
+            perLaunch = launchPlan.itemsPerLaunch;
+        }
+        std::uint64_t left = slice.count;
+        for (unsigned i = 0; i < outcome.launches && left > 0; ++i) {
+            const std::uint64_t items = std::min(perLaunch, left);
+            record.launchItems.push_back(static_cast<std::uint32_t>(items));
+            left -= items;
+        }
+    }
+
+    void finish(std::size_t slot, std::size_t runIndex) {
+        auto found = open_.find({slot, runIndex});
+        done_.push_back(std::move(found->second));
+        open_.erase(found);
+        meter_.clear();
+        emit(report_, runLines(done_.back(), plan_, devices_[slot], repeat_));
+        std::fflush(report_);
+    }
+
+    const SweepPlan& plan_;
+    const std::vector<DeviceInfo>& devices_;
+    HostCaches& caches_;
+    ReferenceFeed& feed_;
+    std::FILE* report_;
+    ProgressMeter& meter_;
+    const unsigned repeat_;
+    std::map<std::pair<std::size_t, std::size_t>, RunRecord> open_;  // (device slot, run) -> slices so far
+    std::vector<RunRecord> done_;                                    // in the order they finished
+};
+
+}  // namespace
+
+int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
+    std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+
+    SweepSetup setup;
+    std::string reason;
+    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason)) {
+        opencl_host::diagnose("cannot read %s: %s", options.source.c_str(), reason.c_str());
+        return kExitUsage;
+    }
+    setup.buildOptions = options.buildOptions;
+    setup.kernels = options.kernels;
+    setup.selection = options.selection;
+    setup.timeoutSeconds = options.timeoutSeconds;
+
+    SetupFailure failure = SetupFailure::none;
+    std::string message, buildLog;
+    std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure, message, buildLog);
+    if (!devices) {
+        opencl_host::diagnose("%s", message.c_str());
+        if (failure == SetupFailure::buildFailed && !buildLog.empty()) {
+            std::fputs(buildLog.c_str(), stderr);
+            if (buildLog.back() != '\n') std::fputc('\n', stderr);
+        }
+        return kExitUsage;
+    }
+
+    std::vector<Scenario> scenarios = planScenarios(options);
+    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), report)) return kExitUsage;
+    const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat);
+
+    emit(report, settingLine(options.source, options.kernels, options.buildOptions));
+    for (const DeviceInfo& device : devices->devices())
+        emit(report, deviceLine(device));
+    for (const Scenario& scenario : plan.scenarios)
+        emit(report, scenarioLine(scenario));
+    std::fflush(report);
+
+    HostCaches caches;
+    ReferenceFeed feed(plan.specs, devices->devices().size(), caches);
+    ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
+    Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
+
+    const bool completed = devices->run(
+        plan.specs, [&](const CacheSpec& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
+        [&](std::size_t slot, std::size_t spec, RunOutcome&& outcome) { sweep.take(slot, spec, std::move(outcome)); },
+        &stop);
+    const bool interrupted = !completed || stop.load();
+    sweep.closeUnfinished();
+    sweep.addSweepHints();
+    meter.clear();
+
+    const std::vector<RunRecord>& records = sweep.records();
+    for (std::size_t slot = 0; slot < devices->devices().size(); ++slot) {
+        std::vector<RunRecord> ofDevice;
+        for (const RunRecord& record : records)
+            if (record.deviceSlot == slot) ofDevice.push_back(record);
+        emit(report, deviceVerdictLine(devices->devices()[slot], ofDevice));
+    }
+    emit(report, hostReferenceLine(feed.itemsDerived(), feed.secondsDeriving()));
+    emit(report, finalVerdictLine(records, plan.runs.size() * devices->devices().size(), interrupted));
+
+    int status = interrupted ? kExitInterrupted : sweepVerdict(records, false) == "pass" ? kExitPass : kExitFail;
+    if (options.jsonPath) {
+        SweepFacts facts;
+        facts.source = options.source;
+        facts.buildOptions = options.buildOptions;
+        facts.kernels = options.kernels;
+        facts.selection = options.selection;
+        facts.repeat = options.repeat;
+        facts.hostName = hostName();
+        facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
+        facts.referenceItems = feed.itemsDerived();
+        facts.referenceSeconds = feed.secondsDeriving();
+        facts.interrupted = interrupted;
+        const std::string text = sweepJson(plan, devices->devices(), records, facts).dump(2) + "\n";
+        if (!writeJsonFile(*options.jsonPath, text, reason)) {
+            opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
+            status = kExitUsage;
+        }
+    }
+    if (!reportWritten(report, reason)) {
+        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+        status = kExitUsage;
+    }
+    return status;
+}
+
+int runReference(const CommandLine& options) {
+    CacheSpec cache{std::nullopt, options.cacheItems.value_or(cachegen::kGeneratedCacheItems)};
+    if (options.epoch) cache = CacheSpec{options.epoch, cachegen::epochCacheItems(*options.epoch)};
+    std::vector<std::uint8_t> blocks;
+    fillHostCache(cache, blocks);
+    std::string reason;
+    if (!writeReferenceLines(stdout, blocks, cache.items, options.start.value_or(0),
+                             options.count.value_or(kDefaultReferenceCount), reason)) {
+        opencl_host::diagnose("cannot write the items: %s", reason.c_str());
+        return kExitUsage;
+    }
+    return kExitPass;
+}
+
+}  // namespace kernelsweep
