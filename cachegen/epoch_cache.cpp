@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kCacheRounds = 3;
 constexpr std::size_t kEpochItemBytes = 64;
+constexpr std::uint32_t kPrefetchDistance = 4;
 
 // Trial division by 2 and the odd numbers up to the square root; the sizes
 // are below 2^28, so that is at most a few thousand divisions.
@@ -60,12 +61,20 @@ void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t i
         refhash::keccak512Of64(blocks + (i - 1) * kEpochItemBytes, blocks + i * kEpochItemBytes);
 
     const refhash::detail::ItemDivisor items = refhash::detail::makeItemDivisor(itemCount);
+    const auto chosenItem = [&](std::uint32_t i) {
+        const std::uint32_t other =
+            refhash::detail::remainder(refhash::detail::loadLe32(blocks + i * kEpochItemBytes), items);
+        return blocks + std::size_t{other} * kEpochItemBytes;
+    };
     for (std::uint32_t round = 0; round < kCacheRounds; ++round) {
         for (std::uint32_t i = 0; i < itemCount; ++i) {
+            // The Item that Item i + kPrefetchDistance will read is known now
+            // (its Word 0 is not rewritten before then); fetching it early
+            // keeps a miss in a large Cache off the chain of digests.
+            if (i + kPrefetchDistance < itemCount) __builtin_prefetch(chosenItem(i + kPrefetchDistance));
             std::uint8_t* item = blocks + std::size_t{i} * kEpochItemBytes;
             const std::uint8_t* previous = blocks + std::size_t{i == 0 ? itemCount - 1 : i - 1} * kEpochItemBytes;
-            const std::uint32_t other = refhash::detail::remainder(refhash::detail::loadLe32(item), items);
-            const std::uint8_t* chosen = blocks + std::size_t{other} * kEpochItemBytes;
+            const std::uint8_t* chosen = chosenItem(i);
             std::uint64_t mixed[8];
             for (unsigned k = 0; k < 8; ++k)
                 mixed[k] = refhash::detail::loadLe64(previous + 8 * k) ^ refhash::detail::loadLe64(chosen + 8 * k);

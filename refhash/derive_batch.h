@@ -21,8 +21,11 @@ constexpr std::uint32_t kBatchParents = 256;
 constexpr std::size_t kBatchItemBytes = 64;
 
 // The 256 parent rounds of Width items, the mix of item first + i in mix[i],
-// written as plain loops over memory: the compiler vectorises the FNV step of
-// each parent for whatever instructions the including file is compiled for.
+// written as plain loops over memory for any host: the compiler vectorises the
+// FNV step of each parent as far as the host's instructions allow. Reading the
+// Word that picks the next parent back from memory just after the vector store
+// of the mix is slow on the processors measured (several times slower than the
+// register forms of the AVX2 and AVX-512 paths), but portable.
 template <unsigned Width>
 inline void mixParentsInMemory(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first,
                                std::uint32_t (*mix)[16]) {
