@@ -6,6 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "kernelcheck/report_output.h"
+#include "opencl_host/diagnostics.h"
 
 namespace kernelcheck {
 
@@ -57,13 +61,15 @@ bool readKeyFromTerminal() {
 }  // namespace
 
 void waitForKey() {
-    std::fflush(stdout);
+    flushReport();
     if (::isatty(STDIN_FILENO) && readKeyFromTerminal()) return;
     (void)std::getchar();
 }
 
 void exitAfterKey(int status) {
     waitForKey();
+    std::string reason;
+    if (!reportWritten(reason)) opencl_host::diagnose("cannot write the report: %s", reason.c_str());
     std::exit(status);
 }
 

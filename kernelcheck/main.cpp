@@ -14,6 +14,7 @@
 #include "kernelcheck/kernel_dispatch.h"
 #include "kernelcheck/match_summary.h"
 #include "kernelcheck/report.h"
+#include "kernelcheck/report_output.h"
 #include "opencl_host/bindings.h"
 
 #include "opencl_host/diagnostics.h"
@@ -50,5 +51,13 @@ int main() {
 
     std::printf("\n\nPress any key to exit...");
     waitForKey();
+
+    // A report that did not reach standard output (a full disk, /dev/full) is
+    // a failure, said once the wait is over.
+    std::string reason;
+    if (!reportWritten(reason)) {
+        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -3,13 +3,16 @@
 // ends on a known road, with its exit status, standard output and diagnostic,
 // and never crashes or hangs.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,8 +60,26 @@ struct HostileCase {
     Road road;
     Row init1Row;
     Row init2Row;
-    std::vector<std::string> stderrHolds;  // each on standard error
+    std::vector<std::string> stderrHolds;      // each on standard error
+    unsigned long long addressSpaceLimit = 0;  // the tool's RLIMIT_AS, when not 0
 };
+
+// A file of `size` bytes that are all NUL and take no room on disk.
+void writeSparse(const TempDir& dir, off_t size) {
+    dir.write("kernels.cl", "");
+    if (::truncate(dir.file("kernels.cl").c_str(), size) != 0) perror("truncate");
+}
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory,
+// so a sanitized tool cannot start under a bounded address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned long long kBoundedAddressSpace = 0;
+#else
+constexpr unsigned long long kBoundedAddressSpace = 4ull << 30;
+#endif
+
+constexpr off_t kSourceLimit = off_t{256} << 20;
+constexpr const char* kTooLarge = "kernelcheck: cannot read kernels.cl: larger than 256 MiB";
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
@@ -104,6 +125,49 @@ const HostileCase hostileCases[] = {
      Row::Zeros,
      Row::Zeros,
      {"kernelcheck: cannot read kernels.cl: Too many levels of symbolic links"}},
+    // A source that never ends is refused at the size limit, well inside an
+    // address space of 4 GiB: a reader without a limit would fail the test
+    // (std::bad_alloc, status 134) rather than take the machine's memory.
+    {"LinkToDevZero",
+     [](const TempDir& dir) {
+         if (symlink("/dev/zero", dir.file("kernels.cl").c_str()) != 0) perror("symlink");
+     },
+     Road::NoSource,
+     Row::Zeros,
+     Row::Zeros,
+     {kTooLarge},
+     kBoundedAddressSpace},
+    {"SparseFileJustOverTheLimit",
+     [](const TempDir& dir) { writeSparse(dir, kSourceLimit + 1); },
+     Road::NoSource,
+     Row::Zeros,
+     Row::Zeros,
+     {kTooLarge}},
+    // The largest source read: all NUL bytes, so the compiler sees an empty
+    // program with no kernels in it.
+    {"SparseFileAtTheLimit",
+     [](const TempDir& dir) { writeSparse(dir, kSourceLimit); },
+     Road::Report,
+     Row::Zeros,
+     Row::Zeros,
+     {"clCreateKernel (Init1) failed: CL_INVALID_KERNEL_NAME",
+      "clCreateKernel (Init2) failed: CL_INVALID_KERNEL_NAME"}},
+    // A named pipe is read until its writer closes it.
+    {"NamedPipeWithAWriter",
+     [](const TempDir& dir) {
+         if (::mkfifo(dir.file("kernels.cl").c_str(), 0600) != 0) perror("mkfifo");
+         std::thread([path = dir.file("kernels.cl")] {
+             std::FILE* fifo = std::fopen(path.c_str(), "w");
+             if (fifo == nullptr) return;
+             const std::string text = sampleKernels();
+             std::fwrite(text.data(), 1, text.size(), fifo);
+             std::fclose(fifo);
+         }).detach();
+     },
+     Road::Report,
+     Row::Reference,
+     Row::Reference,
+     {"Init1: 64 of 64 items match", "Init2: 64 of 64 items match"}},
 };
 
 class HostileSource : public ::testing::TestWithParam<HostileCase> {};
@@ -113,7 +177,9 @@ TEST_P(HostileSource, EndsOnItsRoadWithoutCrashOrHang) {
     TempDir dir;
     c.prepare(dir);
 
-    const testproc::Outcome run = testproc::runToEnd(toolLaunch(dir), std::chrono::seconds(180));
+    testproc::Launch launch = toolLaunch(dir);
+    launch.addressSpaceLimit = c.addressSpaceLimit;
+    const testproc::Outcome run = testproc::runToEnd(launch, std::chrono::seconds(180));
 
     ASSERT_TRUE(run.exited) << describe(run);
     switch (c.road) {
@@ -141,6 +207,40 @@ TEST_P(HostileSource, EndsOnItsRoadWithoutCrashOrHang) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnStandin, HostileSource, ::testing::ValuesIn(hostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A report that cannot be written (here to /dev/full, as on a full disk) is a
+// failure, said on standard error after the closing read; on the failed-build
+// road the status is 1 either way, and the reason is said all the same.
+struct FullOutputCase {
+    const char* name;
+    std::string (*source)();
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullOutput, EndsWithStatus1AndSaysWhy) {
+    TempDir dir;
+    dir.write("kernels.cl", GetParam().source());
+    testproc::Launch launch = toolLaunch(dir);
+    launch.stdoutPath = "/dev/full";
+
+    const testproc::Outcome run = testproc::runToEnd(launch, std::chrono::seconds(180));
+
+    ASSERT_TRUE(run.exited) << describe(run);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string lastLine = "kernelcheck: cannot write the report: No space left on device\n";
+    ASSERT_GE(run.err.size(), lastLine.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - lastLine.size()), lastLine) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnStandin, FullOutput,
+                         ::testing::Values(FullOutputCase{"Report", sampleKernels},
+                                           FullOutputCase{"FailedBuild", withCompilerWarning}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "opencl_host/source_file.h"
 #include "temp_dir.h"
@@ -111,5 +114,77 @@ TEST_P(UnreadableSource, FailsWithTheSystemsReasonAndLeavesTheTextAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSource, ::testing::ValuesIn(kUnreadableCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The size limit: a source larger than the limit is refused with that reason,
+// whether the file tells its size (a regular file, sparse or not) or must be
+// read to find out (a device that never ends); a pipe is read to its end.
+struct SizeLimitCase {
+    const char* label;
+    std::size_t limit;
+    std::function<void(const testproc::TempDir&)> make;
+    bool readable;
+    std::size_t expectedLength;  // when readable
+    const char* reason;          // when not
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+void makeSparse(const testproc::TempDir& dir, off_t size) {
+    dir.write("kernels.cl", "");
+    ASSERT_EQ(::truncate(dir.file("kernels.cl").c_str(), size), 0);
+}
+
+const SizeLimitCase kSizeLimitCases[] = {
+    {"AtTheLimit", 100, [](const testproc::TempDir& dir) { dir.write("kernels.cl", std::string(100, 'k')); }, true, 100,
+     ""},
+    {"OneByteOver", 100, [](const testproc::TempDir& dir) { dir.write("kernels.cl", std::string(101, 'k')); }, false, 0,
+     "larger than 100 bytes"},
+    {"EndlessDevice", std::size_t{1} << 20,
+     [](const testproc::TempDir& dir) { std::filesystem::create_symlink("/dev/zero", dir.file("kernels.cl")); }, false,
+     0, "larger than 1 MiB"},
+    {"SparseFileOverTheDefault", opencl_host::kMaxSourceBytes,
+     [](const testproc::TempDir& dir) { makeSparse(dir, (off_t{256} << 20) + 1); }, false, 0, "larger than 256 MiB"},
+};
+
+class SourceSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(SourceSizeLimit, RefusesWhatIsLargerThanTheLimit) {
+    const SizeLimitCase& c = GetParam();
+    testproc::TempDir dir;
+    c.make(dir);
+    std::string text = "untouched";
+    std::string reason;
+    const bool read = opencl_host::readSourceFile(dir.file("kernels.cl"), text, reason, c.limit);
+    EXPECT_EQ(read, c.readable) << reason;
+    if (c.readable) {
+        EXPECT_EQ(text.size(), c.expectedLength);
+    } else {
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(text, "untouched");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SourceSizeLimit, ::testing::ValuesIn(kSizeLimitCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SourceFromAPipe, IsReadUntilItsWriterClosesIt) {
+    testproc::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("kernels.cl").c_str(), 0600), 0);
+    const std::string sent(300000, 'p');  // more than a pipe holds at once
+    std::thread writer([&] {
+        std::FILE* fifo = std::fopen(dir.file("kernels.cl").c_str(), "w");
+        if (fifo == nullptr) return;
+        std::fwrite(sent.data(), 1, sent.size(), fifo);
+        std::fclose(fifo);
+    });
+    std::string text;
+    std::string reason;
+    const bool read = opencl_host::readSourceFile(dir.file("kernels.cl"), text, reason);
+    writer.join();
+    ASSERT_TRUE(read) << reason;
+    EXPECT_EQ(text, sent);
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -95,6 +96,19 @@ struct ExecImage {
 
 // In the child, once its streams are in place.
 [[noreturn]] void becomeProgram(const Launch& launch, const ExecImage& image) {
+    if (!launch.stdoutPath.empty()) {
+        const int out = ::open(launch.stdoutPath.c_str(), O_WRONLY);
+        if (out < 0 || ::dup2(out, 1) < 0) {
+            static const char message[] = "child process: cannot open the file for standard output\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(126);
+        }
+        ::close(out);
+    }
+    if (launch.addressSpaceLimit != 0) {
+        const struct rlimit limit = {launch.addressSpaceLimit, launch.addressSpaceLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) {
         static const char message[] = "child process: cannot change to the working directory\n";
         (void)!::write(2, message, sizeof message - 1);

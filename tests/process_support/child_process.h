@@ -32,6 +32,8 @@ struct Launch {
     Input input = Input::AtEnd;
     char terminalKey = '\r';  // Input::Terminal: the key typed when the child waits
     int terminalSignal = 0;   // Input::Terminal: when not 0, sent to the child instead of the key
+    std::string stdoutPath;   // when not empty, standard output goes to this file (say /dev/full), not to out
+    unsigned long long addressSpaceLimit = 0;  // when not 0, the child's RLIMIT_AS in bytes
 };
 
 struct Outcome {
