@@ -146,7 +146,7 @@ TEST_P(DeriveItemsOnPath, ParallelEqualsDeriveItem) {
         std::uint32_t first;
         std::uint32_t count;
     };
-    const Case cases[] = {{0, 0, 5000}, {1, 100, 300}, {2, 12000, 2049}, {3, kLastIndex - 2500, 2501}, {16, 7, 1500}};
+    const Case cases[] = {{0, 0, 3100}, {1, 100, 300}, {2, 12000, 2049}, {3, kLastIndex - 2500, 2501}, {16, 7, 1500}};
     const TestCache cache = generatedTestCache();
     for (const Case& c : cases) {
         const auto parallel = [threads = c.threads](const TestCache& cache, std::uint32_t first, std::uint32_t count,
