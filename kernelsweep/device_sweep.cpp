@@ -152,6 +152,9 @@ struct DeviceSweep::Impl {
                 slot.worker->kill();
                 return workerLost(slot, "sent a malformed outcome");
             }
+            // After a failed run the worker may not hold the Cache (its upload
+            // may be what failed): the next run carries it again.
+            if (!outcome.error.empty()) slot.loadedCache.reset();
             deliver(slot, std::move(outcome));
         } else {
             slot.worker->kill();

@@ -117,6 +117,9 @@ cl_int clEnqueueNDRangeKernel(cl_command_queue command_queue, cl_kernel kernel, 
         .arg("num_events_in_wait_list", std::to_string(num_events_in_wait_list))
         .arg("event_wait_list", pointerText(event_wait_list))
         .arg("event", pointerText(event));
+    // The layer hands out no event objects: a caller that asks for one gets
+    // none, and its profiling queries are refused.
+    if (event != nullptr) *event = nullptr;
     if (liveObject(command_queue, Kind::Queue) == nullptr) return call.done(CL_INVALID_COMMAND_QUEUE);
     auto* object = static_cast<_cl_kernel*>(liveObject(kernel, Kind::Kernel));
     if (object == nullptr) return call.done(CL_INVALID_KERNEL);

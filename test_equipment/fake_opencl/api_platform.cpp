@@ -125,8 +125,13 @@ cl_int clGetDeviceInfo(cl_device_id device, cl_device_info param_name, size_t pa
             return call.done(copyInfo(&object->platform, sizeof object->platform, param_value_size, param_value,
                                       param_value_size_ret));
         case CL_DEVICE_NAME:
-            return call.done(copyInfo(object->deviceName.c_str(), object->deviceName.size() + 1, param_value_size, param_value,
-                                      param_value_size_ret));
+            return call.done(copyInfo(object->deviceName.c_str(), object->deviceName.size() + 1, param_value_size,
+                                      param_value, param_value_size_ret));
+        case CL_DEVICE_MAX_MEM_ALLOC_SIZE:
+        case CL_DEVICE_GLOBAL_MEM_SIZE:
+        case CL_DEVICE_MAX_WORK_GROUP_SIZE:
+        case CL_DEVICE_MAX_COMPUTE_UNITS:
+            return call.done(deviceLimit(param_name, param_value_size, param_value, param_value_size_ret));
         default:
             return call.done(CL_INVALID_VALUE);
     }

@@ -130,6 +130,10 @@ class CallRecord {
     Call call_;
 };
 
+// The device limits the layer reports for every device (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
+// CL_DEVICE_GLOBAL_MEM_SIZE, CL_DEVICE_MAX_WORK_GROUP_SIZE, CL_DEVICE_MAX_COMPUTE_UNITS).
+cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std::size_t* valueSizeRet);
+
 std::string pointerText(const void* pointer);
 std::string sizeText(std::size_t value);
 

@@ -1,0 +1,83 @@
+// The queries kernelsweep adds to kernelcheck's calls: device limits, what a
+// kernel needs per work-group, and launch profiling. Every answer is fixed,
+// except that FAKE_OPENCL_MAX_ALLOC (bytes) lowers the largest allocation, so
+// that a test can make a device too small for its range; scripted failures
+// apply as to every call.
+
+#include <cstdlib>
+
+#include "test_equipment/fake_opencl/fake_objects.h"
+#include "test_equipment/fake_opencl/info_copy.h"
+
+using namespace fakecl;
+
+namespace fakecl {
+
+cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std::size_t* valueSizeRet) {
+    const char* allocLimit = std::getenv("FAKE_OPENCL_MAX_ALLOC");
+    const cl_ulong maxAlloc = allocLimit ? std::strtoull(allocLimit, nullptr, 10) : cl_ulong{1} << 30;
+    const cl_ulong globalMem = cl_ulong{4} << 30;
+    const size_t maxWorkGroup = 1024;
+    const cl_uint computeUnits = 8;
+    switch (name) {
+        case CL_DEVICE_MAX_MEM_ALLOC_SIZE:
+            return copyInfo(&maxAlloc, sizeof maxAlloc, valueSize, value, valueSizeRet);
+        case CL_DEVICE_GLOBAL_MEM_SIZE:
+            return copyInfo(&globalMem, sizeof globalMem, valueSize, value, valueSizeRet);
+        case CL_DEVICE_MAX_WORK_GROUP_SIZE:
+            return copyInfo(&maxWorkGroup, sizeof maxWorkGroup, valueSize, value, valueSizeRet);
+        case CL_DEVICE_MAX_COMPUTE_UNITS:
+            return copyInfo(&computeUnits, sizeof computeUnits, valueSize, value, valueSizeRet);
+        default:
+            return CL_INVALID_VALUE;
+    }
+}
+
+}  // namespace fakecl
+
+extern "C" {
+
+cl_int clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device, cl_kernel_work_group_info param_name,
+                                size_t param_value_size, void* param_value, size_t* param_value_size_ret) {
+    CallRecord call("clGetKernelWorkGroupInfo");
+    call.handleArg("kernel", kernel)
+        .handleArg("device", device)
+        .arg("param_name", std::to_string(param_name))
+        .arg("param_value_size", sizeText(param_value_size));
+    if (liveObject(kernel, Kind::Kernel) == nullptr) return call.done(CL_INVALID_KERNEL);
+    if (liveObject(device, Kind::Device) == nullptr) return call.done(CL_INVALID_DEVICE);
+    if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
+    const cl_ulong privateBytes = 0;
+    const cl_ulong localBytes = 0;
+    const size_t preferredMultiple = 64;
+    const size_t workGroupSize = 1024;
+    switch (param_name) {
+        case CL_KERNEL_PRIVATE_MEM_SIZE:
+            return call.done(
+                copyInfo(&privateBytes, sizeof privateBytes, param_value_size, param_value, param_value_size_ret));
+        case CL_KERNEL_LOCAL_MEM_SIZE:
+            return call.done(
+                copyInfo(&localBytes, sizeof localBytes, param_value_size, param_value, param_value_size_ret));
+        case CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE:
+            return call.done(copyInfo(&preferredMultiple, sizeof preferredMultiple, param_value_size, param_value,
+                                      param_value_size_ret));
+        case CL_KERNEL_WORK_GROUP_SIZE:
+            return call.done(
+                copyInfo(&workGroupSize, sizeof workGroupSize, param_value_size, param_value, param_value_size_ret));
+        default:
+            return call.done(CL_INVALID_VALUE);
+    }
+}
+
+// No event objects exist in this layer.
+cl_int clGetEventProfilingInfo(cl_event event, cl_profiling_info param_name, size_t param_value_size, void* param_value,
+                               size_t* param_value_size_ret) {
+    CallRecord call("clGetEventProfilingInfo");
+    call.handleArg("event", event).arg("param_name", std::to_string(param_name));
+    (void)param_value_size;
+    (void)param_value;
+    (void)param_value_size_ret;
+    return call.done(CL_INVALID_EVENT);
+}
+
+}  // extern "C"
