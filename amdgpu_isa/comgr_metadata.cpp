@@ -48,6 +48,30 @@ Lookup lookupNumber(amd_comgr_metadata_node_t map, const char* key, std::uint64_
     return errno == 0 ? Lookup::Found : Lookup::Malformed;
 }
 
+// .reqd_workgroup_size: a list of three sizes, when the kernel declares one.
+std::string readRequiredSize(amd_comgr_metadata_node_t map, KernelResources& kernel) {
+    ComgrMetadata list;
+    if (amd_comgr_metadata_lookup(map, ".reqd_workgroup_size", list.receive()) != AMD_COMGR_STATUS_SUCCESS) return {};
+    const std::string problem = kernel.name + ": .reqd_workgroup_size is not a list of three sizes";
+    amd_comgr_metadata_kind_t kind;
+    std::size_t count = 0;
+    if (amd_comgr_get_metadata_kind(list.get(), &kind) != AMD_COMGR_STATUS_SUCCESS ||
+        kind != AMD_COMGR_METADATA_KIND_LIST ||
+        amd_comgr_get_metadata_list_size(list.get(), &count) != AMD_COMGR_STATUS_SUCCESS || count != 3) {
+        return problem;
+    }
+    std::uint64_t product = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        ComgrMetadata element;
+        if (amd_comgr_index_list_metadata(list.get(), i, element.receive()) != AMD_COMGR_STATUS_SUCCESS) return problem;
+        std::optional<std::string> text = stringValue(element.get());
+        if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos) return problem;
+        product *= std::strtoull(text->c_str(), nullptr, 10);
+    }
+    kernel.requiredWorkgroupSize = static_cast<unsigned>(product);
+    return {};
+}
+
 // Reads one kernel's entry; an empty string when it is complete, else what is wrong.
 std::string readKernel(amd_comgr_metadata_node_t map, KernelResources& kernel) {
     if (lookupString(map, ".name", kernel.name) != Lookup::Found) return "a kernel without .name";
@@ -81,7 +105,7 @@ std::string readKernel(amd_comgr_metadata_node_t map, KernelResources& kernel) {
     kernel.sgprSpillCount = static_cast<unsigned>(fields[6].value);
     if (fields[7].present) kernel.agprCount = static_cast<unsigned>(fields[7].value);
     kernel.maxFlatWorkgroupSize = static_cast<unsigned>(fields[8].value);
-    return {};
+    return readRequiredSize(map, kernel);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ bool reportKernels(const ResolvedTarget& target, const std::vector<KernelResourc
         row.targetHasAgprs = hasAgprs(processor);
         row.localSize = request.localSize;
         if (std::optional<TargetLimits> limits = targetLimits(processor, kernel->wavefrontSize)) {
-            KernelUse use{kernel->vgprCount, kernel->sgprCount, kernel->ldsBytes, kernel->maxFlatWorkgroupSize};
+            KernelUse use{kernel->vgprCount, kernel->sgprCount, kernel->ldsBytes, kernel->maxFlatWorkgroupSize,
+                          kernel->requiredWorkgroupSize};
             row.occupancy = computeOccupancy(*limits, use, request.localSize);
         }
         std::fprintf(out, "%s\n", formatIsaLine(row).c_str());

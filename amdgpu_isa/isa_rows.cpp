@@ -34,12 +34,14 @@ nlohmann::json isaRowJson(const IsaRow& row) {
         {"vgpr_spill_count", k.vgprSpillCount},
         {"sgpr_spill_count", k.sgprSpillCount},
         {"max_flat_workgroup_size", k.maxFlatWorkgroupSize},
+        {"required_workgroup_size", nullptr},
         {"local_size", row.localSize},
         {"waves_per_simd", nullptr},
         {"occupancy_limit", nullptr},
         {"limits", nullptr},
     };
     if (row.targetHasAgprs) entry["agpr_count"] = k.agprCount.value_or(0);
+    if (k.requiredWorkgroupSize) entry["required_workgroup_size"] = *k.requiredWorkgroupSize;
     if (row.occupancy) {
         const Occupancy& o = *row.occupancy;
         entry["waves_per_simd"] = o.wavesPerSimd;
@@ -53,8 +55,11 @@ std::optional<std::string> isaRowWarning(const IsaRow& row) {
     const KernelResources& k = row.kernel;
     std::string subject = "WARNING: " + row.target + " " + k.name;
     if (row.occupancy && row.occupancy->limit == OccupancyLimit::WorkgroupSize) {
-        return subject + " cannot run in work-groups of " + std::to_string(row.localSize) +
-               ": it was compiled for at most " + std::to_string(k.maxFlatWorkgroupSize) + " work-items";
+        std::string reason = k.requiredWorkgroupSize
+                                 ? "it requires work-groups of exactly " + std::to_string(*k.requiredWorkgroupSize)
+                                 : "it was compiled for at most " + std::to_string(k.maxFlatWorkgroupSize);
+        return subject + " cannot run in work-groups of " + std::to_string(row.localSize) + ": " + reason +
+               " work-items";
     }
     std::string problems;
     if (k.vgprSpillCount != 0 || k.sgprSpillCount != 0) {

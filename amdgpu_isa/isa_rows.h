@@ -34,7 +34,8 @@ std::string formatIsaLine(const IsaRow& row);
 // The row's JSON object (the keys of the line, named as in the line's
 // description: target, isa, kernel, wavefront_size, vgpr_count, sgpr_count,
 // agpr_count, scratch_bytes, lds_bytes, vgpr_spill_count, sgpr_spill_count,
-// max_flat_workgroup_size, local_size, waves_per_simd, occupancy_limit, limits).
+// max_flat_workgroup_size, required_workgroup_size, local_size, waves_per_simd,
+// occupancy_limit, limits).
 nlohmann::json isaRowJson(const IsaRow& row);
 
 // "WARNING: ..." when the kernel spills, uses scratch memory or cannot run at

@@ -21,6 +21,8 @@ struct KernelResources {
     unsigned vgprSpillCount = 0;
     unsigned sgprSpillCount = 0;
     unsigned maxFlatWorkgroupSize = 0;  // 0 when the metadata does not say
+    // reqd_work_group_size(x, y, z) as x*y*z: the only work-group size the kernel launches with.
+    std::optional<unsigned> requiredWorkgroupSize;
 };
 
 }  // namespace amdgpu_isa

@@ -148,7 +148,8 @@ Occupancy computeOccupancy(const TargetLimits& target, const KernelUse& kernel, 
         }
     }
 
-    if (kernel.maxFlatWorkgroupSize != 0 && localSize > kernel.maxFlatWorkgroupSize) {
+    const bool notItsRequiredSize = kernel.requiredWorkgroupSize && localSize != *kernel.requiredWorkgroupSize;
+    if (notItsRequiredSize || (kernel.maxFlatWorkgroupSize != 0 && localSize > kernel.maxFlatWorkgroupSize)) {
         result.wavesPerSimd = 0;
         result.limit = OccupancyLimit::WorkgroupSize;
         return result;

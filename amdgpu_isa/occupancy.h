@@ -36,7 +36,7 @@ enum class OccupancyLimit {
     Sgprs,          // the SGPR file (gfx8/gfx9)
     Lds,            // local memory per CU/WGP, or more than a work-group may have
     WaveSlots,      // the hardware's waves per SIMD
-    WorkgroupSize,  // the local size is above what the kernel was compiled for
+    WorkgroupSize,  // the kernel cannot launch at the local size (not its required size, or above its maximum)
 };
 
 // The name used in the report: "vgpr", "sgpr", "lds", "wave_slots", "workgroup_size".
@@ -46,7 +46,8 @@ struct KernelUse {
     unsigned vgprs = 0;  // the metadata's .vgpr_count (unified count on gfx90a)
     unsigned sgprs = 0;  // the metadata's .sgpr_count
     std::uint64_t ldsBytes = 0;
-    unsigned maxFlatWorkgroupSize = 0;  // 0: not known, not checked
+    unsigned maxFlatWorkgroupSize = 0;              // 0: not known, not checked
+    std::optional<unsigned> requiredWorkgroupSize;  // the only size it launches with, when it says
 };
 
 struct Occupancy {

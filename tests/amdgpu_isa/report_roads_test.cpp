@@ -1,6 +1,6 @@
 // The report's other roads: a warning under -Werror, an unknown target, the
 // target list, an unreadable source, a kernel the source lacks, and a local
-// size above what a kernel was compiled for.
+// size a kernel cannot launch with.
 
 #include <gtest/gtest.h>
 
@@ -100,22 +100,29 @@ TEST(IsaReportRoads, AKernelTheSourceLacksFailsTheRunButTheOthersAreReported) {
     EXPECT_EQ(lines[0].rfind("gfx900 Init1 ", 0), 0u);
 }
 
-TEST(IsaReportRoads, ALocalSizeAboveTheKernelsLimitGivesNoWavesAndAWarning) {
-    // Init2 of the sample kernels requires work-groups of 64; Init1 takes up to 256.
+TEST(IsaReportRoads, ALocalSizeAKernelCannotLaunchWithGivesNoWavesAndAWarning) {
+    // Init1 of the sample kernels takes work-groups of up to 256; Init2 requires exactly 64.
     IsaRequest request;
     request.sourcePath = SAMPLE_KERNELS_SOURCE;
     request.targets = {"gfx900"};
-    request.localSize = 128;
+    request.localSize = 512;
     CapturedReport report = runReport(request);
     EXPECT_EQ(report.status, 0) << report.err;
     std::vector<std::string> lines = linesOf(report.out);
-    ASSERT_EQ(lines.size(), 3u) << report.out;
-    EXPECT_EQ(rowFields(lines[0])["local"], "128");
-    EXPECT_NE(rowFields(lines[0])["waves_per_simd"], "0");
-    EXPECT_EQ(rowFields(lines[1])["waves_per_simd"], "0");
-    EXPECT_EQ(rowFields(lines[1])["limit"], "workgroup_size");
-    EXPECT_EQ(lines[2],
-              "WARNING: gfx900 Init2 cannot run in work-groups of 128: it was compiled for at most 64 work-items");
+    ASSERT_EQ(lines.size(), 4u) << report.out;
+    for (std::size_t row : {0u, 2u}) {
+        EXPECT_EQ(rowFields(lines[row])["local"], "512");
+        EXPECT_EQ(rowFields(lines[row])["waves_per_simd"], "0");
+        EXPECT_EQ(rowFields(lines[row])["limit"], "workgroup_size");
+    }
+    EXPECT_EQ(lines[1],
+              "WARNING: gfx900 Init1 cannot run in work-groups of 512: it was compiled for at most 256 work-items");
+    EXPECT_EQ(lines[3],
+              "WARNING: gfx900 Init2 cannot run in work-groups of 512: it requires work-groups of exactly 64 "
+              "work-items");
+    EXPECT_TRUE(report.json.at("isa").at(0).at("required_workgroup_size").is_null());
+    EXPECT_EQ(report.json.at("isa").at(1).at("required_workgroup_size"), 64);
+    EXPECT_TRUE(contains(report.err, "kernelsweep: WARNING: gfx900 Init2 cannot run")) << report.err;
 }
 
 }  // namespace
