@@ -51,8 +51,8 @@ bool setOptions(const ComgrActionInfo& info, const std::vector<std::string>& opt
 }
 
 // Runs one action; false, with outcome.failedStep set, when it fails or makes
-// nothing of the kind expected (a compile error makes no bitcode and the code
-// object manager may still answer success).
+// nothing of the kind expected (the next step would otherwise go on with an
+// empty set and link an executable without kernels).
 bool runStep(const char* step, amd_comgr_action_kind_t action, const ComgrActionInfo& info, const ComgrDataSet& input,
              const ComgrDataSet& output, amd_comgr_data_kind_t expected, CompileOutcome& outcome) {
     amd_comgr_status_t status = amd_comgr_do_action(action, info.get(), input.get(), output.get());
