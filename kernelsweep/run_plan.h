@@ -1,8 +1,8 @@
 #pragma once
 // A sweep's runs: every pass, kernel and scenario, each cut into slices of at
-// most a few million items. A slice is one RunSpec for the device side, so the
+// most a million items. A slice is one RunSpec for the device side, so the
 // Words read back and the host's reference of one slice are all that is held
-// at a time, whatever the range (up to 2^32 items, 256 GiB of them).
+// at a time, whatever the range (up to 2^32 items, 256 GiB of Words).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,10 @@
 
 namespace kernelsweep {
 
-// Items per slice when the range is larger: 256 MiB of Words read back.
-constexpr std::uint32_t kSliceItems = 1u << 22;
+// Items per slice when the range is larger: 64 MiB of Words read back, a few
+// milliseconds on a GPU and the longest wait for a SIGINT to take effect
+// (about 20 s on a CPU device through PoCL).
+constexpr std::uint32_t kSliceItems = 1u << 20;
 
 // One pass of one kernel over one scenario: one run line.
 struct PlannedRun {

@@ -184,6 +184,9 @@ class Sweep {
 
     const std::vector<RunRecord>& records() const { return done_; }
 
+    // Runs with some slices still to come back.
+    std::size_t unfinishedRuns() const { return open_.size(); }
+
   private:
     void checkSlice(const RunSpec& slice, const RunOutcome& outcome, const std::vector<std::uint32_t>& expected,
                     RunRecord& record) {
@@ -322,7 +325,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         plan.specs, [&](const CacheSpec& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
         [&](std::size_t slot, std::size_t spec, RunOutcome&& outcome) { sweep.take(slot, spec, std::move(outcome)); },
         &stop);
-    const bool interrupted = !completed || stop.load();
+    // A SIGINT during the last launch leaves nothing unchecked: the sweep then ends as usual.
+    const bool interrupted = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
     sweep.addSweepHints();
     meter.clear();

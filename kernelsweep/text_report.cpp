@@ -113,14 +113,15 @@ std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const D
 }
 
 std::string deviceVerdictLine(const DeviceInfo& device, const std::vector<RunRecord>& records) {
-    std::size_t runs = 0, passing = 0;
+    std::size_t passing = 0, interrupted = 0;
     for (const RunRecord& record : records) {
-        ++runs;
-        if (record.passed()) ++passing;
+        if (record.passed() && !record.interrupted) ++passing;
+        if (record.passed() && record.interrupted) ++interrupted;
     }
-    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " +
-           (passing == runs ? "PASS" : "FAIL") + ", " + std::to_string(passing) + " of " + std::to_string(runs) +
-           " runs pass\n";
+    const bool failed = passing + interrupted < records.size();
+    const char* verdict = failed ? "FAIL" : interrupted > 0 ? "INTERRUPTED" : "PASS";
+    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " + verdict + ", " +
+           std::to_string(passing) + " of " + std::to_string(records.size()) + " runs pass\n";
 }
 
 std::string hostReferenceLine(std::uint64_t items, double seconds) {

@@ -1,0 +1,192 @@
+// What a reader of the report and of the JSON relies on: the verdict first on
+// every run line, the failing items under it, the verdict lines, and JSON with
+// numbers as numbers and Words as "0x%08X" strings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernelsweep/json_report.h"
+#include "kernelsweep/text_report.h"
+
+namespace kernelsweep {
+namespace {
+
+class Report : public ::testing::Test {
+  protected:
+    Report() {
+        std::vector<Scenario> scenarios = {
+            Scenario{"across-cache-end", "", CacheSpec{std::nullopt, 12345}, 10265, 4161, 64},
+            Scenario{"epoch0-tail", "", CacheSpec{0u, 262139}, 16776162, 1024, 64}};
+        plan = planSweep(scenarios, {"Init1"}, 1);
+        device.index = 3;
+        device.name = "Tahiti";
+        device.platformName = "AMD Accelerated Parallel Processing";
+    }
+
+    RunRecord passing() const {
+        RunRecord record;
+        record.run = 0;
+        record.tally.checked = record.tally.matching = 4161;
+        record.kernelSeconds = 0.5;
+        record.launchSeconds = {0.5};
+        record.launchItems = {4161};
+        record.facts = KernelFacts{1024, 256, 64, 256};
+        return record;
+    }
+
+    RunRecord failing() const {
+        RunRecord record = passing();
+        record.tally.matching = 4000;
+        record.tally.unwritten = 150;
+        record.tally.guardItemsWritten = 63;
+        for (std::uint32_t i = 0; i < kListedMismatches; ++i)
+            record.tally.firstMismatches.push_back(Mismatch{14265 + i, 2, 0xDEADBEEFu, 0x5A5A5A5Au, true});
+        record.hints.push_back({HintKind::offset16Bits, "result offset kept in 16 bits?"});
+        return record;
+    }
+
+    RunRecord refused() const {
+        RunRecord record;
+        record.run = 1;
+        record.error = "CL_INVALID_WORK_GROUP_SIZE (-54)";
+        return record;
+    }
+
+    SweepPlan plan;
+    DeviceInfo device;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find('\n', begin);
+        EXPECT_NE(end, std::string::npos) << "every line ends in a newline";
+        if (end == std::string::npos) break;
+        result.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return result;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Report, PassingRunIsOneLineWithItsFigures) {
+    const std::vector<std::string> text = lines(runLines(passing(), plan, device, 1));
+    ASSERT_EQ(text.size(), 1u);
+    const std::string& line = text[0];
+    EXPECT_EQ(line.rfind("PASS Init1 device 3 \"Tahiti\" across-cache-end ", 0), 0u) << line;
+    for (const char* part : {"generated:12345", "items 10265..14425", "local 64", "4161 of 4161 match", "0.500000 s",
+                             "8322 items/s", "private 1024 B", "local 256 B", "multiple 64"})
+        EXPECT_TRUE(contains(line, part)) << part << " in " << line;
+    EXPECT_FALSE(contains(line, " pass 1/")) << "no pass number without --repeat";
+    EXPECT_TRUE(contains(runLines(passing(), plan, device, 3), " pass 1/3 ")) << "the pass with --repeat";
+}
+
+TEST_F(Report, FailingRunListsItsItemsCountsAndHints) {
+    const std::vector<std::string> text = lines(runLines(failing(), plan, device, 1));
+    ASSERT_EQ(text.size(), 1u + kListedMismatches + 4u);
+    EXPECT_EQ(text[0].rfind("FAIL Init1 device 3", 0), 0u);
+    EXPECT_TRUE(contains(text[0], "4000 of 4161 match"));
+    EXPECT_EQ(text[1], "  item 14265: Word 2 expected 0xDEADBEEF got 0x5A5A5A5A (unwritten)");
+    EXPECT_EQ(text[kListedMismatches], "  item 14272: Word 2 expected 0xDEADBEEF got 0x5A5A5A5A (unwritten)");
+    EXPECT_EQ(text[kListedMismatches + 1], "  ... 153 more items differ");
+    EXPECT_EQ(text[kListedMismatches + 2], "  150 of 4161 items unwritten");
+    EXPECT_EQ(text[kListedMismatches + 3], "  wrote past the 4161 items asked for (63 guard items changed)");
+    EXPECT_EQ(text[kListedMismatches + 4], "  hint: result offset kept in 16 bits?");
+}
+
+TEST_F(Report, RefusedRunNamesTheStatusInsteadOfCounts) {
+    const std::vector<std::string> text = lines(runLines(refused(), plan, device, 1));
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].rfind("FAIL Init1 device 3 \"Tahiti\" epoch0-tail epoch0:262139 items 16776162..16777185", 0), 0u)
+        << text[0];
+    EXPECT_TRUE(contains(text[0], ": CL_INVALID_WORK_GROUP_SIZE (-54)"));
+    EXPECT_FALSE(contains(text[0], "match"));
+}
+
+TEST_F(Report, VerdictLines) {
+    RunRecord cut = passing();
+    cut.interrupted = true;
+    struct Case {
+        std::vector<RunRecord> records;
+        bool interrupted;
+        const char* device;
+        const char* final;
+    };
+    const std::vector<Case> cases = {
+        {{passing(), passing()},
+         false,
+         "device 3 \"Tahiti\": PASS, 2 of 2 runs pass",
+         "PASS: 2 runs, 8322 of 8322 items match"},
+        {{passing(), failing()},
+         false,
+         "device 3 \"Tahiti\": FAIL, 1 of 2 runs pass",
+         "FAIL: 1 of 2 runs failed, 8161 of 8322 items match"},
+        {{passing(), refused()},
+         false,
+         "device 3 \"Tahiti\": FAIL, 1 of 2 runs pass",
+         "FAIL: 1 of 2 runs failed, 4161 of 4161 items match"},
+        {{passing(), cut},
+         true,
+         "device 3 \"Tahiti\": INTERRUPTED, 1 of 2 runs pass",
+         "INTERRUPTED: 1 of 4 runs finished, 0 failed, 8322 of 8322 items match"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(deviceVerdictLine(device, c.records), std::string(c.device) + "\n");
+        EXPECT_EQ(finalVerdictLine(c.records, 4, c.interrupted), std::string(c.final) + "\n");
+    }
+}
+
+TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
+    RunRecord second = refused();
+    second.deviceSlot = 0;
+    SweepFacts facts;
+    facts.source = "kernels.cl";
+    facts.kernels = {"Init1"};
+    const nlohmann::ordered_json json = sweepJson(plan, {device}, {failing(), second}, facts);
+
+    EXPECT_EQ(json.at("verdict"), "fail");
+    EXPECT_TRUE(json.at("version").is_string());
+    ASSERT_EQ(json.at("runs").size(), 2u);
+    const auto& run = json.at("runs")[0];
+    EXPECT_EQ(run.at("device_index"), 3);
+    EXPECT_EQ(run.at("device"), "Tahiti");
+    EXPECT_EQ(run.at("kernel"), "Init1");
+    EXPECT_EQ(run.at("scenario"), "across-cache-end");
+    EXPECT_TRUE(run.at("epoch").is_null());
+    EXPECT_EQ(run.at("cache_items"), 12345);
+    EXPECT_EQ(run.at("start"), 10265);
+    EXPECT_EQ(run.at("count"), 4161);
+    EXPECT_EQ(run.at("local_size"), 64);
+    EXPECT_EQ(run.at("checked"), 4161);
+    EXPECT_EQ(run.at("matching"), 4000);
+    EXPECT_EQ(run.at("written_outside"), true);
+    EXPECT_EQ(run.at("verdict"), "fail");
+    EXPECT_TRUE(run.at("error").is_null());
+    EXPECT_TRUE(run.at("kernel_seconds").is_number());
+    EXPECT_DOUBLE_EQ(run.at("items_per_second").get<double>(), 4161 / 0.5);
+    const auto& mismatch = run.at("first_mismatches")[0];
+    EXPECT_EQ(mismatch.at("item"), 14265);
+    EXPECT_EQ(mismatch.at("word"), 2);
+    EXPECT_EQ(mismatch.at("expected"), "0xDEADBEEF");
+    EXPECT_EQ(mismatch.at("got"), "0x5A5A5A5A");
+    EXPECT_EQ(run.at("hints")[0], "result offset kept in 16 bits?");
+
+    const auto& failed = json.at("runs")[1];
+    EXPECT_EQ(failed.at("epoch"), 0);
+    EXPECT_EQ(failed.at("checked"), 0);
+    EXPECT_EQ(failed.at("error"), "CL_INVALID_WORK_GROUP_SIZE (-54)");
+    EXPECT_EQ(failed.at("verdict"), "fail");
+
+    EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "pass");
+    facts.interrupted = true;
+    EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "interrupted");
+}
+
+}  // namespace
+}  // namespace kernelsweep

@@ -1,0 +1,156 @@
+// The battery's scenarios, the one-range plan, and how runs are cut into slices.
+
+#include "kernelsweep/run_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernelsweep/scenarios.h"
+
+namespace kernelsweep {
+namespace {
+
+CommandLine parsed(std::vector<std::string> args) {
+    args.insert(args.begin(), "kernelsweep");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    ParsedCommandLine result = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(result.outcome, ParseOutcome::run) << result.text;
+    return result.options;
+}
+
+TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
+    const std::vector<Scenario> battery = planScenarios(parsed({}));
+    ASSERT_EQ(battery.size(), 4u);
+
+    const Scenario& launch = battery[0];
+    EXPECT_FALSE(launch.cache.epoch);
+    EXPECT_EQ(launch.cache.items, 12345u);
+    EXPECT_EQ(launch.start, 0u);
+    EXPECT_EQ(launch.count, 64u);
+    EXPECT_EQ(launch.localSize, 64u);
+
+    const Scenario& across = battery[1];
+    EXPECT_EQ(across.cache.items, 12345u);
+    EXPECT_EQ(across.start, 10265u);
+    EXPECT_EQ(across.count, 4161u);
+    EXPECT_LT(across.start, across.cache.items) << "items on both sides of the Cache's Item count";
+    EXPECT_GT(across.start + across.count, across.cache.items);
+    EXPECT_GT(across.count, 4096u);
+    EXPECT_NE(across.count % across.localSize, 0u) << "a partial last work-group";
+
+    const Scenario& epoch = battery[2];
+    EXPECT_EQ(epoch.cache.epoch, 0u);
+    EXPECT_EQ(epoch.cache.items, 262139u);
+    EXPECT_EQ(epoch.start + epoch.count, 16777186u) << "the last items of epoch 0's dataset";
+    EXPECT_EQ(epoch.count, 1024u);
+
+    const Scenario& large = battery[3];
+    EXPECT_FALSE(large.cache.epoch);
+    EXPECT_GT(large.cache.items, 262139u) << "wider Item indices than epoch 0's";
+    EXPECT_LT(large.start, large.cache.items);
+    EXPECT_GT(large.start + large.count, large.cache.items);
+}
+
+TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
+    const std::vector<Scenario> battery = planScenarios(parsed({"--local", "96"}));
+    ASSERT_EQ(battery.size(), 4u);
+    EXPECT_EQ(battery[0].localSize, 64u);
+    for (std::size_t i = 1; i < battery.size(); ++i)
+        EXPECT_EQ(battery[i].localSize, 96u) << battery[i].name;
+}
+
+struct OneRange {
+    std::vector<std::string> args;
+    std::optional<std::uint32_t> epoch;
+    std::uint32_t cacheItems, start, count, local;
+};
+
+class OneRangePlan : public ::testing::TestWithParam<OneRange> {};
+
+TEST_P(OneRangePlan, RunsTheChosenCacheAndRange) {
+    const OneRange& c = GetParam();
+    const std::vector<Scenario> plan = planScenarios(parsed(c.args));
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].cache.epoch, c.epoch);
+    EXPECT_EQ(plan[0].cache.items, c.cacheItems);
+    EXPECT_EQ(plan[0].start, c.start);
+    EXPECT_EQ(plan[0].count, c.count);
+    EXPECT_EQ(plan[0].localSize, c.local);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OneRangePlan,
+    ::testing::Values(OneRange{{"--start", "7"}, std::nullopt, 12345, 7, 4096, 64},
+                      OneRange{{"--count", "5", "--local", "32"}, std::nullopt, 12345, 0, 5, 32},
+                      OneRange{{"--cache-items", "1000"}, std::nullopt, 1000, 0, 4096, 64},
+                      OneRange{{"--epoch", "0"}, 0u, 262139, 0, 4096, 64},
+                      OneRange{{"--epoch", "1", "--start", "100", "--count", "9"}, 1u, 264179, 100, 9, 64}));
+
+Scenario rangeOf(std::uint32_t start, std::uint32_t count, std::uint32_t local) {
+    return Scenario{"range", "", CacheSpec{std::nullopt, 12345}, start, count, local};
+}
+
+struct Slicing {
+    std::uint32_t start, count, local, sliceItems;
+    std::size_t slices;
+};
+
+class Slices : public ::testing::TestWithParam<Slicing> {};
+
+TEST_P(Slices, CoverTheRangeInWholeWorkGroups) {
+    const Slicing& c = GetParam();
+    const SweepPlan plan = planSweep({rangeOf(c.start, c.count, c.local)}, {"K"}, 1, c.sliceItems);
+    ASSERT_EQ(plan.runs.size(), 1u);
+    ASSERT_EQ(plan.specs.size(), c.slices);
+    EXPECT_EQ(plan.runs[0].specCount, c.slices);
+    std::uint64_t next = c.start;
+    for (std::size_t i = 0; i < plan.specs.size(); ++i) {
+        const RunSpec& spec = plan.specs[i];
+        EXPECT_EQ(spec.start, next) << "slice " << i;
+        EXPECT_GE(spec.count, 1u);
+        if (i + 1 < plan.specs.size()) {
+            EXPECT_EQ(spec.count % c.local, 0u) << "slice " << i;
+        }
+        EXPECT_EQ(spec.localSize, c.local);
+        EXPECT_EQ(plan.runOfSpec[i], 0u);
+        next += spec.count;
+    }
+    EXPECT_EQ(next, std::uint64_t{c.start} + c.count);
+    EXPECT_EQ(plannedItems(plan), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, Slices,
+                         ::testing::Values(Slicing{0, 64, 64, 1u << 20, 1}, Slicing{5, 1u << 20, 64, 1u << 20, 1},
+                                           Slicing{5, (1u << 20) + 1, 64, 1u << 20, 2},
+                                           Slicing{0, 1000, 48, 100, 11},  // 96 per slice: whole groups of 48
+                                           Slicing{0, 10, 64, 3, 1},       // at least one work-group per slice
+                                           // The whole index space: 4096 slices ending at item 2^32 - 1.
+                                           Slicing{0, 0xFFFFFFFFu, 256, 1u << 20, 4096},
+                                           Slicing{0xFFFFFF00u, 0xFF, 64, 64, 4}));
+
+TEST(SweepPlan, PassesThenScenariosThenKernels) {
+    const SweepPlan plan = planSweep({rangeOf(0, 10, 64), rangeOf(100, 200, 64)}, {"A", "B"}, 2, 128);
+    ASSERT_EQ(plan.runs.size(), 8u);
+    const char* kernels[] = {"A", "B", "A", "B", "A", "B", "A", "B"};
+    const std::size_t scenarios[] = {0, 0, 1, 1, 0, 0, 1, 1};
+    for (std::size_t i = 0; i < plan.runs.size(); ++i) {
+        EXPECT_EQ(plan.runs[i].kernel, kernels[i]) << i;
+        EXPECT_EQ(plan.runs[i].scenario, scenarios[i]) << i;
+        EXPECT_EQ(plan.runs[i].pass, i / 4) << i;
+        for (std::size_t s = 0; s < plan.runs[i].specCount; ++s) {
+            const std::size_t spec = plan.runs[i].firstSpec + s;
+            EXPECT_EQ(plan.runOfSpec[spec], i);
+            EXPECT_EQ(plan.specs[spec].kernel, kernels[i]);
+            EXPECT_EQ(plan.specs[spec].pass, i / 4);
+        }
+    }
+    EXPECT_EQ(plan.runs[2].specCount, 2u) << "200 items in slices of 128";
+    EXPECT_EQ(plannedItems(plan), 2u * 2u * (10u + 200u));
+}
+
+}  // namespace
+}  // namespace kernelsweep
