@@ -26,25 +26,22 @@ using namespace refhash;
 
 namespace {
 
+// A Cache whose first Item starts a 64-byte cache line, as kernelsweep keeps
+// it: each parent is then one line, not two.
 struct BenchCache {
+    BenchCache(const char* cacheName, std::uint32_t itemCount)
+        : name(cacheName), items(itemCount), storage(std::size_t{itemCount} * 64 + 64) {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+        bytes = storage.data() + (64 - address % 64) % 64;
+    }
+    BenchCache(const BenchCache&) = delete;
+    BenchCache& operator=(const BenchCache&) = delete;
+
     const char* name;
     std::uint32_t items;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> storage;
+    std::uint8_t* bytes;
 };
-
-BenchCache makeTestCache() {
-    BenchCache cache{"test", cachegen::kGeneratedCacheItems,
-                     std::vector<std::uint8_t>(std::size_t{cachegen::kGeneratedCacheItems} * 64)};
-    cachegen::fillGeneratedCache(cache.bytes.data(), cache.items);
-    return cache;
-}
-
-BenchCache makeEpochZeroCache() {
-    BenchCache cache{"epoch0", cachegen::epochCacheItems(0),
-                     std::vector<std::uint8_t>(std::size_t{cachegen::epochCacheItems(0)} * 64)};
-    cachegen::fillEpochCache(0, cache.bytes.data());
-    return cache;
-}
 
 // Items per iteration of the one-thread cases: a multiple of every path's batch width.
 constexpr std::uint32_t kItemsPerIteration = 256;
@@ -59,7 +56,7 @@ void deriveItemCase(benchmark::State& state, const BenchCache* cache) {
     std::uint32_t first = 0;
     for (auto _ : state) {
         for (std::uint32_t n = 0; n < kItemsPerIteration; ++n)
-            deriveItem(cache->bytes.data(), cache->items, first + n, &out[16 * n]);
+            deriveItem(cache->bytes, cache->items, first + n, &out[16 * n]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         first = (first + kItemsPerIteration) % kIndexWindow;
@@ -75,7 +72,7 @@ void deriveItemsCase(benchmark::State& state, const BenchCache* cache, DerivePat
     std::vector<std::uint32_t> out(16 * kItemsPerIteration);
     std::uint32_t first = 0;
     for (auto _ : state) {
-        deriveItems(cache->bytes.data(), cache->items, first, kItemsPerIteration, out.data());
+        deriveItems(cache->bytes, cache->items, first, kItemsPerIteration, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         first = (first + kItemsPerIteration) % kIndexWindow;
@@ -88,7 +85,7 @@ void parallelCase(benchmark::State& state, const BenchCache* cache, unsigned thr
     std::vector<std::uint32_t> out(std::size_t{16} * kParallelItems);
     std::uint32_t first = 0;
     for (auto _ : state) {
-        deriveItemsParallel(cache->bytes.data(), cache->items, first, kParallelItems, out.data(), threads);
+        deriveItemsParallel(cache->bytes, cache->items, first, kParallelItems, out.data(), threads);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         first = (first + kParallelItems) % kIndexWindow;
@@ -103,8 +100,8 @@ void tbbCase(benchmark::State& state, const BenchCache* cache) {
     for (auto _ : state) {
         tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, kParallelItems, 1024),
                           [&](const tbb::blocked_range<std::uint32_t>& part) {
-                              deriveItems(cache->bytes.data(), cache->items, first + part.begin(),
-                                          part.end() - part.begin(), &out[std::size_t{16} * part.begin()]);
+                              deriveItems(cache->bytes, cache->items, first + part.begin(), part.end() - part.begin(),
+                                          &out[std::size_t{16} * part.begin()]);
                           });
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -140,10 +137,10 @@ bool pathsAgreeWithDeriveItem(const BenchCache& cache) {
         if (!setDerivePath(path)) continue;
         const std::uint32_t first = cache.items - 20;
         std::uint32_t got[16 * 40];
-        deriveItems(cache.bytes.data(), cache.items, first, 40, got);
+        deriveItems(cache.bytes, cache.items, first, 40, got);
         for (std::uint32_t n = 0; n < 40; ++n) {
             std::uint32_t expected[16];
-            deriveItem(cache.bytes.data(), cache.items, first + n, expected);
+            deriveItem(cache.bytes, cache.items, first + n, expected);
             if (std::memcmp(expected, got + 16 * n, sizeof expected) != 0) {
                 std::fprintf(stderr, "derive_bench: path %s differs from deriveItem at item %u of the %s Cache\n",
                              derivePathName(path), static_cast<unsigned>(first + n), cache.name);
@@ -158,8 +155,10 @@ bool pathsAgreeWithDeriveItem(const BenchCache& cache) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const BenchCache testCache = makeTestCache();
-    static const BenchCache epochCache = makeEpochZeroCache();
+    static BenchCache testCache("test", cachegen::kGeneratedCacheItems);
+    cachegen::fillGeneratedCache(testCache.bytes, testCache.items);
+    static BenchCache epochCache("epoch0", cachegen::epochCacheItems(0));
+    cachegen::fillEpochCache(0, epochCache.bytes);
     if (!pathsAgreeWithDeriveItem(testCache) || !pathsAgreeWithDeriveItem(epochCache)) return 1;
 
     std::vector<TimeRatio> ratios;

@@ -55,30 +55,41 @@ std::uint32_t epochDatasetItems(std::uint32_t epoch) {
 void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t itemCount, std::uint8_t* blocks) {
     // Every Item depends on the one before it, so this is one chain of
     // 4 * itemCount single-block digests; all the work beside them is an XOR of
-    // two Items and one remainder, kept out of the divide unit.
-    refhash::keccak512(seed.data(), seed.size(), blocks);
-    for (std::uint32_t i = 1; i < itemCount; ++i)
-        refhash::keccak512Of64(blocks + (i - 1) * kEpochItemBytes, blocks + i * kEpochItemBytes);
+    // two Items and one remainder, kept out of the divide unit. The latest
+    // Item stays in `current`, aligned, and each digest reads it from there:
+    // read back from blocks, whose alignment is the caller's, it would wait
+    // for stores that straddle cache lines, on the chain itself.
+    alignas(64) std::uint8_t current[kEpochItemBytes];
+    refhash::keccak512(seed.data(), seed.size(), current);
+    std::memcpy(blocks, current, kEpochItemBytes);
+    for (std::uint32_t i = 1; i < itemCount; ++i) {
+        refhash::keccak512Of64(current, current);
+        std::memcpy(blocks + std::size_t{i} * kEpochItemBytes, current, kEpochItemBytes);
+    }
 
     const refhash::detail::ItemDivisor items = refhash::detail::makeItemDivisor(itemCount);
     const auto chosenItem = [&](std::uint32_t i) {
         const std::uint32_t other =
-            refhash::detail::remainder(refhash::detail::loadLe32(blocks + i * kEpochItemBytes), items);
+            refhash::detail::remainder(refhash::detail::loadLe32(blocks + std::size_t{i} * kEpochItemBytes), items);
         return blocks + std::size_t{other} * kEpochItemBytes;
     };
+    // current holds Item n - 1, the previous Item of Item 0, when each round starts.
     for (std::uint32_t round = 0; round < kCacheRounds; ++round) {
         for (std::uint32_t i = 0; i < itemCount; ++i) {
             // The Item that Item i + kPrefetchDistance will read is known now
             // (its Word 0 is not rewritten before then); fetching it early
             // keeps a miss in a large Cache off the chain of digests.
-            if (i + kPrefetchDistance < itemCount) __builtin_prefetch(chosenItem(i + kPrefetchDistance));
-            std::uint8_t* item = blocks + std::size_t{i} * kEpochItemBytes;
-            const std::uint8_t* previous = blocks + std::size_t{i == 0 ? itemCount - 1 : i - 1} * kEpochItemBytes;
+            if (i + kPrefetchDistance < itemCount) {
+                // Both ends: an Item that is not 64-byte aligned spans two cache lines.
+                const std::uint8_t* ahead = chosenItem(i + kPrefetchDistance);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + kEpochItemBytes - 1);
+            }
             const std::uint8_t* chosen = chosenItem(i);
-            std::uint64_t mixed[8];
-            for (unsigned k = 0; k < 8; ++k)
-                mixed[k] = refhash::detail::loadLe64(previous + 8 * k) ^ refhash::detail::loadLe64(chosen + 8 * k);
-            refhash::keccak512Of64(mixed, item);
+            for (unsigned k = 0; k < kEpochItemBytes; ++k)
+                current[k] ^= chosen[k];
+            refhash::keccak512Of64(current, current);
+            std::memcpy(blocks + std::size_t{i} * kEpochItemBytes, current, kEpochItemBytes);
         }
     }
 }
