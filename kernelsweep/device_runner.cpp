@@ -195,6 +195,7 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         if (status != CL_SUCCESS) return fail(failedCall("clFinish", status));
         const double seconds = launchSeconds(event, wall);
+        outcome.launchItems.push_back(items);
         outcome.launchSeconds.push_back(seconds);
         outcome.kernelSeconds += seconds;
         ++outcome.launches;

@@ -69,10 +69,11 @@ struct RunOutcome {
         guard;                      // the guard zones' Words read back: guardItems*16 per launch, launch after launch
     std::uint32_t guardItems = 0;   // items in each launch's guard zone (at least one work-group)
     std::uint32_t fillPattern = 0;  // the Word the result buffer was filled with before each launch
-    std::vector<double> launchSeconds;  // each launch's kernel time from its profiling events
-    double kernelSeconds = 0;           // the sum of launchSeconds
-    unsigned launches = 0;              // launches the range took (more than one when device memory is short)
-    KernelFacts facts;                  // the kernel's figures on this device
+    std::vector<std::uint32_t> launchItems;  // items of each launch, in order (they add up to count)
+    std::vector<double> launchSeconds;       // each launch's kernel time from its profiling events
+    double kernelSeconds = 0;                // the sum of launchSeconds
+    unsigned launches = 0;                   // launches the range took (more than one when device memory is short)
+    KernelFacts facts;                       // the kernel's figures on this device
 };
 
 // One device chosen by the selection.

@@ -164,6 +164,7 @@ bool decode(const std::string& payload, SetupReport& report) {
 std::string encode(const RunOutcome& outcome) {
     Writer w;
     w.text(outcome.error).words(outcome.words).words(outcome.guard).u32(outcome.guardItems).u32(outcome.fillPattern);
+    w.words(outcome.launchItems);
     w.u64(outcome.launchSeconds.size());
     for (double seconds : outcome.launchSeconds)
         w.f64(seconds);
@@ -179,6 +180,7 @@ bool decode(const std::string& payload, RunOutcome& outcome) {
     outcome.guard = r.words();
     outcome.guardItems = r.u32();
     outcome.fillPattern = r.u32();
+    outcome.launchItems = r.words();
     const std::uint64_t launches = r.u64();
     if (launches > kMaxListLength) return false;
     outcome.launchSeconds.clear();

@@ -87,6 +87,7 @@ TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.launches, 5u);
     EXPECT_EQ(outcome.launchSeconds.size(), 5u);
+    EXPECT_EQ(outcome.launchItems, (std::vector<std::uint32_t>{960, 960, 960, 960, 321}));
     ASSERT_EQ(outcome.guard.size(), 5u * 64 * 16);
     // Every launch's items land at their place in the range.
     for (std::size_t launch = 0; launch < 5; ++launch) {

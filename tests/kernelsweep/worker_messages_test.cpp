@@ -21,6 +21,7 @@ RunOutcome sampleOutcome() {
     o.guard = {0x5A5A5A5Au, 7};
     o.guardItems = 64;
     o.fillPattern = 0x5A5A5A5Au;
+    o.launchItems = {960, 1};
     o.launchSeconds = {0.25, 0.5};
     o.kernelSeconds = 0.75;
     o.launches = 2;
@@ -52,6 +53,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.guard, sent.guard);
     EXPECT_EQ(got.guardItems, sent.guardItems);
     EXPECT_EQ(got.fillPattern, sent.fillPattern);
+    EXPECT_EQ(got.launchItems, sent.launchItems);
     EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
     EXPECT_EQ(got.kernelSeconds, sent.kernelSeconds);
     EXPECT_EQ(got.launches, sent.launches);
