@@ -7,7 +7,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers pocl-opencl-icd clinfo
-  valgrind
+  valgrind dpkg-dev
   libcli11-dev nlohmann-json3-dev libtbb-dev
   libamd-comgr-dev rocm-device-libs clang-15 llvm-15
 )

@@ -17,6 +17,8 @@ run_suite() {
 
 # The benchmark programs are built here too (not run), so that they keep compiling cleanly.
 run_suite build -DKERNELCHECK_BENCH=ON
+# The Debian package of that build: its files, and both programs run from it.
+scripts/package_check.sh build
 run_suite build-sanitize -DKERNELCHECK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 # The fuzzers need clang's libFuzzer: the sponge's (on the checked-in corpus)
