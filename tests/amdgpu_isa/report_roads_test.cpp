@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "amdgpu_isa/comgr_metadata.h"
 #include "report_capture.h"
 
 namespace amdgpu_isa_test {
@@ -123,6 +124,19 @@ TEST(IsaReportRoads, ALocalSizeAKernelCannotLaunchWithGivesNoWavesAndAWarning) {
     EXPECT_TRUE(report.json.at("isa").at(0).at("required_workgroup_size").is_null());
     EXPECT_EQ(report.json.at("isa").at(1).at("required_workgroup_size"), 64);
     EXPECT_TRUE(contains(report.err, "kernelsweep: WARNING: gfx900 Init2 cannot run")) << report.err;
+}
+
+TEST(KernelMetadata, BytesThatAreNoCodeObjectAreAnErrorNotACrash) {
+    for (const std::string& bytes : {std::string(),
+                                     std::string("\x7f"
+                                                 "ELF garbage"),
+                                     std::string(4096, '\xff')}) {
+        SCOPED_TRACE(bytes.size());
+        amdgpu_isa::MetadataOutcome outcome = amdgpu_isa::readKernelResources({bytes.begin(), bytes.end()});
+        EXPECT_FALSE(outcome.read);
+        EXPECT_FALSE(outcome.error.empty());
+        EXPECT_TRUE(outcome.kernels.empty());
+    }
 }
 
 }  // namespace
