@@ -1,0 +1,394 @@
+// kernelsweep as a user runs it: the command line's roads, --reference, and
+// sweeps on the stand-in AMD platform (PoCL's CPU devices presented as GPUs):
+// the sample kernels passing, each faulty kernel failing in the run that shows
+// its mistake with the matching hint, devices side by side, a refused launch,
+// SIGINT, and reports that cannot be written.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cachegen/epoch_cache.h"
+#include "cachegen/generated_cache.h"
+#include "child_process.h"
+#include "kernel_sources.h"
+#include "refhash/dataset_item.h"
+#include "temp_dir.h"
+
+namespace {
+
+using testproc::Launch;
+using testproc::Outcome;
+
+const testproc::Environment kStandIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+                                        {"OCL_ICD_PLATFORM_SORT", "none"}};
+
+Outcome run(const std::vector<std::string>& args, const testproc::Environment& env = kStandIn,
+            const std::string& directory = "", const std::string& stdoutPath = "") {
+    Launch launch;
+    launch.argv = {KERNELSWEEP};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.env = env;
+    launch.workingDirectory = directory;
+    launch.stdoutPath = stdoutPath;
+    return testproc::runToEnd(launch, std::chrono::seconds(120));
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        result.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return result;
+}
+
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines(text))
+        if (line.rfind(prefix, 0) == 0) result.push_back(line);
+    return result;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string itemLine(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t index) {
+    std::uint32_t words[16];
+    refhash::deriveItem(cache.data(), items, index, words);
+    std::string line = std::to_string(index) + ":";
+    for (std::uint32_t word : words) {
+        char hex[10];
+        std::snprintf(hex, sizeof hex, " %08X", word);
+        line += hex;
+    }
+    return line;
+}
+
+// ---- The command line, without any device ----
+
+struct Refusal {
+    std::vector<std::string> args;
+    const char* message;  // what the one stderr line holds
+};
+
+class CommandLineRoad : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CommandLineRoad, EndsWithOneLineAndStatus2) {
+    testproc::TempDir dir;
+    const Outcome outcome = run(GetParam().args, kStandIn, dir.path());
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(outcome.out, "");
+    const std::vector<std::string> err = lines(outcome.err);
+    ASSERT_EQ(err.size(), 1u) << outcome.err;
+    EXPECT_EQ(err[0].rfind("kernelsweep: ", 0), 0u) << err[0];
+    EXPECT_TRUE(contains(err[0], GetParam().message)) << err[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, CommandLineRoad,
+    ::testing::Values(Refusal{{"--count", "x"}, "--count: \"x\" is not a whole number"},
+                      Refusal{{"--local", "0"}, "--local"}, Refusal{{"--epoch", "2048"}, "--epoch"},
+                      Refusal{{"--start", "4294967295", "--count", "2"}, "beyond item 4294967295"},
+                      Refusal{{"--frobnicate"}, "--frobnicate"}, Refusal{{"--type", "tpu"}, "--type"},
+                      Refusal{{"-s", "missing.cl"}, "cannot read missing.cl: No such file or directory"}));
+
+TEST(CommandLine, VersionIsTheProjects) {
+    const Outcome outcome = run({"--version"});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.out, std::string("kernelsweep ") + KERNELSWEEP_VERSION + "\n");
+}
+
+TEST(CommandLine, SourceThatNeverEndsIsRefused) {
+    testproc::TempDir dir;
+    ASSERT_EQ(symlink("/dev/zero", dir.file("kernels.cl").c_str()), 0);
+    Launch launch;
+    launch.argv = {KERNELSWEEP};
+    launch.env = kStandIn;
+    launch.workingDirectory = dir.path();
+    launch.addressSpaceLimit = 4ull << 30;  // a regression fails here instead of taking the machine's memory
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(60));
+    EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.err, "cannot read kernels.cl: larger than 256 MiB")) << outcome.err;
+}
+
+// ---- --reference ----
+
+TEST(Reference, DefaultIsKernelchecksItems) {
+    const Outcome outcome = run({"--reference"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    std::vector<std::uint8_t> cache(12345 * 64);
+    cachegen::fillGeneratedCache(cache.data(), 12345);
+    const std::vector<std::string> printed = lines(outcome.out);
+    ASSERT_EQ(printed.size(), 64u);
+    for (std::uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(printed[i], itemLine(cache, 12345, i));
+}
+
+TEST(Reference, GeneratedCacheOfAnySize) {
+    const Outcome outcome = run({"--reference", "--cache-items", "1000", "--start", "990", "--count", "20"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    std::vector<std::uint8_t> cache(1000 * 64);
+    cachegen::fillGeneratedCache(cache.data(), 1000);
+    const std::vector<std::string> printed = lines(outcome.out);
+    ASSERT_EQ(printed.size(), 20u);
+    for (std::uint32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(printed[i], itemLine(cache, 1000, 990 + i));
+}
+
+TEST(Reference, EpochOneFromItsPublishedSeedAndSize) {
+    // Epoch 1's seed and Cache size as published, not as the program computes them.
+    const std::array<std::uint8_t, 32> seed = {0x29, 0x0d, 0xec, 0xd9, 0x54, 0x8b, 0x62, 0xa8, 0xd6, 0x03, 0x45,
+                                               0xa9, 0x88, 0x38, 0x6f, 0xc8, 0x4b, 0xa6, 0xbc, 0x95, 0x48, 0x40,
+                                               0x08, 0xf6, 0x36, 0x2f, 0x93, 0x16, 0x0e, 0xf3, 0xe5, 0x63};
+    const std::uint32_t items = 264179;
+    std::vector<std::uint8_t> cache(std::size_t{items} * 64);
+    cachegen::fillCacheFromSeed(seed, items, cache.data());
+
+    const Outcome outcome = run({"--reference", "--epoch", "1", "--start", "264170", "--count", "16"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const std::vector<std::string> printed = lines(outcome.out);
+    ASSERT_EQ(printed.size(), 16u);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(printed[i], itemLine(cache, items, 264170 + i));
+}
+
+TEST(Reference, FullOutputIsStatus2WithTheReason) {
+    for (const char* count : {"1", "300000"}) {
+        const Outcome outcome = run({"--reference", "--count", count}, kStandIn, "", "/dev/full");
+        EXPECT_EQ(outcome.exitStatus, 2) << count;
+        EXPECT_EQ(outcome.err, "kernelsweep: cannot write the items: No space left on device\n") << count;
+    }
+}
+
+// ---- Sweeps on the stand-in ----
+
+class StandIn : public ::testing::Test {
+  protected:
+    void SetUp() override { dir.write("kernels.cl", sweeptest::sampleKernels()); }
+    Outcome sweep(const std::vector<std::string>& args, testproc::Environment env = kStandIn,
+                  const std::string& stdoutPath = "") {
+        return run(args, env, dir.path(), stdoutPath);
+    }
+    testproc::TempDir dir;
+};
+
+TEST_F(StandIn, SampleKernelsPassTheBattery) {
+    const Outcome outcome = sweep({});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 4u);
+    const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
+    EXPECT_EQ(runs.size(), 8u) << outcome.out;
+    for (const char* scenario : {" kernelcheck-launch ", " across-cache-end ", " epoch0-tail ", " large-cache "})
+        for (const char* kernel : {"PASS Init1 ", "PASS Init2 "}) {
+            bool found = false;
+            for (const std::string& line : runs)
+                found = found || (line.rfind(kernel, 0) == 0 && contains(line, scenario));
+            EXPECT_TRUE(found) << kernel << scenario;
+        }
+    EXPECT_TRUE(linesStarting(outcome.out, "FAIL").empty());
+    EXPECT_EQ(lines(outcome.out).back(), "PASS: 8 runs, 12546 of 12546 items match");
+}
+
+TEST_F(StandIn, JsonOnStandardOutputAloneRunLinesOnStandardError) {
+    const Outcome outcome =
+        sweep({"-k", "Init1", "--start", "12000", "--count", "700", "--local", "100", "--json", "-"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const nlohmann::json json = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(json.at("verdict"), "pass");
+    EXPECT_EQ(json.at("version"), KERNELSWEEP_VERSION);
+    ASSERT_EQ(json.at("runs").size(), 1u);
+    const nlohmann::json& runJson = json.at("runs")[0];
+    EXPECT_EQ(runJson.at("kernel"), "Init1");
+    EXPECT_EQ(runJson.at("start"), 12000);
+    EXPECT_EQ(runJson.at("count"), 700);
+    EXPECT_EQ(runJson.at("local_size"), 100);
+    EXPECT_EQ(runJson.at("checked"), 700);
+    EXPECT_EQ(runJson.at("matching"), 700);
+    EXPECT_EQ(runJson.at("written_outside"), false);
+    EXPECT_TRUE(runJson.at("error").is_null());
+    EXPECT_GT(runJson.at("kernel_seconds").get<double>(), 0.0);
+    EXPECT_EQ(linesStarting(outcome.err, "PASS Init1 ").size(), 1u) << outcome.err;
+}
+
+struct FaultyKernel {
+    const char* file;
+    const char* failingScenario;  // its first failing run
+    const char* hint;             // text of the hint the report must carry
+};
+
+class FaultyKernels : public StandIn, public ::testing::WithParamInterface<FaultyKernel> {};
+
+TEST_P(FaultyKernels, FailTheRunThatShowsTheMistakeWithItsHint) {
+    dir.write("faulty.cl", sweeptest::faultyKernel(GetParam().file));
+    const Outcome outcome = sweep({"-s", "faulty.cl", "-k", "Init1", "--timeout", "60"});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    // kernelcheck's own launch cannot see any of these mistakes.
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size() >= 1, true);
+    bool kernelcheckPassed = false;
+    for (const std::string& line : linesStarting(outcome.out, "PASS Init1 "))
+        kernelcheckPassed = kernelcheckPassed || contains(line, " kernelcheck-launch ");
+    EXPECT_TRUE(kernelcheckPassed) << outcome.out;
+    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Init1 ");
+    ASSERT_FALSE(failed.empty()) << outcome.out;
+    EXPECT_TRUE(contains(failed.front(), std::string(" ") + GetParam().failingScenario + " ")) << failed.front();
+    EXPECT_TRUE(contains(outcome.out, GetParam().hint)) << outcome.out;
+    EXPECT_EQ(lines(outcome.out).back().rfind("FAIL: ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, FaultyKernels,
+    ::testing::Values(FaultyKernel{"local_id_index", "across-cache-end", "hint: the first work-group matches"},
+                      FaultyKernel{"start_index_ignored", "across-cache-end", "startIndex ignored?"},
+                      FaultyKernel{"start_index_double_counted", "across-cache-end", "startIndex added twice?"},
+                      FaultyKernel{"result_at_dataset_index", "across-cache-end",
+                                   "items stored at result[startIndex + i]"},
+                      FaultyKernel{"no_bounds_check", "across-cache-end", "no bounds check against itemsToDerive?"},
+                      FaultyKernel{"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?"},
+                      FaultyKernel{"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?"},
+                      FaultyKernel{"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?"}),
+    [](const ::testing::TestParamInfo<FaultyKernel>& info) { return std::string(info.param.file); });
+
+TEST_F(StandIn, RefusedLaunchFailsItsRunsAndTheOtherKernelStillRuns) {
+    std::string source = sweeptest::sampleKernels();
+    source +=
+        "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n"
+        "kernel void Fixed32(global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive,\n"
+        "                    uint startIndex) {\n"
+        "    uint i = (uint)get_global_id(0);\n"
+        "    if (i >= itemsToDerive) return;\n"
+        "    uint mix[ITEM_WORDS];\n"
+        "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+        "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+        "}\n";
+    dir.write("fixed.cl", source);
+    const Outcome outcome = sweep({"-s", "fixed.cl", "-k", "Fixed32", "-k", "Init1", "--count", "128"});
+    EXPECT_EQ(outcome.exitStatus, 1) << testproc::describe(outcome);
+    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Fixed32 ");
+    ASSERT_EQ(failed.size(), 1u) << outcome.out;
+    EXPECT_TRUE(contains(failed[0], "CL_INVALID_WORK_GROUP_SIZE")) << failed[0];
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 1u) << outcome.out;
+}
+
+TEST_F(StandIn, EveryDeviceGetsItsOwnVerdict) {
+    testproc::Environment twoDevices = kStandIn;
+    twoDevices.push_back({"POCL_DEVICES", "pthread pthread"});
+    const std::vector<std::string> args = {"-d", "all", "-k", "Init1", "--start", "12300", "--count", "100"};
+
+    const Outcome steady = sweep(args, twoDevices);
+    ASSERT_EQ(steady.exitStatus, 0) << testproc::describe(steady);
+    EXPECT_EQ(linesStarting(steady.out, "PASS Init1 device 0 ").size(), 1u) << steady.out;
+    EXPECT_EQ(linesStarting(steady.out, "PASS Init1 device 1 ").size(), 1u) << steady.out;
+
+    // Device 1 becomes unstable: some Words it reads back are wrong.
+    twoDevices.push_back({"STANDIN_CORRUPT_READS", "1"});
+    const Outcome unstable = sweep(args, twoDevices);
+    EXPECT_EQ(unstable.exitStatus, 1) << testproc::describe(unstable);
+    EXPECT_EQ(linesStarting(unstable.out, "PASS Init1 device 0 ").size(), 1u) << unstable.out;
+    EXPECT_EQ(linesStarting(unstable.out, "FAIL Init1 device 1 ").size(), 1u) << unstable.out;
+    EXPECT_EQ(linesStarting(unstable.out, "device 0 \"").back().find(": PASS,") != std::string::npos, true);
+    EXPECT_EQ(linesStarting(unstable.out, "device 1 \"").back().find(": FAIL,") != std::string::npos, true);
+    EXPECT_FALSE(contains(unstable.out, "hint")) << "an unstable device is no kernel mistake";
+}
+
+struct DeviceRefusal {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class DeviceLimits : public StandIn, public ::testing::WithParamInterface<DeviceRefusal> {};
+
+TEST_P(DeviceLimits, RefuseBeforeAnyRun) {
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome outcome = sweep(GetParam().args);
+    EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.err, GetParam().message)) << outcome.err;
+    EXPECT_FALSE(contains(outcome.out, "PASS")) << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "FAIL")) << outcome.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << "nothing generated first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, DeviceLimits,
+    ::testing::Values(
+        DeviceRefusal{{"--local", "8192", "--count", "10"}, "--local: 8192 is above the largest work-group size"},
+        // 2^28 Items are 16 GiB, more than the 8 GiB the CPU device allocates at once.
+        DeviceRefusal{{"--cache-items", "268435456", "--count", "10"}, "--cache-items: the generated Cache of"},
+        DeviceRefusal{{"-k", "NoSuchKernel"}, "CL_INVALID_KERNEL_NAME"},
+        DeviceRefusal{{"-p", "nvidia"}, "\"AMD stand-in"}));
+
+TEST_F(StandIn, ReportThatCannotBeWrittenIsStatus2) {
+    const Outcome full = sweep({"-k", "Init1", "--count", "64"}, kStandIn, "/dev/full");
+    EXPECT_EQ(full.exitStatus, 2) << testproc::describe(full);
+    EXPECT_TRUE(contains(full.err, "kernelsweep: cannot write the report: No space left on device")) << full.err;
+
+    const Outcome noDirectory = sweep({"-k", "Init1", "--count", "64", "--json", "missing/result.json"});
+    EXPECT_EQ(noDirectory.exitStatus, 2) << testproc::describe(noDirectory);
+    EXPECT_TRUE(contains(noDirectory.err, "cannot write --json missing/result.json: No such file or directory"))
+        << noDirectory.err;
+
+    const Outcome fullJson = sweep({"-k", "Init1", "--count", "64", "--json", "/dev/full"});
+    EXPECT_EQ(fullJson.exitStatus, 2) << testproc::describe(fullJson);
+    EXPECT_TRUE(contains(fullJson.err, "No space left on device")) << fullJson.err;
+}
+
+// A child whose standard output the test reads as it comes, to interrupt it mid-sweep.
+TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(out[0]);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : kStandIn)
+            setenv(name.c_str(), value.c_str(), 1);
+        execl(KERNELSWEEP, KERNELSWEEP, "-k", "Init1", "--count", "64", "--repeat", "500", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    bool signalled = false;
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (!signalled && linesStarting(text, "PASS Init1 ").size() >= 2) {
+            kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(signalled) << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::size_t runs = linesStarting(text, "PASS Init1 ").size();
+    EXPECT_LT(runs, 500u);
+    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
+              0u)
+        << text;
+}
+
+}  // namespace
