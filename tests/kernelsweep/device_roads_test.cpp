@@ -1,0 +1,148 @@
+// kernelsweep as a process on the roads of its device side: a kernel that
+// kills its worker or never returns (on the stand-in platform), and every
+// OpenCL call of a worker failed in turn (on the fake layer). Whatever goes
+// wrong, no run is ever printed as passing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "kernel_sources.h"
+#include "temp_dir.h"
+#include "test_equipment/fake_opencl/fake_opencl.h"
+#include "test_equipment/fake_opencl/script_file.h"
+
+namespace {
+
+using testproc::Outcome;
+
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const testproc::Environment& env,
+                   const testproc::TempDir& dir) {
+    testproc::Launch launch;
+    launch.argv = {program};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.env = env;
+    launch.workingDirectory = dir.path();
+    return testproc::runToEnd(launch, std::chrono::seconds(120));
+}
+
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(begin, prefix.size(), prefix) == 0) found.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return found;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(WorkerRoads, CrashAndHangFailTheirRunsAndFreshWorkersCarryOn) {
+    testproc::TempDir dir;
+    dir.write("hostile.cl", sweeptest::sampleKernels() + sweeptest::renamedKernel("crashes_worker", "Crash") +
+                                sweeptest::renamedKernel("never_returns", "Hang"));
+    const testproc::Environment standIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+                                           {"OCL_ICD_PLATFORM_SORT", "none"}};
+    const Outcome outcome = runProgram(KERNELSWEEP,
+                                       {"-s", "hostile.cl", "-k", "Crash", "-k", "Hang", "-k", "Init1", "--count", "64",
+                                        "--repeat", "2", "--timeout", "2", "--json", "sweep.json"},
+                                       standIn, dir);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+
+    const std::vector<std::string> crashed = linesStarting(outcome.out, "FAIL Crash ");
+    const std::vector<std::string> hung = linesStarting(outcome.out, "FAIL Hang ");
+    ASSERT_EQ(crashed.size(), 2u) << outcome.out;
+    ASSERT_EQ(hung.size(), 2u) << outcome.out;
+    for (const std::string& line : crashed)
+        EXPECT_TRUE(contains(line, "killed by signal 11 (SIGSEGV)")) << line;
+    for (const std::string& line : hung)
+        EXPECT_TRUE(contains(line, "time limit of 2 s exceeded")) << line;
+    // The runs after each lost worker, on both passes, ran on a fresh one.
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 2u) << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS").size(), 2u) << outcome.out;
+
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("sweep.json")));
+    EXPECT_EQ(json.at("verdict"), "fail");
+    unsigned lost = 0;
+    for (const nlohmann::json& run : json.at("runs")) {
+        const std::string kernel = run.at("kernel");
+        if (kernel == "Init1") {
+            EXPECT_EQ(run.at("verdict"), "pass");
+            EXPECT_TRUE(run.at("error").is_null());
+            continue;
+        }
+        ++lost;
+        EXPECT_EQ(run.at("verdict"), "fail");
+        EXPECT_EQ(run.at("checked"), 0);
+        EXPECT_EQ(run.at("error"), kernel == "Crash" ? "killed by signal 11 (SIGSEGV)" : "time limit of 2 s exceeded");
+    }
+    EXPECT_EQ(lost, 4u);
+}
+
+struct CallFailure {
+    const char* function;
+    unsigned occurrence;
+    cl_int status;
+    int exitStatus;        // 2: refused before any run; 1: the run fails
+    const char* reported;  // on standard error (status 2) or in the run's line (status 1)
+};
+
+const CallFailure kCallFailures[] = {
+    {"clGetPlatformIDs", 0, CL_OUT_OF_HOST_MEMORY, 2, "kernelsweep: clGetPlatformIDs failed: CL_OUT_OF_HOST_MEMORY"},
+    {"clGetDeviceIDs", 0, CL_OUT_OF_RESOURCES, 2, "kernelsweep: clGetDeviceIDs failed on platform"},
+    {"clGetDeviceInfo", 0, CL_INVALID_DEVICE, 2, "kernelsweep: clGetDeviceInfo (CL_DEVICE_NAME) failed"},
+    {"clCreateContext", 1, CL_OUT_OF_HOST_MEMORY, 2, "kernelsweep: CL_OUT_OF_HOST_MEMORY (-6) from clCreateContext"},
+    {"clCreateCommandQueue", 1, CL_OUT_OF_RESOURCES, 2, "from clCreateCommandQueue"},
+    {"clCreateProgramWithSource", 1, CL_OUT_OF_RESOURCES, 2, "from clCreateProgramWithSource"},
+    {"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE, 2, "CL_BUILD_PROGRAM_FAILURE (-11) from clBuildProgram"},
+    {"clCreateKernel", 1, CL_OUT_OF_RESOURCES, 2, "kernel \"Init1\": CL_OUT_OF_RESOURCES (-5) from clCreateKernel"},
+    {"clGetKernelWorkGroupInfo", 2, CL_INVALID_VALUE, 2, "from clGetKernelWorkGroupInfo"},
+    {"clCreateBuffer", 1, CL_MEM_OBJECT_ALLOCATION_FAILURE, 1,
+     "CL_MEM_OBJECT_ALLOCATION_FAILURE (-4) from clCreateBuffer"},
+    {"clCreateBuffer", 2, CL_OUT_OF_RESOURCES, 1, "CL_OUT_OF_RESOURCES (-5) from clCreateBuffer (result"},
+    {"clEnqueueWriteBuffer", 2, CL_OUT_OF_RESOURCES, 1, "from clEnqueueWriteBuffer"},
+    {"clSetKernelArg", 1, CL_INVALID_MEM_OBJECT, 1, "CL_INVALID_MEM_OBJECT (-38) from clSetKernelArg"},
+    {"clEnqueueNDRangeKernel", 1, CL_OUT_OF_RESOURCES, 1, "from clEnqueueNDRangeKernel"},
+    {"clFinish", 1, CL_OUT_OF_RESOURCES, 1, "from clFinish"},
+    {"clEnqueueReadBuffer", 1, CL_OUT_OF_RESOURCES, 1, "from clEnqueueReadBuffer"},
+};
+
+TEST(FakeLayerRoads, EveryFailedCallEndsTheSweepOrItsRunAndNothingPasses) {
+    // The fake kernel writes numbered Words, so no run can pass on its own
+    // merits either; what is checked is how each failure is reported.
+    for (const CallFailure& c : kCallFailures) {
+        SCOPED_TRACE(std::string(c.function) + " #" + std::to_string(c.occurrence));
+        testproc::TempDir dir;
+        fakecl::Script script;
+        script.kernels = {{"Init1", {fakecl::LaunchEffect::Kind::Fill, 0}}};
+        script.failures.push_back({c.function, c.occurrence, c.status});
+        dir.write("script", fakecl::formatScript(script));
+        dir.write("kernels.cl", "kernel text");
+        const Outcome outcome = runProgram(KERNELSWEEP_ON_FAKE, {"-k", "Init1", "--count", "64"},
+                                           {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
+        ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.out << outcome.err;
+        EXPECT_TRUE(linesStarting(outcome.out, "PASS").empty()) << outcome.out;
+        if (c.exitStatus == 2) {
+            EXPECT_EQ(outcome.out, "") << "nothing half-done";
+            EXPECT_TRUE(contains(outcome.err, c.reported)) << outcome.err;
+        } else {
+            const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Init1 ");
+            ASSERT_EQ(failed.size(), 1u) << outcome.out;
+            EXPECT_TRUE(contains(failed[0], c.reported)) << failed[0];
+            EXPECT_EQ(linesStarting(outcome.out, "FAIL: ").size(), 1u) << outcome.out;
+        }
+    }
+}
+
+}  // namespace
