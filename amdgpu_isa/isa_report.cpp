@@ -99,10 +99,10 @@ bool reportKernels(const ResolvedTarget& target, const std::vector<KernelResourc
             row.occupancy = computeOccupancy(*limits, use, request.localSize);
         }
         std::fprintf(out, "%s\n", formatIsaLine(row).c_str());
-        if (std::optional<std::string> warning = isaRowWarning(row)) {
-            std::fprintf(out, "%s\n", warning->c_str());
+        for (const std::string& warning : isaRowWarnings(row)) {
+            std::fprintf(out, "%s\n", warning.c_str());
             std::fflush(out);
-            std::fprintf(err, "kernelsweep: %s\n", warning->c_str());
+            std::fprintf(err, "kernelsweep: %s\n", warning.c_str());
         }
         rows.push_back(isaRowJson(row));
     }

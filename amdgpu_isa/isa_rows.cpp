@@ -51,27 +51,30 @@ nlohmann::json isaRowJson(const IsaRow& row) {
     return entry;
 }
 
-std::optional<std::string> isaRowWarning(const IsaRow& row) {
+std::vector<std::string> isaRowWarnings(const IsaRow& row) {
     const KernelResources& k = row.kernel;
-    std::string subject = "WARNING: " + row.target + " " + k.name;
+    const std::string subject = "WARNING: " + row.target + " " + k.name;
+    std::vector<std::string> warnings;
     if (row.occupancy && row.occupancy->limit == OccupancyLimit::WorkgroupSize) {
         std::string reason = k.requiredWorkgroupSize
                                  ? "it requires work-groups of exactly " + std::to_string(*k.requiredWorkgroupSize)
                                  : "it was compiled for at most " + std::to_string(k.maxFlatWorkgroupSize);
-        return subject + " cannot run in work-groups of " + std::to_string(row.localSize) + ": " + reason +
-               " work-items";
+        warnings.push_back(subject + " cannot run in work-groups of " + std::to_string(row.localSize) + ": " + reason +
+                           " work-items");
     }
     std::string problems;
-    if (k.vgprSpillCount != 0 || k.sgprSpillCount != 0) {
-        problems =
-            " spills " + std::to_string(k.vgprSpillCount) + " VGPRs and " + std::to_string(k.sgprSpillCount) + " SGPRs";
+    auto add = [&problems](const std::string& part) { problems += (problems.empty() ? " " : ", ") + part; };
+    if (k.vgprSpillCount != 0) add("spills " + std::to_string(k.vgprSpillCount) + " VGPRs");
+    if (k.sgprSpillCount != 0) add("spills " + std::to_string(k.sgprSpillCount) + " SGPRs");
+    if (k.scratchBytes != 0) add("uses " + std::to_string(k.scratchBytes) + " bytes of scratch memory per work-item");
+    if (!problems.empty()) {
+        // VGPRs spill to scratch; SGPRs spill into lanes of VGPRs, and to scratch only when those run out.
+        const bool scratch = k.scratchBytes != 0 || k.vgprSpillCount != 0;
+        warnings.push_back(subject + problems +
+                           (scratch ? " (scratch is off-chip memory, far slower than registers: fix this first)"
+                                    : " (each spilled SGPR costs VGPR lanes and extra instructions: fix this first)"));
     }
-    if (k.scratchBytes != 0) {
-        problems += (problems.empty() ? " uses " : " and uses ") + std::to_string(k.scratchBytes) +
-                    " bytes of scratch memory per work-item";
-    }
-    if (problems.empty()) return std::nullopt;
-    return subject + problems + " (scratch is off-chip memory, far slower than registers: fix this first)";
+    return warnings;
 }
 
 }  // namespace amdgpu_isa

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "amdgpu_isa/kernel_resources.h"
 #include "amdgpu_isa/occupancy.h"
@@ -38,8 +39,8 @@ std::string formatIsaLine(const IsaRow& row);
 // occupancy_limit, limits).
 nlohmann::json isaRowJson(const IsaRow& row);
 
-// "WARNING: ..." when the kernel spills, uses scratch memory or cannot run at
-// the local size; nothing otherwise.
-std::optional<std::string> isaRowWarning(const IsaRow& row);
+// "WARNING: ..." lines: one when the kernel cannot run at the local size, one
+// when it spills or uses scratch memory; none otherwise.
+std::vector<std::string> isaRowWarnings(const IsaRow& row);
 
 }  // namespace amdgpu_isa

@@ -1,6 +1,7 @@
 // Kernels compiled through the code object manager, their figures checked
-// against Debian's clang-15 with AMD's device libraries compiling the same
-// source for the same target, and the waves per SIMD against the occupancy the
+// against Debian's clang-15 and llvm-link-15 with AMD's device libraries
+// compiling the same source for the same target in the same stages (see
+// clang_reference.cpp), and the waves per SIMD against the occupancy the
 // compiler's backend prints. Each case compiles its source once per tool.
 
 #include <gtest/gtest.h>
@@ -114,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(SampleKernels, CompiledKernels,
 INSTANTIATE_TEST_SUITE_P(LocalMemoryAndScratch, CompiledKernels,
                          ::testing::Values(CompiledCase{TEST_KERNELS_DIR "/local_and_scratch.cl", "gfx900"},
                                            CompiledCase{TEST_KERNELS_DIR "/local_and_scratch.cl", "gfx1030"}));
+INSTANTIATE_TEST_SUITE_P(ScalarRegisters, CompiledKernels,
+                         ::testing::Values(CompiledCase{TEST_KERNELS_DIR "/uniform_arguments.cl", "gfx900"},
+                                           CompiledCase{TEST_KERNELS_DIR "/uniform_arguments.cl", "gfx1030"}));
 INSTANTIATE_TEST_SUITE_P(AccumulationRegisters, CompiledKernels,
                          ::testing::Values(CompiledCase{TEST_KERNELS_DIR "/matrix_accumulate.cl", "gfx908"},
                                            CompiledCase{TEST_KERNELS_DIR "/matrix_accumulate.cl", "gfx90a"}));

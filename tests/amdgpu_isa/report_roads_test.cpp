@@ -101,29 +101,32 @@ TEST(IsaReportRoads, AKernelTheSourceLacksFailsTheRunButTheOthersAreReported) {
     EXPECT_EQ(lines[0].rfind("gfx900 Init1 ", 0), 0u);
 }
 
-TEST(IsaReportRoads, ALocalSizeAKernelCannotLaunchWithGivesNoWavesAndAWarning) {
-    // Init1 of the sample kernels takes work-groups of up to 256; Init2 requires exactly 64.
+TEST(IsaReportRoads, ALocalSizeAKernelCannotLaunchWithGivesNoWavesAndAWarningBesideTheScratchWarning) {
+    // StageInLocal requires work-groups of exactly 64; PrivateTable takes up to 256 and uses scratch.
     IsaRequest request;
-    request.sourcePath = SAMPLE_KERNELS_SOURCE;
+    request.sourcePath = TEST_KERNELS_DIR "/local_and_scratch.cl";
     request.targets = {"gfx900"};
     request.localSize = 512;
     CapturedReport report = runReport(request);
     EXPECT_EQ(report.status, 0) << report.err;
     std::vector<std::string> lines = linesOf(report.out);
-    ASSERT_EQ(lines.size(), 4u) << report.out;
+    ASSERT_EQ(lines.size(), 5u) << report.out;
     for (std::size_t row : {0u, 2u}) {
         EXPECT_EQ(rowFields(lines[row])["local"], "512");
         EXPECT_EQ(rowFields(lines[row])["waves_per_simd"], "0");
         EXPECT_EQ(rowFields(lines[row])["limit"], "workgroup_size");
     }
     EXPECT_EQ(lines[1],
-              "WARNING: gfx900 Init1 cannot run in work-groups of 512: it was compiled for at most 256 work-items");
-    EXPECT_EQ(lines[3],
-              "WARNING: gfx900 Init2 cannot run in work-groups of 512: it requires work-groups of exactly 64 "
+              "WARNING: gfx900 StageInLocal cannot run in work-groups of 512: it requires work-groups of exactly 64 "
               "work-items");
-    EXPECT_TRUE(report.json.at("isa").at(0).at("required_workgroup_size").is_null());
-    EXPECT_EQ(report.json.at("isa").at(1).at("required_workgroup_size"), 64);
-    EXPECT_TRUE(contains(report.err, "kernelsweep: WARNING: gfx900 Init2 cannot run")) << report.err;
+    EXPECT_EQ(lines[3],
+              "WARNING: gfx900 PrivateTable cannot run in work-groups of 512: it was compiled for at most 256 "
+              "work-items");
+    EXPECT_EQ(lines[4].rfind("WARNING: gfx900 PrivateTable uses ", 0), 0u) << lines[4];
+    EXPECT_EQ(report.json.at("isa").at(0).at("required_workgroup_size"), 64);
+    EXPECT_TRUE(report.json.at("isa").at(1).at("required_workgroup_size").is_null());
+    for (std::size_t i : {1u, 3u, 4u})
+        EXPECT_TRUE(contains(report.err, "kernelsweep: " + lines[i])) << report.err;
 }
 
 TEST(KernelMetadata, BytesThatAreNoCodeObjectAreAnErrorNotACrash) {
