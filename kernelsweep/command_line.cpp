@@ -66,6 +66,8 @@ std::string checkCombination(const CommandLine& options) {
         return "--start/--count: the range " + std::to_string(start) + " + " + std::to_string(count) +
                " goes beyond item 4294967295";
     if (options.list && options.reference) return "--list and --reference: choose one";
+    if (!options.isaTargets.empty() && (options.list || options.reference))
+        return std::string("--isa and ") + (options.list ? "--list" : "--reference") + ": choose one";
     if (options.reference && options.jsonPath) return "--json: --reference prints its items as text only";
     if (options.jsonPath && options.jsonPath->empty()) return "--json: the file name is empty";
     if (options.source.empty()) return "--source: the file name is empty";
@@ -127,6 +129,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                  "Print the host's items of the range, one line each, and use no device");
     app.add_option("--json", parsed.options.jsonPath, "Write the whole result as JSON to FILE (- for standard output)");
     app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)");
+    std::optional<std::string> isa;
+    app.add_option("--isa", isa,
+                   "Compile offline for these AMD GPU targets (comma-separated, or list) and report registers, "
+                   "scratch and occupancy; no device is used");
 
     try {
         app.parse(argc, argv);
@@ -147,7 +153,26 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         parsed.text = error.what();
         return parsed;
     }
-    if (!kernels.empty()) options.kernels = kernels;
+    if (!kernels.empty()) {
+        options.kernels = kernels;
+        options.kernelsGiven = true;
+    }
+    if (isa) {
+        std::string target;
+        for (std::size_t at = 0; at <= isa->size(); ++at) {
+            if (at < isa->size() && (*isa)[at] != ',') {
+                target += (*isa)[at];
+                continue;
+            }
+            if (target.empty()) {
+                parsed.outcome = ParseOutcome::usageError;
+                parsed.text = "--isa: an empty target in \"" + *isa + "\"";
+                return parsed;
+            }
+            options.isaTargets.push_back(target);
+            target.clear();
+        }
+    }
 
     std::string error;
     std::optional<std::uint32_t> repeat;

@@ -16,10 +16,12 @@ namespace kernelsweep {
 struct CommandLine {
     std::string source = "kernels.cl";                      // OpenCL C source file
     std::vector<std::string> kernels = {"Init1", "Init2"};  // kernel names, in order
+    bool kernelsGiven = false;                              // -k given: --isa then reports these only
     std::string buildOptions = "-cl-std=CL2.0 -Werror";     // passed to the compiler as they are
     DeviceSelection selection;                              // platform, device and type as typed
     bool list = false;                                      // --list: print platforms and devices
     bool reference = false;                                 // --reference: host items only, no device
+    std::vector<std::string> isaTargets;                    // --isa: AMD GPU targets to compile for offline
     std::optional<std::uint32_t> cacheItems;                // --cache-items: generated Cache of N Items
     std::optional<std::uint32_t> epoch;                     // --epoch: the real Cache of epoch E
     std::optional<std::uint32_t> start;                     // --start: first dataset index of the one range

@@ -119,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--reference", "--json", "out.json"}, "--json"}, Rejection{{"--json", ""}, "--json"},
         Rejection{{"-k", ""}, "--kernel"}, Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
 
+TEST(CommandLine, IsaTargetsAndWhetherKernelsWereNamed) {
+    ParsedCommandLine parsed = parse({"--isa", "gfx900,gfx1030"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    EXPECT_EQ(parsed.options.isaTargets, (std::vector<std::string>{"gfx900", "gfx1030"}));
+    EXPECT_FALSE(parsed.options.kernelsGiven) << "the report then covers every kernel of the source";
+    parsed = parse({"--isa", "list", "-k", "Init2"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    EXPECT_EQ(parsed.options.isaTargets, std::vector<std::string>{"list"});
+    EXPECT_TRUE(parsed.options.kernelsGiven);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--isa", "gfx900,"}, {"--isa", ",gfx900"}, {"--isa", ""}, {"--isa", "gfx900", "--list"}}) {
+        parsed = parse(bad);
+        EXPECT_EQ(parsed.outcome, ParseOutcome::usageError) << bad.back();
+        EXPECT_NE(parsed.text.find("--isa"), std::string::npos) << parsed.text;
+    }
+}
+
 TEST(CommandLine, RangeMayEndExactlyAtTheLastItem) {
     ParsedCommandLine parsed = parse({"--start", "4294963200"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;

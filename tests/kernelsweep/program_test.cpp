@@ -127,6 +127,21 @@ TEST(CommandLine, SourceThatNeverEndsIsRefused) {
     EXPECT_TRUE(contains(outcome.err, "cannot read kernels.cl: larger than 256 MiB")) << outcome.err;
 }
 
+TEST(CommandLine, IsaReportWithTheJsonAloneOnStandardOutput) {
+#ifndef KERNELSWEEP_HAS_COMGR
+    GTEST_SKIP() << "built without AMD's code object manager";
+#endif
+    testproc::TempDir dir;
+    dir.write("kernels.cl", sweeptest::sampleKernels());
+    const Outcome outcome = run({"--isa", "gfx900", "-k", "Init1", "--json", "-"}, {}, dir.path());
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const nlohmann::json json = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(json.at("version"), KERNELSWEEP_VERSION);
+    ASSERT_EQ(json.at("isa").size(), 1u);
+    EXPECT_EQ(json.at("isa")[0].at("kernel"), "Init1");
+    EXPECT_EQ(linesStarting(outcome.err, "gfx900 Init1 ").size(), 1u) << outcome.err;
+}
+
 // ---- --reference ----
 
 TEST(Reference, DefaultIsKernelchecksItems) {
