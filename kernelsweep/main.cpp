@@ -6,7 +6,7 @@
 #include "kernelsweep/command_line.h"
 #include "kernelsweep/device_work.h"
 #include "kernelsweep/interrupt_flag.h"
-#include "kernelsweep/isa_command.h"
+#include "kernelsweep/isa_launcher.h"
 #include "kernelsweep/sweep_session.h"
 #include "opencl_host/diagnostics.h"
 
@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
         return kernelsweep::kExitPass;
     }
     if (options.reference) return kernelsweep::runReference(options);
-    if (!options.isaTargets.empty()) return kernelsweep::runIsa(options);
+    if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
     return kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
 }

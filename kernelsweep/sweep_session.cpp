@@ -15,7 +15,6 @@
 #include "kernelsweep/device_work.h"
 #include "kernelsweep/host_caches.h"
 #include "kernelsweep/json_report.h"
-#include "kernelsweep/launch_plan.h"
 #include "kernelsweep/progress_meter.h"
 #include "kernelsweep/reference_feed.h"
 #include "kernelsweep/reference_listing.h"
@@ -199,7 +198,7 @@ class Sweep {
         record.facts = outcome.facts;
         record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(),
                                     outcome.launchSeconds.end());
-        appendLaunchItems(slice, outcome, record);
+        record.launchItems.insert(record.launchItems.end(), outcome.launchItems.begin(), outcome.launchItems.end());
 
         if (sliceTally.passed()) return;
         const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
@@ -234,27 +233,6 @@ class Sweep {
         run.guardItemsWritten += slice.guardItemsWritten;
         for (const Mismatch& m : slice.firstMismatches)
             if (run.firstMismatches.size() < kListedMismatches) run.firstMismatches.push_back(m);
-    }
-
-    // Items of each launch, as the device side cuts a slice that its memory cannot hold at once.
-    void appendLaunchItems(const RunSpec& slice, const RunOutcome& outcome, RunRecord& record) const {
-        std::uint64_t perLaunch = slice.count;
-        if (outcome.launches > 1) {
-            const DeviceInfo& device = devices_[record.deviceSlot];
-            LaunchPlan launchPlan;
-            std::string reason;
-            if (!planLaunches(slice.count, slice.localSize, device.maxAllocBytes, device.globalMemBytes,
-                              cacheBytes(slice.cache), launchPlan, reason) ||
-                launchPlan.launches != outcome.launches)
-                return;
-            perLaunch = launchPlan.itemsPerLaunch;
-        }
-        std::uint64_t left = slice.count;
-        for (unsigned i = 0; i < outcome.launches && left > 0; ++i) {
-            const std::uint64_t items = std::min(perLaunch, left);
-            record.launchItems.push_back(static_cast<std::uint32_t>(items));
-            left -= items;
-        }
     }
 
     void finish(std::size_t slot, std::size_t runIndex) {

@@ -218,6 +218,27 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
         }
     EXPECT_TRUE(linesStarting(outcome.out, "FAIL").empty());
     EXPECT_EQ(lines(outcome.out).back(), "PASS: 8 runs, 12546 of 12546 items match");
+    EXPECT_EQ(outcome.err, "") << "no progress when standard error is no terminal";
+}
+
+TEST_F(StandIn, ProgressOnATerminal) {
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "64", "--repeat", "2"};
+    launch.env = kStandIn;
+    launch.workingDirectory = dir.path();
+    launch.input = testproc::Input::Terminal;
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(60));
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.out, "\r64 of 128 items, ")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, " items/s, 0:")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "\r\033[K")) << "the line is wiped before the report goes on";
+}
+
+TEST_F(StandIn, ListNamesPlatformsAndDevices) {
+    const Outcome outcome = sweep({"--list"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.out, "AMD stand-in")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "pthread")) << outcome.out;
 }
 
 TEST_F(StandIn, JsonOnStandardOutputAloneRunLinesOnStandardError) {
