@@ -174,11 +174,23 @@ int main(int argc, char** argv) {
                                   " Cache (goals: avx512 <= " + (cache == &testCache ? "0.12" : "0.08") +
                                   ", avx2 <= " + (cache == &testCache ? "0.45" : "0.25") + ")"});
         }
-        benchmark::RegisterBenchmark(("parallel/one/" + c).c_str(), parallelCase, cache, 1u)->UseRealTime();
-        benchmark::RegisterBenchmark(("parallel/all/" + c).c_str(), parallelCase, cache, 0u)->UseRealTime();
-        benchmark::RegisterBenchmark(("parallel/tbb/" + c).c_str(), tbbCase, cache)->UseRealTime();
+        // Wall-clock times decide these; the CPU column is the whole process's
+        // CPU time, so that the threads' total work can be compared as well.
+        benchmark::RegisterBenchmark(("parallel/one/" + c).c_str(), parallelCase, cache, 1u)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        benchmark::RegisterBenchmark(("parallel/all/" + c).c_str(), parallelCase, cache, 0u)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        benchmark::RegisterBenchmark(("parallel/tbb/" + c).c_str(), tbbCase, cache)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
         ratios.push_back({"parallel/one/" + c, "parallel/all/" + c,
                           "throughput of all cores over one core, " + c + " Cache (goal: >= 1.6 on two cores)", true});
+        ratios.push_back({"parallel/all/" + c, "parallel/one/" + c,
+                          "CPU time of all threads over one thread's for the same items, " + c +
+                              " Cache (1.0: the threads slow each other down in nothing; above: shared memory, "
+                              "frequency or sharing between them)"});
         ratios.push_back({"parallel/tbb/" + c, "parallel/all/" + c,
                           "oneTBB's scheduler against deriveItemsParallel's threads, " + c + " Cache", true});
     }
