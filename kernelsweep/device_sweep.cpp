@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The least time a worker gets to choose its device and build the source.
+constexpr double kMinimumSetupSeconds = 300;
+
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
@@ -57,11 +60,22 @@ struct DeviceSweep::Impl {
     bool opening = true;
     SetupReport openFailure;
 
-    Clock::duration limit() const {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setup.timeoutSeconds));
+    // The limit on one launch.
+    Clock::duration limit() const { return durationOf(setup.timeoutSeconds); }
+
+    // The limit on a worker's setup: a first build of a large kernel can take
+    // longer than a short launch limit allows.
+    double setupSeconds() const { return std::max(setup.timeoutSeconds, kMinimumSetupSeconds); }
+
+    static Clock::duration durationOf(double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
 
-    std::string timeLimitText() const { return "time limit of " + secondsText(setup.timeoutSeconds) + " s exceeded"; }
+    // What a wait that ran out says, in the slot's state.
+    std::string timeLimitText(const Slot& slot) const {
+        const double seconds = slot.state == State::running ? setup.timeoutSeconds : setupSeconds();
+        return "time limit of " + secondsText(seconds) + " s exceeded";
+    }
 
     int kernelSlot(const std::string& name) const {
         const auto found = std::find(setup.kernels.begin(), setup.kernels.end(), name);
@@ -84,7 +98,7 @@ struct DeviceSweep::Impl {
             return false;
         }
         slot.state = State::awaitingDevices;
-        slot.deadline = Clock::now() + limit();
+        slot.deadline = Clock::now() + durationOf(setupSeconds());
         return true;
     }
 
@@ -114,8 +128,7 @@ struct DeviceSweep::Impl {
         }
         SetupReport report;
         report.failure = SetupFailure::workerFailed;
-        report.message =
-            "the worker for device slot " + std::to_string(slot.deviceSlot) + " " + how + " before it was ready";
+        report.message = "the worker for device slot " + std::to_string(slot.deviceSlot) + " did not get ready: " + how;
         setupFailed(slot, report);
     }
 
@@ -138,7 +151,7 @@ struct DeviceSweep::Impl {
             if (!decode(frame.payload, found)) return workerLost(slot, "sent a malformed device list");
             if (devices.empty()) devices = found;
             slot.state = State::awaitingReady;
-            slot.deadline = Clock::now() + limit();
+            slot.deadline = Clock::now() + durationOf(setupSeconds());
         } else if (type == MessageType::ready && slot.state == State::awaitingReady) {
             std::vector<KernelFacts> facts;
             if (!decode(frame.payload, facts)) return workerLost(slot, "sent malformed kernel figures");
@@ -204,7 +217,7 @@ struct DeviceSweep::Impl {
                 }
             } else if (Clock::now() >= slot.deadline) {
                 slot.worker->kill();
-                workerLost(slot, timeLimitText());
+                workerLost(slot, timeLimitText(slot));
             }
         }
         return true;

@@ -92,9 +92,9 @@ struct DeviceInfo {
 struct SweepSetup {
     std::string sourceText;  // the OpenCL C source, read by the caller
     std::string buildOptions = "-cl-std=CL2.0 -Werror";
-    std::vector<std::string> kernels;              // kernel names, each created once per device
-    DeviceSelection selection;                     //
-    double timeoutSeconds = 120;                   // limit on each wait for a worker: one launch, or the setup
+    std::vector<std::string> kernels;  // kernel names, each created once per device
+    DeviceSelection selection;         //
+    double timeoutSeconds = 120;       // limit on each launch (the setup, a build included, gets at least 300 s)
     std::string workerProgram = "/proc/self/exe";  // the program started as a worker
 };
 
