@@ -146,3 +146,32 @@ TEST(FakeLayerRoads, EveryFailedCallEndsTheSweepOrItsRunAndNothingPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FakeLayerRoads, ListShowsEveryPlatformAndItsDevicesByTypeWithTheirIndices) {
+    testproc::TempDir dir;
+    fakecl::Script script;
+    script.platforms = {{"AMD Accelerated Parallel Processing", 2, 1}, {"Second", 0, 1}};
+    dir.write("script", fakecl::formatScript(script));
+    const Outcome outcome =
+        runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const std::string device = "Fake GPU (8 compute units, global memory 4.0 GiB, largest allocation 1.0 GiB)\n";
+    EXPECT_EQ(outcome.out,
+              "platform 0: AMD Accelerated Parallel Processing\n"
+              "  gpu 0: " +
+                  device + "  gpu 1: " + device + "  cpu 0: " + device +
+                  "platform 1: Second\n"
+                  "  cpu 0: " +
+                  device);
+
+    script.failures.push_back({"clGetPlatformIDs", 0, CL_OUT_OF_HOST_MEMORY});
+    dir.write("script", fakecl::formatScript(script));
+    const Outcome refused =
+        runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
+    EXPECT_EQ(refused.exitStatus, 2) << testproc::describe(refused);
+    EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace

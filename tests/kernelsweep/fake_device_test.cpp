@@ -185,3 +185,44 @@ TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FakeDeviceSweep, SelectionsNameThePlatformTypeAndDevicesOfTheWorkers) {
+    fakecl::Script script;
+    script.platforms = {{"Other Vendor", 0, 1}, {"AMD Accelerated Parallel Processing", 2, 1}};
+    const FakeLayer fake(script);
+    struct SelectionCase {
+        kernelsweep::DeviceSelection selection;
+        std::vector<unsigned> indices;  // DeviceInfo::index of each worker slot
+        const char* platform;
+    };
+    const SelectionCase cases[] = {
+        {{"amd", "0", "gpu"}, {0}, "AMD Accelerated Parallel Processing"},
+        {{"AMD", "1", "gpu"}, {1}, "AMD Accelerated Parallel Processing"},
+        {{"amd", "all", "gpu"}, {0, 1}, "AMD Accelerated Parallel Processing"},
+        {{"amd", "all", "all"}, {0, 1, 2}, "AMD Accelerated Parallel Processing"},
+        {{"amd", "0", "cpu"}, {0}, "AMD Accelerated Parallel Processing"},
+        {{"0", "fake", "cpu"}, {0}, "Other Vendor"},
+        {{"vendor", "all", "all"}, {0}, "Other Vendor"},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.selection.platform + " / " + c.selection.device + " / " + c.selection.type);
+        kernelsweep::SweepSetup setup = fakeSetup();
+        setup.selection = c.selection;
+        const RunSpec run = runOf("Init2", testCache(), 0, 64);
+        const SweepResult result = sweep(setup, {run});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        ASSERT_EQ(result.devices.size(), c.indices.size());
+        for (std::size_t slot = 0; slot < c.indices.size(); ++slot) {
+            EXPECT_EQ(result.devices[slot].index, c.indices[slot]);
+            EXPECT_EQ(result.devices[slot].platformName, c.platform);
+            EXPECT_EQ(result.devices[slot].kernels.size(), 2u);
+            // Every slot's worker ran the run, on its own device.
+            EXPECT_EQ(result.at(slot, 0).error, "");
+            EXPECT_EQ(result.at(slot, 0).words.size(), 64u * 16);
+        }
+    }
+}
+
+}  // namespace
