@@ -57,6 +57,16 @@ ReferenceItems ReferenceFeed::acquire(std::size_t spec) {
     }
     changed_.wait(lock, [&] { return produced_ > spec; });
     auto found = stored_.find(spec);
+    if (found == stored_.end()) {
+        // Handed out to every consumer already: a device that reports a slice
+        // twice gets it derived again rather than nothing.
+        lock.unlock();
+        const RunSpec& run = specs_[spec];
+        auto again = std::make_shared<std::vector<std::uint32_t>>(std::size_t{run.count} * 16);
+        refhash::deriveItemsParallel(caches_.get(run.cache).data(), run.cache.items, run.start, run.count,
+                                     again->data());
+        return again;
+    }
     ReferenceItems items = found->second.items;
     if (++found->second.handedOut == consumers_) {
         storedBytes_ -= items->size() * sizeof(std::uint32_t);

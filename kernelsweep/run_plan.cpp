@@ -39,6 +39,17 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
     return plan;
 }
 
+std::uint64_t countSlices(const std::vector<Scenario>& scenarios, std::size_t kernels, unsigned repeat,
+                          std::uint32_t sliceItems) {
+    std::uint64_t perPass = 0;
+    for (const Scenario& scenario : scenarios) {
+        const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
+        const std::uint64_t slice = std::max(sliceItems / local, std::uint32_t{1}) * std::uint64_t{local};
+        perPass += (std::uint64_t{scenario.count} + slice - 1) / slice;
+    }
+    return perPass * kernels * repeat;
+}
+
 std::uint64_t plannedItems(const SweepPlan& plan) {
     std::uint64_t items = 0;
     for (const RunSpec& spec : plan.specs)

@@ -41,6 +41,13 @@ struct SweepPlan {
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
                     std::uint32_t sliceItems = kSliceItems);
 
+// The most slices a sweep plans (each is a small record, held for the whole sweep).
+constexpr std::uint64_t kMaxPlannedSlices = 10'000'000;
+
+// The slices planSweep would make, counted without making them.
+std::uint64_t countSlices(const std::vector<Scenario>& scenarios, std::size_t kernels, unsigned repeat,
+                          std::uint32_t sliceItems = kSliceItems);
+
 // Items checked by the whole plan on one device.
 std::uint64_t plannedItems(const SweepPlan& plan);
 

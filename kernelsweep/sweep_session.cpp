@@ -285,6 +285,14 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     std::vector<Scenario> scenarios = planScenarios(options);
     if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), report)) return kExitUsage;
+    const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
+    if (slices > kMaxPlannedSlices) {
+        opencl_host::diagnose(
+            "--repeat: %u passes make %llu slices of at most %u items, more than the %llu a sweep holds",
+            options.repeat, static_cast<unsigned long long>(slices), kSliceItems,
+            static_cast<unsigned long long>(kMaxPlannedSlices));
+        return kExitUsage;
+    }
     const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat);
 
     emit(report, settingLine(options.source, options.kernels, options.buildOptions));

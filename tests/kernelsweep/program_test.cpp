@@ -367,6 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 2^28 Items are 16 GiB, more than the 8 GiB the CPU device allocates at once.
         DeviceRefusal{{"--cache-items", "268435456", "--count", "10"}, "--cache-items: the generated Cache of"},
         DeviceRefusal{{"-k", "NoSuchKernel"}, "CL_INVALID_KERNEL_NAME"},
+        // 4096 slices of the whole index space, 3000 times: more than a sweep plans.
+        DeviceRefusal{{"-k", "Init1", "--count", "4294967295", "--repeat", "3000"}, "--repeat: 3000 passes make"},
         DeviceRefusal{{"-p", "nvidia"}, "\"AMD stand-in"}));
 
 TEST_F(StandIn, ReportThatCannotBeWrittenIsStatus2) {

@@ -121,6 +121,7 @@ TEST_P(Slices, CoverTheRangeInWholeWorkGroups) {
     }
     EXPECT_EQ(next, std::uint64_t{c.start} + c.count);
     EXPECT_EQ(plannedItems(plan), c.count);
+    EXPECT_EQ(countSlices({rangeOf(c.start, c.count, c.local)}, 3, 5, c.sliceItems), 15u * c.slices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, Slices,
