@@ -37,17 +37,20 @@ Writer& Writer::text(const std::string& value) {
 
 Writer& Writer::words(const std::vector<std::uint32_t>& value) {
     u64(value.size());
-    payload_.append(reinterpret_cast<const char*>(value.data()), value.size() * sizeof(std::uint32_t));
+    if (!value.empty()) {
+        payload_.append(reinterpret_cast<const char*>(value.data()), value.size() * sizeof(std::uint32_t));
+    }
     return *this;
 }
 
 Writer& Writer::bytes(const std::vector<std::uint8_t>& value) {
     u64(value.size());
-    payload_.append(reinterpret_cast<const char*>(value.data()), value.size());
+    if (!value.empty()) payload_.append(reinterpret_cast<const char*>(value.data()), value.size());
     return *this;
 }
 
 bool Reader::take(void* out, std::size_t size) {
+    if (size == 0) return ok_;  // an empty array's data() may be null, which memcpy must not get
     if (!ok_ || payload_.size() - offset_ < size) {
         ok_ = false;
         std::memset(out, 0, size);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -50,8 +51,13 @@ TEST(WorkerRoads, CrashAndHangFailTheirRunsAndFreshWorkersCarryOn) {
     testproc::TempDir dir;
     dir.write("hostile.cl", sweeptest::sampleKernels() + sweeptest::renamedKernel("crashes_worker", "Crash") +
                                 sweeptest::renamedKernel("never_returns", "Hang"));
-    const testproc::Environment standIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
-                                           {"OCL_ICD_PLATFORM_SORT", "none"}};
+    // Under AddressSanitizer the kernel's fault would end the worker through
+    // the sanitizer's report (status 1); the test wants the signal itself.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const testproc::Environment standIn = {
+        {"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+        {"OCL_ICD_PLATFORM_SORT", "none"},
+        {"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":handle_segv=0"}};
     const Outcome outcome = runProgram(KERNELSWEEP,
                                        {"-s", "hostile.cl", "-k", "Crash", "-k", "Hang", "-k", "Init1", "--count", "64",
                                         "--repeat", "2", "--timeout", "2", "--json", "sweep.json"},

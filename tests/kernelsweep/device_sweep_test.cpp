@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cachegen/epoch_cache.h"
 #include "kernel_sources.h"
@@ -16,6 +20,31 @@ namespace {
 using kernelsweep::RunSpec;
 using kernelsweep::SetupFailure;
 using namespace sweeptest;
+
+// Sets environment variables for the workers started while it lives, and
+// puts back what was there before.
+class WorkerEnvironment {
+  public:
+    WorkerEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name);
+            saved_.push_back({name, before ? std::optional<std::string>(before) : std::nullopt});
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~WorkerEnvironment() {
+        for (const auto& [name, before] : saved_) {
+            if (before) {
+                setenv(name, before->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // The ranges that show kernelcheck's blind spots.
 RunSpec kernelcheckLaunch(const std::string& kernel) {
@@ -173,6 +202,10 @@ TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
 }
 
 TEST(DeviceSweep, CrashedOrHungWorkerFailsItsRunAndAFreshWorkerTakesTheRest) {
+    // Under AddressSanitizer the kernel's fault would end the worker through
+    // the sanitizer's report (status 1); the test wants the signal itself.
+    const WorkerEnvironment signalsAsTheyAre{
+        {"ASAN_OPTIONS", withOption(std::getenv("ASAN_OPTIONS"), "handle_segv=0")}};
     kernelsweep::SweepSetup setup =
         setupFor(sampleKernels() + renamedKernel("crashes_worker", "Crash") + renamedKernel("never_returns", "Hang"),
                  {"Init1", "Crash", "Hang"});
@@ -280,24 +313,6 @@ TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
 }  // namespace
 
 namespace {
-
-// Sets environment variables for the workers started while it lives.
-class WorkerEnvironment {
-  public:
-    WorkerEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            setenv(name, value, 1);
-            names_.push_back(name);
-        }
-    }
-    ~WorkerEnvironment() {
-        for (const char* name : names_)
-            unsetenv(name);
-    }
-
-  private:
-    std::vector<const char*> names_;
-};
 
 TEST(DeviceSweep, EveryDeviceRunsEveryRunInItsOwnWorker) {
     const WorkerEnvironment twoDevices{{"POCL_DEVICES", "pthread pthread"}};

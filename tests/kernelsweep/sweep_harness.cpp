@@ -118,6 +118,11 @@ ItemTally tally(const kernelsweep::RunOutcome& outcome, const std::vector<std::u
     return t;
 }
 
+std::string withOption(const char* options, const std::string& option) {
+    if (options == nullptr || *options == '\0') return option;
+    return std::string(options) + ":" + option;
+}
+
 std::vector<std::uint32_t> itemAt(const std::vector<std::uint32_t>& words, std::size_t i) {
     if (16 * i + 16 > words.size()) return {};
     return std::vector<std::uint32_t>(words.begin() + 16 * i, words.begin() + 16 * i + 16);

@@ -58,6 +58,9 @@ struct ItemTally {
 };
 ItemTally tally(const kernelsweep::RunOutcome& outcome, const std::vector<std::uint32_t>& expected);
 
+// A sanitizer option list (a colon-separated value, or null) with option added.
+std::string withOption(const char* options, const std::string& option);
+
 // Item i (16 Words) of a Word array.
 std::vector<std::uint32_t> itemAt(const std::vector<std::uint32_t>& words, std::size_t i);
 
