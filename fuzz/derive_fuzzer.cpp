@@ -34,14 +34,13 @@ std::uint32_t drawFirstIndex(FuzzedDataProvider& input, std::uint32_t itemCount,
     return anchor > last - offset ? last : anchor + offset;
 }
 
+// expected: deriveItem's items of the range, 16 Words each.
 void check(DerivePath path, const std::uint8_t* cache, std::uint32_t itemCount, std::uint32_t first,
-           std::uint32_t count) {
+           std::uint32_t count, const std::vector<std::uint32_t>& expected) {
     std::vector<std::uint32_t> out(16 * std::size_t{count} + 16 * 16, kGuardWord);
     refhash::deriveItems(cache, itemCount, first, count, out.data());
     for (std::uint32_t n = 0; n < count; ++n) {
-        std::uint32_t expected[16];
-        refhash::deriveItem(cache, itemCount, first + n, expected);
-        if (std::memcmp(expected, &out[16 * std::size_t{n}], sizeof expected) != 0) {
+        if (std::memcmp(&expected[16 * std::size_t{n}], &out[16 * std::size_t{n}], 64) != 0) {
             std::fprintf(stderr, "derive mismatch on path %s: item %u (range %u + %u, %u Items)\n",
                          refhash::derivePathName(path), first + n, first, count, itemCount);
             std::abort();
@@ -74,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             rest.empty() ? 0 : static_cast<std::uint8_t>(rest[b % rest.size()] + b / rest.size());
     const std::uint8_t* cache = storage.data() + misalignment;
 
+    std::vector<std::uint32_t> expected(16 * std::size_t{count});
+    for (std::uint32_t n = 0; n < count; ++n)
+        refhash::deriveItem(cache, itemCount, first + n, &expected[16 * std::size_t{n}]);
     for (DerivePath path : {DerivePath::Plain, DerivePath::Avx2, DerivePath::Avx512}) {
-        if (refhash::setDerivePath(path)) check(path, cache, itemCount, first, count);
+        if (refhash::setDerivePath(path)) check(path, cache, itemCount, first, count, expected);
     }
     return 0;
 }
