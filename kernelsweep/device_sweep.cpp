@@ -93,7 +93,8 @@ struct DeviceSweep::Impl {
         hello.buildOptions = setup.buildOptions;
         hello.kernels = setup.kernels;
         if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) {
-            error = "the worker " + slot.worker->reap() + " before its setup";
+            error = "the worker for device slot " + std::to_string(slot.deviceSlot) +
+                    " did not get ready: " + slot.worker->reap();
             slot.worker.reset();
             return false;
         }

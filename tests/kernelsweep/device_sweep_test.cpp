@@ -3,6 +3,7 @@
 // and how setup failures are reported.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "kernel_sources.h"
 #include "kernelsweep/device_work.h"
 #include "sweep_harness.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -354,6 +356,34 @@ TEST(DeviceSweep, AnUnstableDeviceFailsAloneAndTheOthersStillPass) {
     EXPECT_EQ(unstable.unwritten, 0u);
     EXPECT_EQ(unstable.guardItemsWritten, 0u);
     EXPECT_EQ(unstable.matching + unstable.differing.size(), run.count);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceSweep, AWorkerThatNeverGetsReadyFailsTheSetupWithItsEnd) {
+    testproc::TempDir dir;
+    // A program that takes the worker's arguments, writes a few bytes that
+    // are no whole message, and ends.
+    dir.write("talks_nonsense", "#!/bin/sh\nprintf 'not a message' >&3\nexit 4\n");
+    chmod(dir.file("talks_nonsense").c_str(), 0755);
+    const struct {
+        std::string program;
+        const char* end;
+    } cases[] = {
+        {"/bin/true", "exited with status 0"},
+        {dir.file("no_such_program"), "exited with status 127"},
+        {dir.file("talks_nonsense"), "exited with status 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1"});
+        setup.workerProgram = c.program;
+        const SweepResult result = sweep(setup, {kernelcheckLaunch("Init1")});
+        EXPECT_EQ(result.failure, SetupFailure::workerFailed);
+        EXPECT_EQ(result.message, std::string("the worker for device slot 0 did not get ready: ") + c.end);
+    }
 }
 
 }  // namespace
