@@ -41,7 +41,7 @@ Outcome run(const std::vector<std::string>& args, const testproc::Environment& e
     launch.env = env;
     launch.workingDirectory = directory;
     launch.stdoutPath = stdoutPath;
-    return testproc::runToEnd(launch, std::chrono::seconds(120));
+    return testproc::runToEnd(launch, std::chrono::seconds(300));
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -121,7 +121,11 @@ TEST(CommandLine, SourceThatNeverEndsIsRefused) {
     launch.argv = {KERNELSWEEP};
     launch.env = kStandIn;
     launch.workingDirectory = dir.path();
-    launch.addressSpaceLimit = 4ull << 30;  // a regression fails here instead of taking the machine's memory
+#if !defined(__SANITIZE_ADDRESS__)
+    // A regression fails here instead of taking the machine's memory. (AddressSanitizer reserves
+    // terabytes of address space for its shadow, so a sanitized program cannot start under a bound.)
+    launch.addressSpaceLimit = 4ull << 30;
+#endif
     const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(60));
     EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
     EXPECT_TRUE(contains(outcome.err, "cannot read kernels.cl: larger than 256 MiB")) << outcome.err;
@@ -167,6 +171,11 @@ TEST(Reference, GeneratedCacheOfAnySize) {
 }
 
 TEST(Reference, EpochOneFromItsPublishedSeedAndSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Two Caches of 264179 Items made at -O0 under the sanitizers take a minute; the epoch
+    // scenario of the battery runs the same code there.
+    GTEST_SKIP() << "values checked in the optimised build";
+#endif
     // Epoch 1's seed and Cache size as published, not as the program computes them.
     const std::array<std::uint8_t, 32> seed = {0x29, 0x0d, 0xec, 0xd9, 0x54, 0x8b, 0x62, 0xa8, 0xd6, 0x03, 0x45,
                                                0xa9, 0x88, 0x38, 0x6f, 0xc8, 0x4b, 0xa6, 0xbc, 0x95, 0x48, 0x40,
@@ -268,38 +277,67 @@ struct FaultyKernel {
     const char* hint;             // text of the hint the report must carry
 };
 
-class FaultyKernels : public StandIn, public ::testing::WithParamInterface<FaultyKernel> {};
+const FaultyKernel kFaultyKernels[] = {
+    {"local_id_index", "across-cache-end", "hint: the first work-group matches"},
+    {"start_index_ignored", "across-cache-end", "startIndex ignored?"},
+    {"start_index_double_counted", "across-cache-end", "startIndex added twice?"},
+    {"result_at_dataset_index", "across-cache-end", "items stored at result[startIndex + i]"},
+    {"no_bounds_check", "across-cache-end", "no bounds check against itemsToDerive?"},
+    {"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?"},
+    {"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?"},
+    {"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?"},
+};
 
-TEST_P(FaultyKernels, FailTheRunThatShowsTheMistakeWithItsHint) {
-    dir.write("faulty.cl", sweeptest::faultyKernel(GetParam().file));
-    const Outcome outcome = sweep({"-s", "faulty.cl", "-k", "Init1", "--timeout", "60"});
-    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
-    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
-    // kernelcheck's own launch cannot see any of these mistakes.
-    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size() >= 1, true);
-    bool kernelcheckPassed = false;
-    for (const std::string& line : linesStarting(outcome.out, "PASS Init1 "))
-        kernelcheckPassed = kernelcheckPassed || contains(line, " kernelcheck-launch ");
-    EXPECT_TRUE(kernelcheckPassed) << outcome.out;
-    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Init1 ");
-    ASSERT_FALSE(failed.empty()) << outcome.out;
-    EXPECT_TRUE(contains(failed.front(), std::string(" ") + GetParam().failingScenario + " ")) << failed.front();
-    EXPECT_TRUE(contains(outcome.out, GetParam().hint)) << outcome.out;
-    EXPECT_EQ(lines(outcome.out).back().rfind("FAIL: ", 0), 0u);
+// The run line of kernel in scenario and the indented lines under it.
+std::string runBlock(const std::string& out, const std::string& kernel, const std::string& scenario) {
+    std::string block;
+    bool inside = false;
+    for (const std::string& line : lines(out)) {
+        const bool runLine = line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0;
+        if (runLine)
+            inside = line.substr(5).rfind(kernel + " ", 0) == 0 && contains(line, " " + scenario + " ");
+        else if (line.rfind("  ", 0) != 0)
+            inside = false;
+        if (inside) block += line + "\n";
+    }
+    return block;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mistakes, FaultyKernels,
-    ::testing::Values(FaultyKernel{"local_id_index", "across-cache-end", "hint: the first work-group matches"},
-                      FaultyKernel{"start_index_ignored", "across-cache-end", "startIndex ignored?"},
-                      FaultyKernel{"start_index_double_counted", "across-cache-end", "startIndex added twice?"},
-                      FaultyKernel{"result_at_dataset_index", "across-cache-end",
-                                   "items stored at result[startIndex + i]"},
-                      FaultyKernel{"no_bounds_check", "across-cache-end", "no bounds check against itemsToDerive?"},
-                      FaultyKernel{"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?"},
-                      FaultyKernel{"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?"},
-                      FaultyKernel{"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?"}),
-    [](const ::testing::TestParamInfo<FaultyKernel>& info) { return std::string(info.param.file); });
+// Every faulty kernel beside the sample's, each under its file's name, in one
+// battery (one test, one process: the Caches and the host's items are made
+// once for all of them).
+TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
+    std::string source = sweeptest::sampleKernels();
+    std::vector<std::string> args = {"-s", "faulty.cl", "--timeout", "60", "-k", "Init1"};
+    for (const FaultyKernel& kernel : kFaultyKernels) {
+        source += sweeptest::renamedKernel(kernel.file, kernel.file);
+        args.push_back("-k");
+        args.push_back(kernel.file);
+    }
+    dir.write("faulty.cl", source);
+    const Outcome outcome = sweep(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 4u) << outcome.out;
+    EXPECT_EQ(lines(outcome.out).back().rfind("FAIL: ", 0), 0u);
+
+    for (const FaultyKernel& faulty : kFaultyKernels) {
+        SCOPED_TRACE(faulty.file);
+        const std::string kernel = faulty.file;
+        // kernelcheck's own launch cannot see any of these mistakes.
+        EXPECT_EQ(runBlock(outcome.out, kernel, "kernelcheck-launch").rfind("PASS ", 0), 0u);
+        const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL " + kernel + " ");
+        ASSERT_FALSE(failed.empty()) << outcome.out;
+        EXPECT_TRUE(contains(failed.front(), std::string(" ") + faulty.failingScenario + " ")) << failed.front();
+        // The hint stands under the failed run, or after the runs naming the kernel and the run.
+        const std::string block = runBlock(outcome.out, kernel, faulty.failingScenario);
+        const std::string lateHint = "hint for " + kernel + " on device 0, " + faulty.failingScenario + ": ";
+        bool found = contains(block, faulty.hint);
+        for (const std::string& line : linesStarting(outcome.out, lateHint))
+            found = found || contains(line, faulty.hint);
+        EXPECT_TRUE(found) << block;
+    }
+}
 
 TEST_F(StandIn, RefusedLaunchFailsItsRunsAndTheOtherKernelStillRuns) {
     std::string source = sweeptest::sampleKernels();
