@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,12 @@ constexpr int kWorkerFd = 3;
 
 // Only async-signal-safe calls between fork and exec: the parent may run other
 // threads (the host reference), whose locks the child must not touch.
-[[noreturn]] void becomeWorker(const char* program, int childFd, char* const argv[]) {
+[[noreturn]] void becomeWorker(const char* program, int childFd, char* const argv[], pid_t parent) {
     setpgid(0, 0);
+    // Outside the terminal's process group a worker would outlive a parent
+    // that is killed, and a hung kernel would spin on: it dies with the parent.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     if (childFd == kWorkerFd) {
         fcntl(childFd, F_SETFD, 0);
     } else if (dup2(childFd, kWorkerFd) < 0) {
@@ -67,6 +72,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program, 
     std::string argument = kWorkerArgument;
     char* argv[] = {programCopy.data(), argument.data(), fdText.data(), nullptr};
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         error = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -74,7 +80,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program, 
         close(fds[1]);
         return nullptr;
     }
-    if (pid == 0) becomeWorker(programCopy.c_str(), fds[1], argv);
+    if (pid == 0) becomeWorker(programCopy.c_str(), fds[1], argv, parent);
     close(fds[1]);
     // Also set by the child, but a signal sent before the child gets there
     // must not reach the parent's group.

@@ -3,12 +3,18 @@
 // OpenCL call of a worker failed in turn (on the fake layer). Whatever goes
 // wrong, no run is ever printed as passing.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -178,6 +184,87 @@ TEST(FakeLayerRoads, ListShowsEveryPlatformAndItsDevicesByTypeWithTheirIndices) 
         runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
     EXPECT_EQ(refused.exitStatus, 2) << testproc::describe(refused);
     EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'Z', ...), or 0 when the process is gone.
+char processState(pid_t pid) {
+    const std::string stat = testproc::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    const std::string list =
+        testproc::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = list.find(' ', at);
+        const std::string number = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!number.empty()) children.push_back(static_cast<pid_t>(std::stol(number)));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return children;
+}
+
+// Kills what a test started, however the test ends.
+class KillOnExit {
+  public:
+    void add(pid_t pid) { pids_.push_back(pid); }
+    ~KillOnExit() {
+        for (pid_t pid : pids_)
+            kill(pid, SIGKILL);
+        for (pid_t pid : pids_)
+            waitpid(pid, nullptr, WNOHANG);
+    }
+
+  private:
+    std::vector<pid_t> pids_;
+};
+
+TEST(WorkerRoads, AWorkerInAHungLaunchDiesWithAKilledParent) {
+    testproc::TempDir dir;
+    dir.write("hang.cl", sweeptest::faultyKernel("never_returns"));
+    KillOnExit started;
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        setenv("OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR, 1);
+        setenv("OCL_ICD_PLATFORM_SORT", "none", 1);
+        const int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        execl(KERNELSWEEP, KERNELSWEEP, "-s", dir.file("hang.cl").c_str(), "-k", "Init1", "--count", "64", "--timeout",
+              "600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    started.add(parent);
+    // The scenario line comes after the build; the launch follows at once.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<pid_t> workers;
+    while (std::chrono::steady_clock::now() < giveUp &&
+           (workers.empty() || !contains(testproc::readFile(dir.file("out")), "scenario "))) {
+        workers = childrenOf(parent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(workers.size(), 1u) << testproc::readFile(dir.file("out"));
+    started.add(workers[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NE(processState(workers[0]), 0);
+    ASSERT_NE(processState(workers[0]), 'Z');
+
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    char state = processState(workers[0]);
+    for (int i = 0; i < 250 && state != 0 && state != 'Z'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state = processState(workers[0]);
+    }
+    EXPECT_TRUE(state == 0 || state == 'Z') << "worker " << workers[0] << " still in state " << state;
 }
 
 }  // namespace
