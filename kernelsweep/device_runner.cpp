@@ -193,7 +193,10 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
         if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
         status = queue_.finish();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (status != CL_SUCCESS) return fail(failedCall("clFinish", status));
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clFinish", status));
+        }
         const double seconds = launchSeconds(event, wall);
         outcome.launchItems.push_back(items);
         outcome.launchSeconds.push_back(seconds);
@@ -202,11 +205,17 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
 
         status = queue_.enqueueReadBuffer(result, CL_TRUE, 0, static_cast<std::size_t>(items) * kItemBytes,
                                           outcome.words.data() + first * kItemWords);
-        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueReadBuffer (items)", status));
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clEnqueueReadBuffer (items)", status));
+        }
         status = queue_.enqueueReadBuffer(result, CL_TRUE, static_cast<std::size_t>(items) * kItemBytes,
                                           plan.guardItems * kItemBytes,
                                           outcome.guard.data() + launch * plan.guardItems * kItemWords);
-        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueReadBuffer (guard zone)", status));
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clEnqueueReadBuffer (guard zone)", status));
+        }
     }
     return outcome;
 }

@@ -38,6 +38,10 @@ class DeviceRunner {
     // called before every step that may take long (upload, each launch).
     RunOutcome run(const RunRequest& request, const std::function<void()>& beforeStep);
 
+    // Whether a run failed where the device may have lost the context (waiting
+    // for a launch, or reading its results): no later run should use it.
+    bool contextInDoubt() const { return contextInDoubt_; }
+
   private:
     DeviceRunner() = default;
     bool uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error);
@@ -52,6 +56,7 @@ class DeviceRunner {
     cl::Buffer cache_;
     std::uint64_t cacheBytes_ = 0;
     std::uint32_t cacheItems_ = 0;
+    bool contextInDoubt_ = false;
 };
 
 }  // namespace kernelsweep

@@ -34,7 +34,9 @@ bool sameCache(const CacheSpec& a, const CacheSpec& b) {
 }  // namespace
 
 struct DeviceSweep::Impl {
-    enum class State { awaitingDevices, awaitingReady, idle, running, dead };
+    // retired: no worker, a fresh one is started when a run is due; dead: no
+    // worker can be had, the device's remaining runs fail.
+    enum class State { awaitingDevices, awaitingReady, idle, running, retired, dead };
 
     struct Slot {
         std::uint32_t deviceSlot = 0;
@@ -118,13 +120,8 @@ struct DeviceSweep::Impl {
             RunOutcome outcome;
             outcome.error = how;
             slot.worker.reset();
-            slot.state = State::dead;
+            slot.state = State::retired;
             deliver(slot, std::move(outcome));
-            std::string error;
-            if (!startWorker(slot, error)) {
-                slot.state = State::dead;
-                slot.deadReason = error;
-            }
             return;
         }
         SetupReport report;
@@ -169,6 +166,18 @@ struct DeviceSweep::Impl {
             // After a failed run the worker may not hold the Cache (its upload
             // may be what failed): the next run carries it again.
             if (!outcome.error.empty()) slot.loadedCache.reset();
+            deliver(slot, std::move(outcome));
+        } else if (type == MessageType::lastOutcome && slot.state == State::running) {
+            // The device may have lost the worker's context: the worker ends,
+            // and the next run gets a fresh one.
+            RunOutcome outcome;
+            if (!decode(frame.payload, outcome)) {
+                slot.worker->kill();
+                return workerLost(slot, "sent a malformed outcome");
+            }
+            slot.worker->reap();
+            slot.worker.reset();
+            slot.state = State::retired;
             deliver(slot, std::move(outcome));
         } else {
             slot.worker->kill();
@@ -227,6 +236,13 @@ struct DeviceSweep::Impl {
     // Sends the slot's next run, or hands back its remaining runs as failed when
     // its worker could not be restarted.
     void dispatch(Slot& slot) {
+        if (slot.state == State::retired && slot.nextRun < runs->size()) {
+            std::string error;
+            if (!startWorker(slot, error)) {
+                slot.state = State::dead;
+                slot.deadReason = error;
+            }
+        }
         while (slot.state == State::dead && slot.nextRun < runs->size()) {
             slot.inFlight = slot.nextRun++;
             RunOutcome outcome;

@@ -95,6 +95,11 @@ int serveParent(ParentLink& link) {
         RunRequest request;
         if (frame.type != static_cast<std::uint32_t>(MessageType::run) || !decode(frame.payload, request)) return 3;
         const RunOutcome outcome = runner->run(request, beforeStep);
+        if (runner->contextInDoubt()) {
+            // A fresh worker makes a fresh context for the next run.
+            link.send(MessageType::lastOutcome, encode(outcome));
+            return 0;
+        }
         linked = linked && link.send(MessageType::outcome, encode(outcome));
     }
     return 0;

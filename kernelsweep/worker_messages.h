@@ -24,6 +24,7 @@ enum class MessageType : std::uint32_t {
     setupFailed = 12,  // SetupReport
     progress = 13,     // no payload: the worker is alive and starts its next step
     outcome = 14,      // RunOutcome
+    lastOutcome = 15,  // RunOutcome, after which the worker ends: its context may be lost
 };
 
 // What a worker needs to build its kernels.

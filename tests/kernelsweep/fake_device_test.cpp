@@ -118,8 +118,9 @@ struct FailureCase {
     const char* function;
     unsigned occurrence;
     cl_int status;
-    SetupFailure failure;     // none: the setup succeeds and the run fails
-    const char* messagePart;  // in the setup message, or in the run's error
+    SetupFailure failure;      // none: the setup succeeds and the run fails
+    const char* messagePart;   // in the setup message, or in the run's error
+    bool freshWorker = false;  // the context may be lost: the next run gets a new worker
 };
 
 const FailureCase kFailures[] = {
@@ -152,11 +153,11 @@ const FailureCase kFailures[] = {
     {"clSetKernelArg", 5, CL_INVALID_ARG_SIZE, SetupFailure::none, "CL_INVALID_ARG_SIZE (-51) from clSetKernelArg"},
     {"clEnqueueNDRangeKernel", 1, CL_INVALID_WORK_GROUP_SIZE, SetupFailure::none,
      "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel"},
-    {"clFinish", 1, CL_OUT_OF_RESOURCES, SetupFailure::none, "CL_OUT_OF_RESOURCES (-5) from clFinish"},
+    {"clFinish", 1, CL_OUT_OF_RESOURCES, SetupFailure::none, "CL_OUT_OF_RESOURCES (-5) from clFinish", true},
     {"clEnqueueReadBuffer", 1, CL_OUT_OF_RESOURCES, SetupFailure::none,
-     "CL_OUT_OF_RESOURCES (-5) from clEnqueueReadBuffer (items)"},
+     "CL_OUT_OF_RESOURCES (-5) from clEnqueueReadBuffer (items)", true},
     {"clEnqueueReadBuffer", 2, CL_OUT_OF_RESOURCES, SetupFailure::none,
-     "CL_OUT_OF_RESOURCES (-5) from clEnqueueReadBuffer (guard zone)"},
+     "CL_OUT_OF_RESOURCES (-5) from clEnqueueReadBuffer (guard zone)", true},
 };
 
 TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
@@ -178,9 +179,19 @@ TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
         EXPECT_NE(failed.error.find(c.messagePart), std::string::npos) << failed.error;
         EXPECT_TRUE(failed.words.empty());
         EXPECT_TRUE(failed.guard.empty());
-        // The worker goes on: the next run on the same worker is whole.
-        EXPECT_EQ(result.at(0, 1).error, "");
-        EXPECT_EQ(result.at(0, 1).words.size(), 64u * 16);
+        unsigned contexts = 0;
+        for (const fakecl::Call& call : fake.log().calls)
+            contexts += call.function == "clCreateContext";
+        if (c.freshWorker) {
+            // A new worker, following the same script, meets the same failure.
+            EXPECT_EQ(contexts, 2u);
+            EXPECT_EQ(result.at(0, 1).error, failed.error);
+        } else {
+            // The worker goes on: the next run on the same worker is whole.
+            EXPECT_EQ(contexts, 1u);
+            EXPECT_EQ(result.at(0, 1).error, "");
+            EXPECT_EQ(result.at(0, 1).words.size(), 64u * 16);
+        }
     }
 }
 
