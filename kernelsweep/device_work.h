@@ -61,14 +61,16 @@ struct KernelFacts {
 
 // The result of one RunSpec on one device.
 struct RunOutcome {
-    std::string error;  // empty, or why the run produced no items: "CL_INVALID_WORK_GROUP_SIZE (-54)",
-                        // "killed by signal 11 (SIGSEGV)", "time limit of 120 s exceeded"; words is then empty
-    std::vector<std::uint32_t>
-        words;  // count*16 Words read back, item i at 16*i (the fill pattern where nothing was written)
-    std::vector<std::uint32_t>
-        guard;                      // the guard zones' Words read back: guardItems*16 per launch, launch after launch
-    std::uint32_t guardItems = 0;   // items in each launch's guard zone (at least one work-group)
-    std::uint32_t fillPattern = 0;  // the Word the result buffer was filled with before each launch
+    // Empty, or why the run produced no items ("CL_INVALID_WORK_GROUP_SIZE (-54)
+    // from clEnqueueNDRangeKernel", "killed by signal 11 (SIGSEGV)", "time limit
+    // of 120 s exceeded"); words and guard are then empty.
+    std::string error;
+    // count*16 Words read back, item i at 16*i (the fill pattern where nothing was written).
+    std::vector<std::uint32_t> words;
+    // The guard zones' Words read back: guardItems*16 per launch, launch after launch.
+    std::vector<std::uint32_t> guard;
+    std::uint32_t guardItems = 0;            // items in each launch's guard zone (at least one work-group)
+    std::uint32_t fillPattern = 0;           // the Word the result buffer was filled with before each launch
     std::vector<std::uint32_t> launchItems;  // items of each launch, in order (they add up to count)
     std::vector<double> launchSeconds;       // each launch's kernel time from its profiling events
     double kernelSeconds = 0;                // the sum of launchSeconds
@@ -128,8 +130,9 @@ class DeviceSweep {
     const std::vector<DeviceInfo>& devices() const;
 
     // Runs every RunSpec, in order, on every device (the devices concurrently).
-    // A run whose worker crashes or exceeds the time limit comes back with error
-    // set, and a fresh worker goes on with the next run. When stop becomes true,
+    // A run whose worker crashes or exceeds the time limit, or whose device may
+    // have lost the context, comes back with error set, and a fresh worker goes
+    // on with the next run. When stop becomes true,
     // no further run starts; runs in progress finish and are handed back.
     // Returns false when stopped before every run had finished.
     bool run(const std::vector<RunSpec>& runs, const CacheSource& caches, const RunCallback& onRun,
