@@ -124,7 +124,7 @@ bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::stri
 }
 
 RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void()>& beforeStep) {
-    const RunSpec& spec = request.spec;
+    const RunSpec& range = request.range;
     RunOutcome outcome;
     outcome.fillPattern = kFillPattern;
     if (request.kernelSlot < facts_.size()) outcome.facts = facts_[request.kernelSlot];
@@ -146,7 +146,7 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
 
     LaunchPlan plan;
     std::string reason;
-    if (!planLaunches(spec.count, spec.localSize, info_.maxAllocBytes, info_.globalMemBytes, cacheBytes_, plan,
+    if (!planLaunches(range.count, range.localSize, info_.maxAllocBytes, info_.globalMemBytes, cacheBytes_, plan,
                       reason)) {
         return fail(reason);
     }
@@ -159,15 +159,15 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
         return fail(failedCall("clCreateBuffer (result of " + std::to_string(bufferBytes) + " bytes)", status));
     }
     const std::vector<std::uint32_t> pattern(static_cast<std::size_t>(plan.bufferItems) * kItemWords, kFillPattern);
-    outcome.words.assign(static_cast<std::size_t>(spec.count) * kItemWords, kFillPattern);
+    outcome.words.assign(static_cast<std::size_t>(range.count) * kItemWords, kFillPattern);
     outcome.guard.assign(static_cast<std::size_t>(plan.launches * plan.guardItems) * kItemWords, kFillPattern);
 
     cl::Kernel& kernel = kernels_[request.kernelSlot];
     for (std::uint64_t launch = 0; launch < plan.launches; ++launch) {
         const std::uint64_t first = launch * plan.itemsPerLaunch;
         const std::uint32_t items =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.itemsPerLaunch, spec.count - first));
-        const std::uint32_t startIndex = spec.start + static_cast<std::uint32_t>(first);
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.itemsPerLaunch, range.count - first));
+        const std::uint32_t startIndex = range.start + static_cast<std::uint32_t>(first);
         const std::size_t usedItems = static_cast<std::size_t>(items) + plan.guardItems;
         beforeStep();
 
@@ -185,11 +185,11 @@ RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void
         }
 
         const std::uint64_t globalSize =
-            (static_cast<std::uint64_t>(items) + spec.localSize - 1) / spec.localSize * spec.localSize;
+            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
         cl::Event event;
         const auto wallStart = std::chrono::steady_clock::now();
         status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
-                                             cl::NDRange(spec.localSize), nullptr, &event);
+                                             cl::NDRange(range.localSize), nullptr, &event);
         if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
         status = queue_.finish();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -251,20 +251,20 @@ struct DeviceSweep::Impl {
         }
         if (slot.state != State::idle || slot.nextRun >= runs->size()) return;
 
-        const RunSpec& spec = (*runs)[slot.nextRun];
+        const RunSpec& wanted = (*runs)[slot.nextRun];
         slot.inFlight = slot.nextRun++;
         RunRequest request;
-        request.spec = spec;
-        const int kernel = kernelSlot(spec.kernel);
+        request.range = wanted;
+        const int kernel = kernelSlot(wanted.kernel);
         if (kernel < 0) {
             RunOutcome outcome;
-            outcome.error = "kernel \"" + spec.kernel + "\" was not created";
+            outcome.error = "kernel \"" + wanted.kernel + "\" was not created";
             return deliver(slot, std::move(outcome));
         }
         request.kernelSlot = static_cast<std::uint32_t>(kernel);
-        if (!slot.loadedCache || !sameCache(*slot.loadedCache, spec.cache)) {
+        if (!slot.loadedCache || !sameCache(*slot.loadedCache, wanted.cache)) {
             request.carriesCache = true;
-            request.cacheBytes = (*caches)(spec.cache);
+            request.cacheBytes = (*caches)(wanted.cache);
         }
         slot.state = State::running;
         slot.deadline = Clock::now() + limit();
@@ -272,7 +272,7 @@ struct DeviceSweep::Impl {
             workerLost(slot, slot.worker->reap());
             return;
         }
-        slot.loadedCache = spec.cache;
+        slot.loadedCache = wanted.cache;
     }
 };
 

@@ -301,7 +301,7 @@ TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
     std::vector<std::size_t> delivered;
     const std::vector<RunSpec> runs(4, kernelcheckLaunch("Init1"));
     const bool finished = device->run(
-        runs, [](const kernelsweep::CacheSpec& spec) -> const std::vector<std::uint8_t>& { return cacheBytes(spec); },
+        runs, [](const kernelsweep::CacheSpec& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
         [&](std::size_t, std::size_t run, kernelsweep::RunOutcome&& outcome) {
             EXPECT_EQ(outcome.error, "");
             delivered.push_back(run);

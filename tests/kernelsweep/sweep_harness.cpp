@@ -12,42 +12,42 @@
 namespace sweeptest {
 
 kernelsweep::CacheSpec testCache(std::uint32_t items) {
-    kernelsweep::CacheSpec spec;
-    spec.items = items;
-    return spec;
+    kernelsweep::CacheSpec made;
+    made.items = items;
+    return made;
 }
 
 kernelsweep::CacheSpec epochCache(std::uint32_t epoch) {
-    kernelsweep::CacheSpec spec;
-    spec.epoch = epoch;
-    spec.items = cachegen::epochCacheItems(epoch);
-    return spec;
+    kernelsweep::CacheSpec made;
+    made.epoch = epoch;
+    made.items = cachegen::epochCacheItems(epoch);
+    return made;
 }
 
 kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSpec& cache, std::uint32_t start,
                            std::uint32_t count, std::uint32_t localSize) {
-    kernelsweep::RunSpec spec;
-    spec.kernel = kernel;
-    spec.scenario = "test";
-    spec.cache = cache;
-    spec.start = start;
-    spec.count = count;
-    spec.localSize = localSize;
-    return spec;
+    kernelsweep::RunSpec run;
+    run.kernel = kernel;
+    run.scenario = "test";
+    run.cache = cache;
+    run.start = start;
+    run.count = count;
+    run.localSize = localSize;
+    return run;
 }
 
-const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& spec) {
+const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& wanted) {
     static std::mutex lock;
     static std::map<std::tuple<bool, std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> made;
     std::lock_guard<std::mutex> hold(lock);
-    const auto key = std::make_tuple(spec.epoch.has_value(), spec.epoch.value_or(0), spec.items);
+    const auto key = std::make_tuple(wanted.epoch.has_value(), wanted.epoch.value_or(0), wanted.items);
     auto found = made.find(key);
     if (found != made.end()) return found->second;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(spec.items) * 64);
-    if (spec.epoch) {
-        cachegen::fillEpochCache(*spec.epoch, bytes.data());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted.items) * 64);
+    if (wanted.epoch) {
+        cachegen::fillEpochCache(*wanted.epoch, bytes.data());
     } else {
-        cachegen::fillGeneratedCache(bytes.data(), spec.items);
+        cachegen::fillGeneratedCache(bytes.data(), wanted.items);
     }
     return made.emplace(key, std::move(bytes)).first->second;
 }
@@ -82,7 +82,7 @@ SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernel
     if (!device) return result;
     result.devices = device->devices();
     result.finished = device->run(
-        runs, [](const kernelsweep::CacheSpec& spec) -> const std::vector<std::uint8_t>& { return cacheBytes(spec); },
+        runs, [](const kernelsweep::CacheSpec& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
         [&](std::size_t slot, std::size_t run, kernelsweep::RunOutcome&& outcome) {
             result.runs.push_back({slot, run, std::move(outcome)});
         });

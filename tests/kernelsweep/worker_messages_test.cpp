@@ -31,14 +31,14 @@ RunOutcome sampleOutcome() {
 
 RunRequest sampleRequest() {
     RunRequest r;
-    r.spec.kernel = "Init2";
-    r.spec.scenario = "epoch 0, last 1024 items";
-    r.spec.cache.epoch = 2047;
-    r.spec.cache.items = 262139;
-    r.spec.start = 0xFFFFFC00u;
-    r.spec.count = 1024;
-    r.spec.localSize = 256;
-    r.spec.pass = 3;
+    r.range.kernel = "Init2";
+    r.range.scenario = "epoch 0, last 1024 items";
+    r.range.cache.epoch = 2047;
+    r.range.cache.items = 262139;
+    r.range.start = 0xFFFFFC00u;
+    r.range.count = 1024;
+    r.range.localSize = 256;
+    r.range.pass = 3;
     r.kernelSlot = 1;
     r.carriesCache = true;
     r.cacheBytes = {0, 255, 17};
@@ -65,22 +65,22 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     const RunRequest request = sampleRequest();
     RunRequest back;
     ASSERT_TRUE(decode(encode(request), back));
-    EXPECT_EQ(back.spec.kernel, "Init2");
-    EXPECT_EQ(back.spec.scenario, request.spec.scenario);
-    EXPECT_EQ(back.spec.cache.epoch, std::optional<std::uint32_t>(2047));
-    EXPECT_EQ(back.spec.cache.items, 262139u);
-    EXPECT_EQ(back.spec.start, 0xFFFFFC00u);
-    EXPECT_EQ(back.spec.count, 1024u);
-    EXPECT_EQ(back.spec.localSize, 256u);
-    EXPECT_EQ(back.spec.pass, 3u);
+    EXPECT_EQ(back.range.kernel, "Init2");
+    EXPECT_EQ(back.range.scenario, request.range.scenario);
+    EXPECT_EQ(back.range.cache.epoch, std::optional<std::uint32_t>(2047));
+    EXPECT_EQ(back.range.cache.items, 262139u);
+    EXPECT_EQ(back.range.start, 0xFFFFFC00u);
+    EXPECT_EQ(back.range.count, 1024u);
+    EXPECT_EQ(back.range.localSize, 256u);
+    EXPECT_EQ(back.range.pass, 3u);
     EXPECT_EQ(back.kernelSlot, 1u);
     EXPECT_TRUE(back.carriesCache);
     EXPECT_EQ(back.cacheBytes, request.cacheBytes);
 
     RunRequest generated = request;
-    generated.spec.cache.epoch.reset();
+    generated.range.cache.epoch.reset();
     ASSERT_TRUE(decode(encode(generated), back));
-    EXPECT_FALSE(back.spec.cache.epoch.has_value());
+    EXPECT_FALSE(back.range.cache.epoch.has_value());
 
     WorkerHello hello;
     hello.selection = {"stand-in", "all", "cpu"};
