@@ -21,7 +21,7 @@ kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSp
                            std::uint32_t count, std::uint32_t localSize = 64);
 
 // The Cache's bytes, made once per process and kept.
-const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec\& cache);
+const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& cache);
 
 // Host reference items start..start+count-1 (16 Words each) over the Cache.
 std::vector<std::uint32_t> reference(const kernelsweep::CacheSpec& cache, std::uint32_t start, std::uint32_t count);
