@@ -80,7 +80,7 @@ std::string hostName() {
 // chose, or a work-group too large, stops the sweep. Returns false after the
 // one-line diagnosis.
 bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
-                  std::FILE* report) {
+                  std::string& notes) {
     for (const DeviceInfo& device : devices) {
         for (const Scenario& scenario : scenarios) {
             if (device.maxWorkGroupSize != 0 && scenario.localSize > device.maxWorkGroupSize) {
@@ -107,7 +107,7 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo
             opencl_host::diagnose("%s: %s", scenario.cache.epoch ? "--epoch" : "--cache-items", sizes.c_str());
             return false;
         }
-        emit(report, "note: scenario " + scenario.name + " left out: " + sizes + "\n");
+        notes += "note: scenario " + scenario.name + " left out: " + sizes + "\n";
     }
     scenarios = kept;
     return true;
@@ -284,7 +284,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     }
 
     std::vector<Scenario> scenarios = planScenarios(options);
-    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), report)) return kExitUsage;
+    std::string notes;
+    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes)) return kExitUsage;
     const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
     if (slices > kMaxPlannedSlices) {
         opencl_host::diagnose(
@@ -298,6 +299,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     emit(report, settingLine(options.source, options.kernels, options.buildOptions));
     for (const DeviceInfo& device : devices->devices())
         emit(report, deviceLine(device));
+    emit(report, notes);
     for (const Scenario& scenario : plan.scenarios)
         emit(report, scenarioLine(scenario));
     std::fflush(report);

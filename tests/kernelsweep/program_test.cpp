@@ -409,6 +409,28 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceRefusal{{"-k", "Init1", "--count", "4294967295", "--repeat", "3000"}, "--repeat: 3000 passes make"},
         DeviceRefusal{{"-p", "nvidia"}, "\"AMD stand-in"}));
 
+TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
+#ifndef KERNELSWEEP_ON_FAKE
+    GTEST_SKIP() << "built without the fake OpenCL layer";
+#else
+    testproc::TempDir dir;
+    dir.write("kernels.cl", sweeptest::sampleKernels());
+    Launch launch;
+    // The fake device allocates at most 32 MiB at once: the large-cache scenario's 64 MiB Cache does not fit.
+    launch.argv = {KERNELSWEEP_ON_FAKE, "-k", "Init1"};
+    launch.env = {{"FAKE_OPENCL_MAX_ALLOC", "33554432"}};
+    launch.workingDirectory = dir.path();
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.out,
+                         "\nnote: scenario large-cache left out: the generated Cache of 1048583 Items takes 67109312 "
+                         "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
+        << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 3u);
+    EXPECT_FALSE(contains(outcome.out, " large-cache generated:")) << "no run of the scenario left out";
+#endif
+}
+
 TEST_F(StandIn, ReportThatCannotBeWrittenIsStatus2) {
     const Outcome full = sweep({"-k", "Init1", "--count", "64"}, kStandIn, "/dev/full");
     EXPECT_EQ(full.exitStatus, 2) << testproc::describe(full);
