@@ -18,6 +18,7 @@ fail() { echo "package check: $*" >&2; exit 1; }
 contents=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$')
 expected="./usr/bin/kernelcheck
 ./usr/bin/kernelsweep
+./usr/libexec/kernelsweep/kernelsweep-isa
 ./usr/share/doc/kernelcheck/README.md
 ./usr/share/doc/kernelcheck/glossary.md
 ./usr/share/doc/kernelcheck/kernels.cl"
@@ -46,4 +47,7 @@ version=$("$work/root/usr/bin/kernelsweep" --version)
 "$work/root/usr/bin/kernelsweep" --start 0 --count 256 >kernelsweep.out 2>kernelsweep.err ||
   fail "kernelsweep from the package ended with status $?: $(cat kernelsweep.out kernelsweep.err)"
 tail -n 1 kernelsweep.out | grep -q '^PASS' || fail "kernelsweep from the package: $(tail -n 3 kernelsweep.out)"
+"$work/root/usr/bin/kernelsweep" --isa gfx900 -k Init1 >isa.out 2>isa.err ||
+  fail "kernelsweep --isa from the package ended with status $?: $(cat isa.err)"
+grep -q '^gfx900 Init1 ' isa.out || fail "kernelsweep --isa from the package: $(cat isa.out isa.err)"
 echo "package check: both programs run from the extracted package; $(wc -l <<<"$contents") files, none of them tests or equipment"
