@@ -70,14 +70,20 @@ std::string sweepVerdict(const std::vector<RunRecord>& records, bool interrupted
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                                  const std::vector<RunRecord>& records, const SweepFacts& facts) {
     Json deviceList = Json::array();
-    for (const DeviceInfo& device : devices)
+    for (std::size_t slot = 0; slot < devices.size(); ++slot) {
+        const DeviceInfo& device = devices[slot];
+        std::vector<RunRecord> ofDevice;
+        for (const RunRecord& record : records)
+            if (record.deviceSlot == slot) ofDevice.push_back(record);
         deviceList.push_back(Json{{"index", device.index},
                                   {"name", device.name},
                                   {"platform", device.platformName},
                                   {"compute_units", device.computeUnits},
                                   {"max_work_group_size", device.maxWorkGroupSize},
                                   {"max_alloc_bytes", device.maxAllocBytes},
-                                  {"global_mem_bytes", device.globalMemBytes}});
+                                  {"global_mem_bytes", device.globalMemBytes},
+                                  {"verdict", sweepVerdict(ofDevice, facts.interrupted)}});
+    }
     Json scenarios = Json::array();
     for (const Scenario& scenario : plan.scenarios)
         scenarios.push_back(Json{{"name", scenario.name},

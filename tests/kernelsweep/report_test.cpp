@@ -183,7 +183,19 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     EXPECT_EQ(failed.at("error"), "CL_INVALID_WORK_GROUP_SIZE (-54)");
     EXPECT_EQ(failed.at("verdict"), "fail");
 
+    EXPECT_EQ(json.at("devices")[0].at("verdict"), "fail");
     EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "pass");
+
+    // With several devices, each has the verdict of its own runs.
+    RunRecord onSecond = failing();
+    onSecond.deviceSlot = 1;
+    DeviceInfo secondDevice = device;
+    secondDevice.index = 4;
+    const nlohmann::ordered_json rig = sweepJson(plan, {device, secondDevice}, {passing(), onSecond}, facts);
+    EXPECT_EQ(rig.at("verdict"), "fail");
+    EXPECT_EQ(rig.at("devices")[0].at("verdict"), "pass");
+    EXPECT_EQ(rig.at("devices")[1].at("verdict"), "fail");
+    EXPECT_EQ(rig.at("runs")[1].at("device_index"), 4);
     facts.interrupted = true;
     EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "interrupted");
 }
