@@ -124,7 +124,7 @@ bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::stri
 }
 
 RunOutcome DeviceRunner::run(const RunRequest& request, const std::function<void()>& beforeStep) {
-    const RunSpec& range = request.range;
+    const RunPart& range = request.range;
     RunOutcome outcome;
     outcome.fillPattern = kFillPattern;
     if (request.kernelSlot < facts_.size()) outcome.facts = facts_[request.kernelSlot];

@@ -27,7 +27,7 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-bool sameCache(const CacheSpec& a, const CacheSpec& b) {
+bool sameCache(const CacheChoice& a, const CacheChoice& b) {
     return a.epoch == b.epoch && a.items == b.items;
 }
 
@@ -45,7 +45,7 @@ struct DeviceSweep::Impl {
         Clock::time_point deadline;
         std::size_t nextRun = 0;
         std::size_t inFlight = 0;
-        std::optional<CacheSpec> loadedCache;
+        std::optional<CacheChoice> loadedCache;
         std::string deadReason;
     };
 
@@ -54,7 +54,7 @@ struct DeviceSweep::Impl {
     std::vector<Slot> slots;
 
     // Set while run() works.
-    const std::vector<RunSpec>* runs = nullptr;
+    const std::vector<RunPart>* runs = nullptr;
     const CacheSource* caches = nullptr;
     const RunCallback* onRun = nullptr;
 
@@ -251,7 +251,7 @@ struct DeviceSweep::Impl {
         }
         if (slot.state != State::idle || slot.nextRun >= runs->size()) return;
 
-        const RunSpec& wanted = (*runs)[slot.nextRun];
+        const RunPart& wanted = (*runs)[slot.nextRun];
         slot.inFlight = slot.nextRun++;
         RunRequest request;
         request.range = wanted;
@@ -317,7 +317,7 @@ std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupFai
     return std::unique_ptr<DeviceSweep>(new DeviceSweep(std::move(impl)));
 }
 
-bool DeviceSweep::run(const std::vector<RunSpec>& runs, const CacheSource& caches, const RunCallback& onRun,
+bool DeviceSweep::run(const std::vector<RunPart>& runs, const CacheSource& caches, const RunCallback& onRun,
                       const std::atomic<bool>* stop) {
     Impl& impl = *impl_;
     impl.runs = &runs;

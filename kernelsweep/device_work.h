@@ -28,7 +28,7 @@
 namespace kernelsweep {
 
 // The Cache a run works on.
-struct CacheSpec {
+struct CacheChoice {
     std::optional<std::uint32_t> epoch;  // the real Cache of this epoch; empty: the generated Cache
     std::uint32_t items = 0;             // Items in the Cache (for an epoch: its Cache's Item count)
 };
@@ -41,10 +41,10 @@ struct DeviceSelection {
 };
 
 // One launch configuration of one kernel over one range.
-struct RunSpec {
+struct RunPart {
     std::string kernel;            // the kernel's name in the program
     std::string scenario;          // the scenario's name, carried through for the report
-    CacheSpec cache;               // the Cache the kernel reads
+    CacheChoice cache;             // the Cache the kernel reads
     std::uint32_t start = 0;       // dataset index of result item 0 (the kernel's startIndex)
     std::uint32_t count = 0;       // items asked for (the kernel's itemsToDerive), >= 1
     std::uint32_t localSize = 64;  // work-group size; the global size is count rounded up to a multiple of it
@@ -59,7 +59,7 @@ struct KernelFacts {
     std::uint64_t maxWorkGroupSize = 0;   // CL_KERNEL_WORK_GROUP_SIZE: the largest local size for this kernel
 };
 
-// The result of one RunSpec on one device.
+// The result of one RunPart on one device.
 struct RunOutcome {
     // Empty, or why the run produced no items ("CL_INVALID_WORK_GROUP_SIZE (-54)
     // from clEnqueueNDRangeKernel", "killed by signal 11 (SIGSEGV)", "time limit
@@ -113,7 +113,7 @@ enum class SetupFailure {
 
 // Gives the bytes of a Cache (Items of 64 bytes). Called on the calling thread of
 // run(); the buffer must stay valid and unchanged until run() returns.
-using CacheSource = std::function<const std::vector<std::uint8_t>&(const CacheSpec&)>;
+using CacheSource = std::function<const std::vector<std::uint8_t>&(const CacheChoice&)>;
 
 // Called once per finished run, on the calling thread of run().
 using RunCallback = std::function<void(std::size_t deviceSlot, std::size_t runIndex, RunOutcome&& outcome)>;
@@ -129,13 +129,13 @@ class DeviceSweep {
     // The devices, in the order of their worker slots.
     const std::vector<DeviceInfo>& devices() const;
 
-    // Runs every RunSpec, in order, on every device (the devices concurrently).
+    // Runs every RunPart, in order, on every device (the devices concurrently).
     // A run whose worker crashes or exceeds the time limit, or whose device may
     // have lost the context, comes back with error set, and a fresh worker goes
     // on with the next run. When stop becomes true,
     // no further run starts; runs in progress finish and are handed back.
     // Returns false when stopped before every run had finished.
-    bool run(const std::vector<RunSpec>& runs, const CacheSource& caches, const RunCallback& onRun,
+    bool run(const std::vector<RunPart>& runs, const CacheSource& caches, const RunCallback& onRun,
              const std::atomic<bool>* stop = nullptr);
 
     ~DeviceSweep();

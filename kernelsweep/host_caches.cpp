@@ -5,7 +5,7 @@
 
 namespace kernelsweep {
 
-void fillHostCache(const CacheSpec& cache, std::vector<std::uint8_t>& blocks) {
+void fillHostCache(const CacheChoice& cache, std::vector<std::uint8_t>& blocks) {
     blocks.assign(std::size_t{cache.items} * cachegen::kItemBytes, 0);
     if (cache.epoch)
         cachegen::fillEpochCache(*cache.epoch, blocks.data());
@@ -13,7 +13,7 @@ void fillHostCache(const CacheSpec& cache, std::vector<std::uint8_t>& blocks) {
         cachegen::fillGeneratedCache(blocks.data(), cache.items);
 }
 
-const std::vector<std::uint8_t>& HostCaches::get(const CacheSpec& cache) {
+const std::vector<std::uint8_t>& HostCaches::get(const CacheChoice& cache) {
     Entry* entry;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -16,13 +16,13 @@ namespace kernelsweep {
 
 // Fills blocks (cache.items * 64 bytes) with the Cache: the generated one
 // (kernelcheck's generator) or the epoch's.
-void fillHostCache(const CacheSpec& cache, std::vector<std::uint8_t>& blocks);
+void fillHostCache(const CacheChoice& cache, std::vector<std::uint8_t>& blocks);
 
 class HostCaches {
   public:
     // The Cache's bytes, made on the first call for it; safe from several
     // threads, and the bytes stay put for the object's life.
-    const std::vector<std::uint8_t>& get(const CacheSpec& cache);
+    const std::vector<std::uint8_t>& get(const CacheChoice& cache);
 
   private:
     using Key = std::pair<std::optional<std::uint32_t>, std::uint32_t>;

@@ -8,7 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json optionalEpoch(const CacheSpec& cache) {
+Json optionalEpoch(const CacheChoice& cache) {
     return cache.epoch ? Json(*cache.epoch) : Json(nullptr);
 }
 

@@ -6,9 +6,9 @@
 
 namespace kernelsweep {
 
-ReferenceFeed::ReferenceFeed(const std::vector<RunSpec>& specs, std::size_t consumers, HostCaches& caches,
+ReferenceFeed::ReferenceFeed(const std::vector<RunPart>& parts, std::size_t consumers, HostCaches& caches,
                              std::uint64_t aheadBytes)
-    : specs_(specs), consumers_(consumers), caches_(caches), aheadBytes_(aheadBytes) {
+    : parts_(parts), consumers_(consumers), caches_(caches), aheadBytes_(aheadBytes) {
     thread_ = std::thread([this] { produce(); });
 }
 
@@ -22,13 +22,13 @@ ReferenceFeed::~ReferenceFeed() {
 }
 
 void ReferenceFeed::produce() {
-    for (std::size_t spec = 0; spec < specs_.size(); ++spec) {
-        const RunSpec& run = specs_[spec];
+    for (std::size_t part = 0; part < parts_.size(); ++part) {
+        const RunPart& run = parts_[part];
         const std::uint64_t bytes = std::uint64_t{run.count} * 64;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] {
-                return stopping_ || storedBytes_ == 0 || storedBytes_ + bytes <= aheadBytes_ || furthestWanted_ > spec;
+                return stopping_ || storedBytes_ == 0 || storedBytes_ + bytes <= aheadBytes_ || furthestWanted_ > part;
             });
             if (stopping_) return;
         }
@@ -39,9 +39,9 @@ void ReferenceFeed::produce() {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stored_[spec] = Stored{std::move(items), 0};
+            stored_[part] = Stored{std::move(items), 0};
             storedBytes_ += bytes;
-            produced_ = spec + 1;
+            produced_ = part + 1;
             itemsDerived_ += run.count;
             secondsDeriving_ += took.count();
         }
@@ -49,19 +49,19 @@ void ReferenceFeed::produce() {
     }
 }
 
-ReferenceItems ReferenceFeed::acquire(std::size_t spec) {
+ReferenceItems ReferenceFeed::acquire(std::size_t part) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (spec + 1 > furthestWanted_) {
-        furthestWanted_ = spec + 1;
+    if (part + 1 > furthestWanted_) {
+        furthestWanted_ = part + 1;
         changed_.notify_all();
     }
-    changed_.wait(lock, [&] { return produced_ > spec; });
-    auto found = stored_.find(spec);
+    changed_.wait(lock, [&] { return produced_ > part; });
+    auto found = stored_.find(part);
     if (found == stored_.end()) {
         // Handed out to every consumer already: a device that reports a slice
         // twice gets it derived again rather than nothing.
         lock.unlock();
-        const RunSpec& run = specs_[spec];
+        const RunPart& run = parts_[part];
         auto again = std::make_shared<std::vector<std::uint32_t>>(std::size_t{run.count} * 16);
         refhash::deriveItemsParallel(caches_.get(run.cache).data(), run.cache.items, run.start, run.count,
                                      again->data());

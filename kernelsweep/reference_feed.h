@@ -23,15 +23,15 @@ using ReferenceItems = std::shared_ptr<const std::vector<std::uint32_t>>;
 
 class ReferenceFeed {
   public:
-    // Starts deriving specs in order; each slice is handed out `consumers` times.
-    ReferenceFeed(const std::vector<RunSpec>& specs, std::size_t consumers, HostCaches& caches,
+    // Starts deriving parts in order; each slice is handed out `consumers` times.
+    ReferenceFeed(const std::vector<RunPart>& parts, std::size_t consumers, HostCaches& caches,
                   std::uint64_t aheadBytes = std::uint64_t{512} << 20);
     ~ReferenceFeed();
     ReferenceFeed(const ReferenceFeed&) = delete;
     ReferenceFeed& operator=(const ReferenceFeed&) = delete;
 
-    // The items of specs[spec] (count * 16 Words), waiting until they are derived.
-    ReferenceItems acquire(std::size_t spec);
+    // The items of parts[part] (count * 16 Words), waiting until they are derived.
+    ReferenceItems acquire(std::size_t part);
 
     // Items derived so far and the time the derivations took.
     std::uint64_t itemsDerived() const;
@@ -40,7 +40,7 @@ class ReferenceFeed {
   private:
     void produce();
 
-    const std::vector<RunSpec>& specs_;
+    const std::vector<RunPart>& parts_;
     const std::size_t consumers_;
     HostCaches& caches_;
     const std::uint64_t aheadBytes_;
@@ -53,8 +53,8 @@ class ReferenceFeed {
     };
     std::map<std::size_t, Stored> stored_;  // derived and not yet handed to every consumer
     std::uint64_t storedBytes_ = 0;
-    std::size_t produced_ = 0;        // specs derived so far (in order)
-    std::size_t furthestWanted_ = 0;  // 1 + the highest spec a consumer waits for
+    std::size_t produced_ = 0;        // parts derived so far (in order)
+    std::size_t furthestWanted_ = 0;  // 1 + the highest part a consumer waits for
     bool stopping_ = false;
     std::uint64_t itemsDerived_ = 0;
     double secondsDeriving_ = 0;

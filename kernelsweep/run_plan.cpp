@@ -14,23 +14,23 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
                 const Scenario& scenario = plan.scenarios[s];
                 const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
                 const std::uint32_t slice = std::max(sliceItems / local, std::uint32_t{1}) * local;
-                PlannedRun run{kernel, s, pass, plan.specs.size(), 0};
+                PlannedRun run{kernel, s, pass, plan.parts.size(), 0};
                 std::uint64_t done = 0;
                 while (done < scenario.count) {
                     const auto count =
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(slice, scenario.count - done));
-                    RunSpec spec;
-                    spec.kernel = kernel;
-                    spec.scenario = scenario.name;
-                    spec.cache = scenario.cache;
-                    spec.start = static_cast<std::uint32_t>(scenario.start + done);
-                    spec.count = count;
-                    spec.localSize = scenario.localSize;
-                    spec.pass = pass;
-                    plan.specs.push_back(spec);
-                    plan.runOfSpec.push_back(plan.runs.size());
+                    RunPart part;
+                    part.kernel = kernel;
+                    part.scenario = scenario.name;
+                    part.cache = scenario.cache;
+                    part.start = static_cast<std::uint32_t>(scenario.start + done);
+                    part.count = count;
+                    part.localSize = scenario.localSize;
+                    part.pass = pass;
+                    plan.parts.push_back(part);
+                    plan.runOfPart.push_back(plan.runs.size());
                     done += count;
-                    ++run.specCount;
+                    ++run.partCount;
                 }
                 plan.runs.push_back(run);
             }
@@ -52,8 +52,8 @@ std::uint64_t countSlices(const std::vector<Scenario>& scenarios, std::size_t ke
 
 std::uint64_t plannedItems(const SweepPlan& plan) {
     std::uint64_t items = 0;
-    for (const RunSpec& spec : plan.specs)
-        items += spec.count;
+    for (const RunPart& part : plan.parts)
+        items += part.count;
     return items;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A sweep's runs: every pass, kernel and scenario, each cut into slices of at
-// most a million items. A slice is one RunSpec for the device side, so the
+// most a million items. A slice is one RunPart for the device side, so the
 // Words read back and the host's reference of one slice are all that is held
 // at a time, whatever the range (up to 2^32 items, 256 GiB of Words).
 
@@ -24,15 +24,15 @@ struct PlannedRun {
     std::string kernel;
     std::size_t scenario = 0;   // index into the plan's scenarios
     unsigned pass = 0;          // 0-based
-    std::size_t firstSpec = 0;  // its slices: specs[firstSpec .. firstSpec + specCount - 1]
-    std::size_t specCount = 0;
+    std::size_t firstPart = 0;  // its slices: parts[firstPart .. firstPart + partCount - 1]
+    std::size_t partCount = 0;
 };
 
 struct SweepPlan {
     std::vector<Scenario> scenarios;
     std::vector<PlannedRun> runs;        // pass by pass, scenario by scenario, kernel by kernel (one upload per Cache)
-    std::vector<RunSpec> specs;          // every slice of every run, in run order
-    std::vector<std::size_t> runOfSpec;  // the run each spec belongs to
+    std::vector<RunPart> parts;          // every slice of every run, in run order
+    std::vector<std::size_t> runOfPart;  // the run each part belongs to
 };
 
 // Plans the runs. sliceItems (>= 1) is rounded down to a multiple of each

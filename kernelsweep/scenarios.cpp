@@ -6,12 +6,12 @@
 namespace kernelsweep {
 namespace {
 
-CacheSpec generatedCache(std::uint32_t items) {
-    return CacheSpec{std::nullopt, items};
+CacheChoice generatedCache(std::uint32_t items) {
+    return CacheChoice{std::nullopt, items};
 }
 
-CacheSpec epochCache(std::uint32_t epoch) {
-    return CacheSpec{epoch, cachegen::epochCacheItems(epoch)};
+CacheChoice epochCache(std::uint32_t epoch) {
+    return CacheChoice{epoch, cachegen::epochCacheItems(epoch)};
 }
 
 }  // namespace
@@ -19,9 +19,9 @@ CacheSpec epochCache(std::uint32_t epoch) {
 std::vector<Scenario> planScenarios(const CommandLine& options) {
     const std::uint32_t local = options.localSize.value_or(kDefaultLocalSize);
     if (!runsBattery(options)) {
-        CacheSpec cache = options.epoch        ? epochCache(*options.epoch)
-                          : options.cacheItems ? generatedCache(*options.cacheItems)
-                                               : generatedCache(cachegen::kGeneratedCacheItems);
+        CacheChoice cache = options.epoch        ? epochCache(*options.epoch)
+                            : options.cacheItems ? generatedCache(*options.cacheItems)
+                                                 : generatedCache(cachegen::kGeneratedCacheItems);
         return {Scenario{"range", "the range asked for", cache, options.start.value_or(0),
                          options.count.value_or(kDefaultRangeCount), local}};
     }
@@ -49,13 +49,13 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
     };
 }
 
-std::string describeCache(const CacheSpec& cache) {
+std::string describeCache(const CacheChoice& cache) {
     std::string items = std::to_string(cache.items) + " Items";
     if (cache.epoch) return "epoch " + std::to_string(*cache.epoch) + " Cache of " + items;
     return "generated Cache of " + items;
 }
 
-std::string cacheToken(const CacheSpec& cache) {
+std::string cacheToken(const CacheChoice& cache) {
     if (cache.epoch) return "epoch" + std::to_string(*cache.epoch) + ":" + std::to_string(cache.items);
     return "generated:" + std::to_string(cache.items);
 }

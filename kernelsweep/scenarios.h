@@ -16,7 +16,7 @@ namespace kernelsweep {
 struct Scenario {
     std::string name;         // short, for run lines and JSON
     std::string purpose;      // what a failure here points at, one line
-    CacheSpec cache;          // the Cache the kernels read
+    CacheChoice cache;        // the Cache the kernels read
     std::uint32_t start = 0;  // first dataset item
     std::uint32_t count = 0;  // items
     std::uint32_t localSize = kDefaultLocalSize;
@@ -31,13 +31,13 @@ constexpr std::uint32_t kLargeGeneratedCacheItems = (1u << 20) + 7;
 std::vector<Scenario> planScenarios(const CommandLine& options);
 
 // The Cache in words: "generated Cache of 12345 Items", "epoch 0 Cache of 262139 Items".
-std::string describeCache(const CacheSpec& cache);
+std::string describeCache(const CacheChoice& cache);
 
 // The Cache in one token for run lines: "generated:12345", "epoch0:262139".
-std::string cacheToken(const CacheSpec& cache);
+std::string cacheToken(const CacheChoice& cache);
 
 // Bytes of the Cache (64 per Item).
-inline std::uint64_t cacheBytes(const CacheSpec& cache) {
+inline std::uint64_t cacheBytes(const CacheChoice& cache) {
     return std::uint64_t{cache.items} * 64;
 }
 

@@ -18,7 +18,7 @@ namespace kernelsweep {
 struct RunDigest {
     unsigned device = 0;
     std::string kernel;
-    CacheSpec cache;
+    CacheChoice cache;
     bool failedToRun = false;  // an error instead of items
     std::uint64_t checked = 0;
     std::uint64_t matching = 0;

@@ -127,14 +127,14 @@ class Sweep {
           repeat_(repeat) {}
 
     // One slice back from one device.
-    void take(std::size_t slot, std::size_t spec, RunOutcome&& outcome) {
-        const RunSpec& slice = plan_.specs[spec];
-        const std::size_t runIndex = plan_.runOfSpec[spec];
+    void take(std::size_t slot, std::size_t part, RunOutcome&& outcome) {
+        const RunPart& slice = plan_.parts[part];
+        const std::size_t runIndex = plan_.runOfPart[part];
         RunRecord& record = open_[{slot, runIndex}];
         record.run = runIndex;
         record.deviceSlot = slot;
         ++record.slicesDone;
-        const ReferenceItems expected = feed_.acquire(spec);
+        const ReferenceItems expected = feed_.acquire(part);
 
         if (!outcome.error.empty()) {
             if (record.error.empty()) record.error = outcome.error;
@@ -147,7 +147,7 @@ class Sweep {
         }
 
         meter_.advance(slice.count);
-        if (record.slicesDone == plan_.runs[runIndex].specCount) finish(slot, runIndex);
+        if (record.slicesDone == plan_.runs[runIndex].partCount) finish(slot, runIndex);
     }
 
     // Runs checked in part when the sweep stopped early, reported as interrupted.
@@ -187,7 +187,7 @@ class Sweep {
     std::size_t unfinishedRuns() const { return open_.size(); }
 
   private:
-    void checkSlice(const RunSpec& slice, const RunOutcome& outcome, const std::vector<std::uint32_t>& expected,
+    void checkSlice(const RunPart& slice, const RunOutcome& outcome, const std::vector<std::uint32_t>& expected,
                     RunRecord& record) {
         ItemTally sliceTally;
         tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally);
@@ -305,13 +305,13 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::fflush(report);
 
     HostCaches caches;
-    ReferenceFeed feed(plan.specs, devices->devices().size(), caches);
+    ReferenceFeed feed(plan.parts, devices->devices().size(), caches);
     ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
     Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
 
     const bool completed = devices->run(
-        plan.specs, [&](const CacheSpec& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
-        [&](std::size_t slot, std::size_t spec, RunOutcome&& outcome) { sweep.take(slot, spec, std::move(outcome)); },
+        plan.parts, [&](const CacheChoice& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
+        [&](std::size_t slot, std::size_t part, RunOutcome&& outcome) { sweep.take(slot, part, std::move(outcome)); },
         &stop);
     // A SIGINT during the last launch leaves nothing unchecked: the sweep then ends as usual.
     const bool interrupted = !completed || sweep.unfinishedRuns() > 0;
@@ -356,8 +356,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 }
 
 int runReference(const CommandLine& options) {
-    CacheSpec cache{std::nullopt, options.cacheItems.value_or(cachegen::kGeneratedCacheItems)};
-    if (options.epoch) cache = CacheSpec{options.epoch, cachegen::epochCacheItems(*options.epoch)};
+    CacheChoice cache{std::nullopt, options.cacheItems.value_or(cachegen::kGeneratedCacheItems)};
+    if (options.epoch) cache = CacheChoice{options.epoch, cachegen::epochCacheItems(*options.epoch)};
     std::vector<std::uint8_t> blocks;
     fillHostCache(cache, blocks);
     std::string reason;

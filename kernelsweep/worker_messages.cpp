@@ -76,7 +76,7 @@ bool decode(const std::string& payload, WorkerHello& hello) {
 
 std::string encode(const RunRequest& request) {
     Writer w;
-    const RunSpec& s = request.range;
+    const RunPart& s = request.range;
     w.text(s.kernel).text(s.scenario).u32(s.cache.epoch.has_value() ? 1 : 0).u32(s.cache.epoch.value_or(0));
     w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.pass);
     w.u32(request.kernelSlot).u32(request.carriesCache ? 1 : 0).bytes(request.cacheBytes);
@@ -85,7 +85,7 @@ std::string encode(const RunRequest& request) {
 
 bool decode(const std::string& payload, RunRequest& request) {
     Reader r(payload);
-    RunSpec& s = request.range;
+    RunPart& s = request.range;
     s.kernel = r.text();
     s.scenario = r.text();
     const bool hasEpoch = r.u32() != 0;

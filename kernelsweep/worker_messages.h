@@ -38,7 +38,7 @@ struct WorkerHello {
 
 // One run, with the Cache's bytes when the worker does not hold that Cache yet.
 struct RunRequest {
-    RunSpec range;
+    RunPart range;
     std::uint32_t kernelSlot = 0;          // the kernel's position in WorkerHello::kernels
     bool carriesCache = false;             // false: the Cache of the previous run is kept
     std::vector<std::uint8_t> cacheBytes;  // the Cache when carriesCache

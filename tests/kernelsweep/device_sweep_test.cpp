@@ -19,7 +19,7 @@
 
 namespace {
 
-using kernelsweep::RunSpec;
+using kernelsweep::RunPart;
 using kernelsweep::SetupFailure;
 using namespace sweeptest;
 
@@ -49,18 +49,18 @@ class WorkerEnvironment {
 };
 
 // The ranges that show kernelcheck's blind spots.
-RunSpec kernelcheckLaunch(const std::string& kernel) {
+RunPart kernelcheckLaunch(const std::string& kernel) {
     return runOf(kernel, testCache(), 0, 64);
 }
-RunSpec acrossCacheEnd(const std::string& kernel) {
+RunPart acrossCacheEnd(const std::string& kernel) {
     return runOf(kernel, testCache(), 10265, 4161);
 }
-RunSpec epochZeroEnd(const std::string& kernel) {
+RunPart epochZeroEnd(const std::string& kernel) {
     return runOf(kernel, epochCache(0), cachegen::epochDatasetItems(0) - 1024, 1024);
 }
 
 TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
-    std::vector<RunSpec> runs;
+    std::vector<RunPart> runs;
     for (const char* kernel : {"Init1", "Init2"}) {
         runs.push_back(kernelcheckLaunch(kernel));
         runs.push_back(acrossCacheEnd(kernel));
@@ -96,30 +96,30 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
 // the range chosen for it; check() judges that range's read-back.
 struct FaultCase {
     const char* file;
-    RunSpec (*range)(const std::string& kernel);
-    void (*check)(const kernelsweep::RunOutcome& outcome, const RunSpec& run);
+    RunPart (*range)(const std::string& kernel);
+    void (*check)(const kernelsweep::RunOutcome& outcome, const RunPart& run);
 };
 
-void laterGroupsUnwritten(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void laterGroupsUnwritten(const kernelsweep::RunOutcome& o, const RunPart& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.matching, 64u);  // the first group's items, written by every group
     EXPECT_EQ(t.unwritten, run.count - 64);
 }
 
-void shiftedBy(const kernelsweep::RunOutcome& o, const RunSpec& run, std::uint32_t shiftedStart) {
+void shiftedBy(const kernelsweep::RunOutcome& o, const RunPart& run, std::uint32_t shiftedStart) {
     EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).matching, 0u);
     EXPECT_EQ(tally(o, reference(run.cache, shiftedStart, run.count)).matching, run.count);
 }
 
-void derivedFromZero(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void derivedFromZero(const kernelsweep::RunOutcome& o, const RunPart& run) {
     shiftedBy(o, run, 0);
 }
 
-void derivedFromTwiceStart(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void derivedFromTwiceStart(const kernelsweep::RunOutcome& o, const RunPart& run) {
     shiftedBy(o, run, 2 * run.start);
 }
 
-void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunPart& run) {
     // The writes land far past the buffer: in other memory of the worker,
     // which may kill it. Either way no item of the range is written.
     if (!o.error.empty()) {
@@ -129,7 +129,7 @@ void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunSpec& run
     EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).unwritten, run.count);
 }
 
-void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunPart& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.matching, run.count);
     // 4161 items are 65 groups of 64 with 63 spare work-items in the last.
@@ -138,7 +138,7 @@ void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunSpec
     EXPECT_EQ(itemAt(o.guard, 0), beyond);
 }
 
-void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunPart& run) {
     ASSERT_EQ(o.error, "");
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     const std::uint32_t before = run.cache.items - run.start;
@@ -147,7 +147,7 @@ void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunSpec
     EXPECT_GE(t.differing.front(), before);
 }
 
-void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunPart& run) {
     const std::vector<std::uint32_t> expected = reference(run.cache, run.start, run.count);
     const ItemTally t = tally(o, expected);
     EXPECT_EQ(t.unwritten, run.count - 4096);
@@ -159,7 +159,7 @@ void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunS
     EXPECT_GE(t.matching, 4096u - (run.count - 4096));
 }
 
-void everyItemDiffers(const kernelsweep::RunOutcome& o, const RunSpec& run) {
+void everyItemDiffers(const kernelsweep::RunOutcome& o, const RunPart& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.differing.size(), run.count);
 }
@@ -178,7 +178,7 @@ const FaultCase kFaults[] = {
 TEST(DeviceSweep, FaultyKernelsPassKernelchecksLaunchAndShowTheirMistakeElsewhere) {
     for (const FaultCase& fault : kFaults) {
         SCOPED_TRACE(fault.file);
-        const std::vector<RunSpec> runs = {kernelcheckLaunch("Init1"), fault.range("Init1")};
+        const std::vector<RunPart> runs = {kernelcheckLaunch("Init1"), fault.range("Init1")};
         const SweepResult result = sweep(setupFor(faultyKernel(fault.file), {"Init1"}), runs);
         ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
 
@@ -194,7 +194,7 @@ TEST(DeviceSweep, FaultyKernelsPassKernelchecksLaunchAndShowTheirMistakeElsewher
 
 TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
     // Init2 requires work-groups of 64.
-    const std::vector<RunSpec> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
+    const std::vector<RunPart> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
     const SweepResult result = sweep(setupFor(sampleKernels(), {"Init1", "Init2"}), runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     EXPECT_EQ(result.at(0, 0).error, "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel");
@@ -212,7 +212,7 @@ TEST(DeviceSweep, CrashedOrHungWorkerFailsItsRunAndAFreshWorkerTakesTheRest) {
         setupFor(sampleKernels() + renamedKernel("crashes_worker", "Crash") + renamedKernel("never_returns", "Hang"),
                  {"Init1", "Crash", "Hang"});
     setup.timeoutSeconds = 3;
-    const std::vector<RunSpec> runs = {kernelcheckLaunch("Init1"), kernelcheckLaunch("Crash"),
+    const std::vector<RunPart> runs = {kernelcheckLaunch("Init1"), kernelcheckLaunch("Crash"),
                                        kernelcheckLaunch("Init1"), kernelcheckLaunch("Hang"), acrossCacheEnd("Init1")};
     const SweepResult result = sweep(setup, runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
@@ -299,9 +299,10 @@ TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
     ASSERT_TRUE(device);
     std::atomic<bool> stop{false};
     std::vector<std::size_t> delivered;
-    const std::vector<RunSpec> runs(4, kernelcheckLaunch("Init1"));
+    const std::vector<RunPart> runs(4, kernelcheckLaunch("Init1"));
     const bool finished = device->run(
-        runs, [](const kernelsweep::CacheSpec& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
+        runs,
+        [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
         [&](std::size_t, std::size_t run, kernelsweep::RunOutcome&& outcome) {
             EXPECT_EQ(outcome.error, "");
             delivered.push_back(run);
@@ -320,7 +321,7 @@ TEST(DeviceSweep, EveryDeviceRunsEveryRunInItsOwnWorker) {
     const WorkerEnvironment twoDevices{{"POCL_DEVICES", "pthread pthread"}};
     kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1", "Init2"});
     setup.selection.device = "all";
-    const std::vector<RunSpec> runs = {kernelcheckLaunch("Init2"), acrossCacheEnd("Init1")};
+    const std::vector<RunPart> runs = {kernelcheckLaunch("Init2"), acrossCacheEnd("Init1")};
     const SweepResult result = sweep(setup, runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     ASSERT_EQ(result.devices.size(), 2u);
@@ -342,7 +343,7 @@ TEST(DeviceSweep, AnUnstableDeviceFailsAloneAndTheOthersStillPass) {
     const WorkerEnvironment unstableSecond{{"POCL_DEVICES", "pthread pthread"}, {"STANDIN_CORRUPT_READS", "1"}};
     kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1"});
     setup.selection.device = "all";
-    const RunSpec run = acrossCacheEnd("Init1");
+    const RunPart run = acrossCacheEnd("Init1");
     const SweepResult result = sweep(setup, {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     ASSERT_EQ(result.devices.size(), 2u);

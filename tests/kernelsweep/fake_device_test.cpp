@@ -14,7 +14,7 @@
 
 namespace {
 
-using kernelsweep::RunSpec;
+using kernelsweep::RunPart;
 using kernelsweep::SetupFailure;
 using namespace sweeptest;
 
@@ -51,7 +51,7 @@ kernelsweep::SweepSetup fakeSetup() {
 
 TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
     const FakeLayer fake(amdScript());
-    const RunSpec run = runOf("Init1", testCache(), 10265, 4161);
+    const RunPart run = runOf("Init1", testCache(), 10265, 4161);
     const SweepResult result = sweep(fakeSetup(), {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     const kernelsweep::RunOutcome& outcome = result.at(0, 0);
@@ -80,7 +80,7 @@ TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
 TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     // 64 KiB allocations hold 1024 items: 960 for items, 64 for the guard.
     const FakeLayer fake(amdScript(), "65536");
-    const RunSpec run = runOf("Init1", testCache(), 10265, 4161);
+    const RunPart run = runOf("Init1", testCache(), 10265, 4161);
     const SweepResult result = sweep(fakeSetup(), {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     const kernelsweep::RunOutcome& outcome = result.at(0, 0);
@@ -166,7 +166,7 @@ TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
         fakecl::Script script = amdScript();
         script.failures.push_back({c.function, c.occurrence, c.status});
         const FakeLayer fake(script);
-        const RunSpec run = runOf("Init1", testCache(), 0, 64);
+        const RunPart run = runOf("Init1", testCache(), 0, 64);
         const SweepResult result = sweep(fakeSetup(), {run, run});
         EXPECT_EQ(result.failure, c.failure) << result.message;
         if (c.failure != SetupFailure::none) {
@@ -221,7 +221,7 @@ TEST(FakeDeviceSweep, SelectionsNameThePlatformTypeAndDevicesOfTheWorkers) {
         SCOPED_TRACE(c.selection.platform + " / " + c.selection.device + " / " + c.selection.type);
         kernelsweep::SweepSetup setup = fakeSetup();
         setup.selection = c.selection;
-        const RunSpec run = runOf("Init2", testCache(), 0, 64);
+        const RunPart run = runOf("Init2", testCache(), 0, 64);
         const SweepResult result = sweep(setup, {run});
         ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
         ASSERT_EQ(result.devices.size(), c.indices.size());

@@ -18,41 +18,41 @@
 namespace kernelsweep {
 namespace {
 
-RunSpec specOf(std::uint32_t start, std::uint32_t count, std::uint32_t cacheItems = 12345) {
-    RunSpec spec;
-    spec.cache = CacheSpec{std::nullopt, cacheItems};
-    spec.start = start;
-    spec.count = count;
-    return spec;
+RunPart partOf(std::uint32_t start, std::uint32_t count, std::uint32_t cacheItems = 12345) {
+    RunPart part;
+    part.cache = CacheChoice{std::nullopt, cacheItems};
+    part.start = start;
+    part.count = count;
+    return part;
 }
 
-std::vector<std::uint32_t> derivedOneByOne(const RunSpec& spec) {
+std::vector<std::uint32_t> derivedOneByOne(const RunPart& part) {
     std::vector<std::uint8_t> cache;
-    fillHostCache(spec.cache, cache);
-    std::vector<std::uint32_t> items(std::size_t{spec.count} * 16);
-    for (std::uint32_t i = 0; i < spec.count; ++i)
-        refhash::deriveItem(cache.data(), spec.cache.items, spec.start + i, &items[std::size_t{i} * 16]);
+    fillHostCache(part.cache, cache);
+    std::vector<std::uint32_t> items(std::size_t{part.count} * 16);
+    for (std::uint32_t i = 0; i < part.count; ++i)
+        refhash::deriveItem(cache.data(), part.cache.items, part.start + i, &items[std::size_t{i} * 16]);
     return items;
 }
 
 TEST(ReferenceFeed, EveryConsumerGetsEverySliceInAnyOrder) {
     // Two Caches, slices crossing a Cache's end, and a budget smaller than one slice:
     // a consumer far ahead of the other must still be served.
-    const std::vector<RunSpec> specs = {specOf(0, 64), specOf(12300, 100), specOf(5, 33, 777), specOf(900, 300, 777)};
+    const std::vector<RunPart> parts = {partOf(0, 64), partOf(12300, 100), partOf(5, 33, 777), partOf(900, 300, 777)};
     HostCaches caches;
-    ReferenceFeed feed(specs, 2, caches, /*aheadBytes=*/1024);
+    ReferenceFeed feed(parts, 2, caches, /*aheadBytes=*/1024);
 
-    std::vector<std::vector<std::uint32_t>> fast(specs.size()), slow(specs.size());
+    std::vector<std::vector<std::uint32_t>> fast(parts.size()), slow(parts.size());
     std::thread ahead([&] {
-        for (std::size_t i = specs.size(); i-- > 0;)
+        for (std::size_t i = parts.size(); i-- > 0;)
             fast[i] = *feed.acquire(i);  // last slice first
     });
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < parts.size(); ++i)
         slow[i] = *feed.acquire(i);
     ahead.join();
 
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const std::vector<std::uint32_t> want = derivedOneByOne(specs[i]);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<std::uint32_t> want = derivedOneByOne(parts[i]);
         EXPECT_EQ(fast[i], want) << "slice " << i;
         EXPECT_EQ(slow[i], want) << "slice " << i;
     }
@@ -62,12 +62,12 @@ TEST(ReferenceFeed, EveryConsumerGetsEverySliceInAnyOrder) {
 
 TEST(HostCaches, GeneratedCacheIsKernelchecksAndMadeOnce) {
     HostCaches caches;
-    const std::vector<std::uint8_t>& first = caches.get(CacheSpec{std::nullopt, 12345});
+    const std::vector<std::uint8_t>& first = caches.get(CacheChoice{std::nullopt, 12345});
     std::vector<std::uint8_t> direct(12345 * 64);
     cachegen::fillGeneratedCache(direct.data(), 12345);
     EXPECT_EQ(first, direct);
-    EXPECT_EQ(&caches.get(CacheSpec{std::nullopt, 12345}), &first);
-    EXPECT_NE(&caches.get(CacheSpec{std::nullopt, 100}), &first);
+    EXPECT_EQ(&caches.get(CacheChoice{std::nullopt, 12345}), &first);
+    EXPECT_NE(&caches.get(CacheChoice{std::nullopt, 100}), &first);
 }
 
 std::string listing(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t start,
@@ -99,7 +99,7 @@ std::string expectedLine(const std::vector<std::uint8_t>& cache, std::uint32_t i
 
 TEST(ReferenceListing, OneLinePerItemAcrossBlocks) {
     std::vector<std::uint8_t> cache;
-    fillHostCache(CacheSpec{std::nullopt, 12345}, cache);
+    fillHostCache(CacheChoice{std::nullopt, 12345}, cache);
     struct Range {
         std::uint32_t start, count;
     };
@@ -126,7 +126,7 @@ TEST(ReferenceListing, FullDeviceIsAFailureWithItsReason) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::vector<std::uint8_t> cache;
-    fillHostCache(CacheSpec{std::nullopt, 100}, cache);
+    fillHostCache(CacheChoice{std::nullopt, 100}, cache);
     for (std::uint32_t count : {1u, 200000u}) {  // caught by the final flush; caught by a write
         std::string reason;
         EXPECT_FALSE(writeReferenceLines(full, cache, 100, 0, count, reason)) << count;

@@ -17,8 +17,8 @@ class Report : public ::testing::Test {
   protected:
     Report() {
         std::vector<Scenario> scenarios = {
-            Scenario{"across-cache-end", "", CacheSpec{std::nullopt, 12345}, 10265, 4161, 64},
-            Scenario{"epoch0-tail", "", CacheSpec{0u, 262139}, 16776162, 1024, 64}};
+            Scenario{"across-cache-end", "", CacheChoice{std::nullopt, 12345}, 10265, 4161, 64},
+            Scenario{"epoch0-tail", "", CacheChoice{0u, 262139}, 16776162, 1024, 64}};
         plan = planSweep(scenarios, {"Init1"}, 1);
         device.index = 3;
         device.name = "Tahiti";

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneRange{{"--epoch", "1", "--start", "100", "--count", "9"}, 1u, 264179, 100, 9, 64}));
 
 Scenario rangeOf(std::uint32_t start, std::uint32_t count, std::uint32_t local) {
-    return Scenario{"range", "", CacheSpec{std::nullopt, 12345}, start, count, local};
+    return Scenario{"range", "", CacheChoice{std::nullopt, 12345}, start, count, local};
 }
 
 struct Slicing {
@@ -105,19 +105,19 @@ TEST_P(Slices, CoverTheRangeInWholeWorkGroups) {
     const Slicing& c = GetParam();
     const SweepPlan plan = planSweep({rangeOf(c.start, c.count, c.local)}, {"K"}, 1, c.sliceItems);
     ASSERT_EQ(plan.runs.size(), 1u);
-    ASSERT_EQ(plan.specs.size(), c.slices);
-    EXPECT_EQ(plan.runs[0].specCount, c.slices);
+    ASSERT_EQ(plan.parts.size(), c.slices);
+    EXPECT_EQ(plan.runs[0].partCount, c.slices);
     std::uint64_t next = c.start;
-    for (std::size_t i = 0; i < plan.specs.size(); ++i) {
-        const RunSpec& spec = plan.specs[i];
-        EXPECT_EQ(spec.start, next) << "slice " << i;
-        EXPECT_GE(spec.count, 1u);
-        if (i + 1 < plan.specs.size()) {
-            EXPECT_EQ(spec.count % c.local, 0u) << "slice " << i;
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const RunPart& part = plan.parts[i];
+        EXPECT_EQ(part.start, next) << "slice " << i;
+        EXPECT_GE(part.count, 1u);
+        if (i + 1 < plan.parts.size()) {
+            EXPECT_EQ(part.count % c.local, 0u) << "slice " << i;
         }
-        EXPECT_EQ(spec.localSize, c.local);
-        EXPECT_EQ(plan.runOfSpec[i], 0u);
-        next += spec.count;
+        EXPECT_EQ(part.localSize, c.local);
+        EXPECT_EQ(plan.runOfPart[i], 0u);
+        next += part.count;
     }
     EXPECT_EQ(next, std::uint64_t{c.start} + c.count);
     EXPECT_EQ(plannedItems(plan), c.count);
@@ -142,14 +142,14 @@ TEST(SweepPlan, PassesThenScenariosThenKernels) {
         EXPECT_EQ(plan.runs[i].kernel, kernels[i]) << i;
         EXPECT_EQ(plan.runs[i].scenario, scenarios[i]) << i;
         EXPECT_EQ(plan.runs[i].pass, i / 4) << i;
-        for (std::size_t s = 0; s < plan.runs[i].specCount; ++s) {
-            const std::size_t spec = plan.runs[i].firstSpec + s;
-            EXPECT_EQ(plan.runOfSpec[spec], i);
-            EXPECT_EQ(plan.specs[spec].kernel, kernels[i]);
-            EXPECT_EQ(plan.specs[spec].pass, i / 4);
+        for (std::size_t s = 0; s < plan.runs[i].partCount; ++s) {
+            const std::size_t part = plan.runs[i].firstPart + s;
+            EXPECT_EQ(plan.runOfPart[part], i);
+            EXPECT_EQ(plan.parts[part].kernel, kernels[i]);
+            EXPECT_EQ(plan.parts[part].pass, i / 4);
         }
     }
-    EXPECT_EQ(plan.runs[2].specCount, 2u) << "200 items in slices of 128";
+    EXPECT_EQ(plan.runs[2].partCount, 2u) << "200 items in slices of 128";
     EXPECT_EQ(plannedItems(plan), 2u * 2u * (10u + 200u));
 }
 

@@ -11,22 +11,22 @@
 
 namespace sweeptest {
 
-kernelsweep::CacheSpec testCache(std::uint32_t items) {
-    kernelsweep::CacheSpec made;
+kernelsweep::CacheChoice testCache(std::uint32_t items) {
+    kernelsweep::CacheChoice made;
     made.items = items;
     return made;
 }
 
-kernelsweep::CacheSpec epochCache(std::uint32_t epoch) {
-    kernelsweep::CacheSpec made;
+kernelsweep::CacheChoice epochCache(std::uint32_t epoch) {
+    kernelsweep::CacheChoice made;
     made.epoch = epoch;
     made.items = cachegen::epochCacheItems(epoch);
     return made;
 }
 
-kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSpec& cache, std::uint32_t start,
+kernelsweep::RunPart runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
                            std::uint32_t count, std::uint32_t localSize) {
-    kernelsweep::RunSpec run;
+    kernelsweep::RunPart run;
     run.kernel = kernel;
     run.scenario = "test";
     run.cache = cache;
@@ -36,7 +36,7 @@ kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSp
     return run;
 }
 
-const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& wanted) {
+const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheChoice& wanted) {
     static std::mutex lock;
     static std::map<std::tuple<bool, std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> made;
     std::lock_guard<std::mutex> hold(lock);
@@ -52,7 +52,7 @@ const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& wanted
     return made.emplace(key, std::move(bytes)).first->second;
 }
 
-std::vector<std::uint32_t> reference(const kernelsweep::CacheSpec& cache, std::uint32_t start, std::uint32_t count) {
+std::vector<std::uint32_t> reference(const kernelsweep::CacheChoice& cache, std::uint32_t start, std::uint32_t count) {
     const std::vector<std::uint8_t>& bytes = cacheBytes(cache);
     std::vector<std::uint32_t> items(static_cast<std::size_t>(count) * 16);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -76,13 +76,14 @@ kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<st
     return setup;
 }
 
-SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunSpec>& runs) {
+SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunPart>& runs) {
     SweepResult result;
     auto device = kernelsweep::DeviceSweep::open(setup, result.failure, result.message, result.buildLog);
     if (!device) return result;
     result.devices = device->devices();
     result.finished = device->run(
-        runs, [](const kernelsweep::CacheSpec& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
+        runs,
+        [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
         [&](std::size_t slot, std::size_t run, kernelsweep::RunOutcome&& outcome) {
             result.runs.push_back({slot, run, std::move(outcome)});
         });

@@ -13,18 +13,18 @@
 namespace sweeptest {
 
 // The generated Cache of kernelcheck, and the epoch 0 Cache.
-kernelsweep::CacheSpec testCache(std::uint32_t items = 12345);
-kernelsweep::CacheSpec epochCache(std::uint32_t epoch);
+kernelsweep::CacheChoice testCache(std::uint32_t items = 12345);
+kernelsweep::CacheChoice epochCache(std::uint32_t epoch);
 
 // A run of kernel over start..start+count-1 at localSize.
-kernelsweep::RunSpec runOf(const std::string& kernel, const kernelsweep::CacheSpec& cache, std::uint32_t start,
+kernelsweep::RunPart runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
                            std::uint32_t count, std::uint32_t localSize = 64);
 
 // The Cache's bytes, made once per process and kept.
-const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheSpec& cache);
+const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheChoice& cache);
 
 // Host reference items start..start+count-1 (16 Words each) over the Cache.
-std::vector<std::uint32_t> reference(const kernelsweep::CacheSpec& cache, std::uint32_t start, std::uint32_t count);
+std::vector<std::uint32_t> reference(const kernelsweep::CacheChoice& cache, std::uint32_t start, std::uint32_t count);
 
 struct DeviceRun {
     std::size_t slot = 0;
@@ -47,7 +47,7 @@ struct SweepResult {
 kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<std::string>& kernels);
 
 // Opens the sweep and runs every run on every device.
-SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunSpec>& runs);
+SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunPart>& runs);
 
 // How the items read back compare with the reference.
 struct ItemTally {

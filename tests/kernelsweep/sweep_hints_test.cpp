@@ -18,7 +18,7 @@ RunDigest digest(unsigned device, const char* kernel, std::optional<std::uint32_
     RunDigest run;
     run.device = device;
     run.kernel = kernel;
-    run.cache = CacheSpec{epoch, items};
+    run.cache = CacheChoice{epoch, items};
     run.failedToRun = result == Result::error;
     run.checked = result == Result::error ? 0 : 1024;
     run.matching = result == Result::pass ? 1024 : result == Result::someWrong ? 1020 : 0;
