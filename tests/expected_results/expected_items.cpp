@@ -51,4 +51,15 @@ std::string reportText(const std::array<const std::vector<std::uint32_t>*, 3>& r
     return text;
 }
 
+std::string referenceLine(const std::vector<std::uint8_t>& cache, std::uint32_t itemCount, std::uint32_t index) {
+    const std::vector<std::uint32_t> words = datasetItems(cache, itemCount, index, 1);
+    std::string line = std::to_string(index) + ":";
+    for (std::uint32_t word : words) {
+        char hex[10];
+        std::snprintf(hex, sizeof hex, " %08X", word);
+        line += hex;
+    }
+    return line;
+}
+
 }  // namespace expected

@@ -26,6 +26,10 @@ std::vector<std::uint32_t> datasetItems(const std::vector<std::uint8_t>& cache, 
 // Items 0..63 of the tool's Cache: the reference row of every report.
 const std::vector<std::uint32_t>& referenceRow();
 
+// Item index of `cache` as kernelsweep --reference prints it, without the line
+// feed: "<index>:" then the 16 Words, each as " %08X".
+std::string referenceLine(const std::vector<std::uint8_t>& cache, std::uint32_t itemCount, std::uint32_t index);
+
 // The report's 64 blocks for three rows of 64 items of 16 Words each (row 0
 // first), without the lines the tool prints before and after it.
 std::string reportText(const std::array<const std::vector<std::uint32_t>*, 3>& rows);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cachegen/generated_cache.h"
+#include "expected_items.h"
 #include "kernelsweep/host_caches.h"
 #include "kernelsweep/progress_meter.h"
 #include "kernelsweep/reference_feed.h"
@@ -86,15 +87,7 @@ std::string listing(const std::vector<std::uint8_t>& cache, std::uint32_t items,
 }
 
 std::string expectedLine(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t index) {
-    std::uint32_t words[16];
-    refhash::deriveItem(cache.data(), items, index, words);
-    std::string line = std::to_string(index) + ":";
-    for (std::uint32_t word : words) {
-        char hex[10];
-        std::snprintf(hex, sizeof hex, " %08X", word);
-        line += hex;
-    }
-    return line + "\n";
+    return expected::referenceLine(cache, items, index) + "\n";
 }
 
 TEST(ReferenceListing, OneLinePerItemAcrossBlocks) {

@@ -21,6 +21,7 @@
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 #include "child_process.h"
+#include "expected_items.h"
 #include "kernel_sources.h"
 #include "refhash/dataset_item.h"
 #include "temp_dir.h"
@@ -68,15 +69,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 std::string itemLine(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t index) {
-    std::uint32_t words[16];
-    refhash::deriveItem(cache.data(), items, index, words);
-    std::string line = std::to_string(index) + ":";
-    for (std::uint32_t word : words) {
-        char hex[10];
-        std::snprintf(hex, sizeof hex, " %08X", word);
-        line += hex;
-    }
-    return line;
+    return expected::referenceLine(cache, items, index);
 }
 
 // ---- The command line, without any device ----
