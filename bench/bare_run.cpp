@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+#include "kernelcheck/kernel_contract.h"
 #include "opencl_host/platform_choice.h"
 
 using namespace kernelcheck;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+#include "kernelcheck/kernel_contract.h"
 
 using namespace kernelcheck;
 

@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_cache.h"
-#include "kernelcheck/report.h"
-#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+#include "kernelcheck/kernel_contract.h"
+#include "kernelcheck/report.h"
 
 using namespace kernelcheck;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct TimeRatio {
-    std::string subject;   // the case whose cost is asked for
-    std::string baseline;  // the case it is measured against
-    std::string meaning;   // one line telling the reader what the ratio says
+    std::string subject;     // the case whose cost is asked for
+    std::string baseline;    // the case it is measured against
+    std::string meaning;     // one line telling the reader what the ratio says
     bool wallClock = false;  // compare real (wall-clock) times: for cases that keep several threads busy
 };
 

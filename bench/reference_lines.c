@@ -17,11 +17,10 @@
 #define FNV_PRIME 0x01000193u
 
 static const uint64_t round_constants[24] = {
-    0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808Aull, 0x8000000080008000ull,
-    0x000000000000808Bull, 0x0000000080000001ull, 0x8000000080008081ull, 0x8000000000008009ull,
-    0x000000000000008Aull, 0x0000000000000088ull, 0x0000000080008009ull, 0x000000008000000Aull,
-    0x000000008000808Bull, 0x800000000000008Bull, 0x8000000000008089ull, 0x8000000000008003ull,
-    0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800Aull, 0x800000008000000Aull,
+    0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808Aull, 0x8000000080008000ull, 0x000000000000808Bull,
+    0x0000000080000001ull, 0x8000000080008081ull, 0x8000000000008009ull, 0x000000000000008Aull, 0x0000000000000088ull,
+    0x0000000080008009ull, 0x000000008000000Aull, 0x000000008000808Bull, 0x800000000000008Bull, 0x8000000000008089ull,
+    0x8000000000008003ull, 0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800Aull, 0x800000008000000Aull,
     0x8000000080008081ull, 0x8000000000008080ull, 0x0000000080000001ull, 0x8000000080008008ull,
 };
 
@@ -29,16 +28,22 @@ static const uint64_t round_constants[24] = {
 static const unsigned rotations[25] = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
                                        25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
 
-static uint64_t rotl(uint64_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (64 - n)); }
+static uint64_t rotl(uint64_t v, unsigned n) {
+    return n == 0 ? v : (v << n) | (v >> (64 - n));
+}
 
 static void keccak_f(uint64_t a[25]) {
     for (int round = 0; round < 24; ++round) {
         uint64_t c[5], d[5], b[25];
-        for (int x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
-        for (int x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ rotl(c[(x + 1) % 5], 1);
-        for (int i = 0; i < 25; ++i) a[i] ^= d[i % 5];
         for (int x = 0; x < 5; ++x)
-            for (int y = 0; y < 5; ++y) b[y + 5 * ((2 * x + 3 * y) % 5)] = rotl(a[x + 5 * y], rotations[x + 5 * y]);
+            c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+        for (int x = 0; x < 5; ++x)
+            d[x] = c[(x + 4) % 5] ^ rotl(c[(x + 1) % 5], 1);
+        for (int i = 0; i < 25; ++i)
+            a[i] ^= d[i % 5];
+        for (int x = 0; x < 5; ++x)
+            for (int y = 0; y < 5; ++y)
+                b[y + 5 * ((2 * x + 3 * y) % 5)] = rotl(a[x + 5 * y], rotations[x + 5 * y]);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
                 a[x + 5 * y] = b[x + 5 * y] ^ (~b[(x + 1) % 5 + 5 * y] & b[(x + 2) % 5 + 5 * y]);
@@ -62,7 +67,8 @@ static void derive_item(const uint32_t* cache, uint32_t index, uint32_t mix[16])
     keccak512_words(mix);
     for (uint32_t j = 0; j < PARENTS; ++j) {
         uint32_t parent = ((index ^ j) * FNV_PRIME ^ mix[j % 16]) % CACHE_ITEMS;
-        for (int k = 0; k < 16; ++k) mix[k] = mix[k] * FNV_PRIME ^ cache[16 * (size_t)parent + k];
+        for (int k = 0; k < 16; ++k)
+            mix[k] = mix[k] * FNV_PRIME ^ cache[16 * (size_t)parent + k];
     }
     keccak512_words(mix);
 }
@@ -85,7 +91,8 @@ int main(int argc, char** argv) {
         uint32_t mix[16];
         derive_item(cache, start + n, mix);
         printf("%u:", (unsigned)(start + n));
-        for (int w = 0; w < 16; ++w) printf(" %08X", (unsigned)mix[w]);
+        for (int w = 0; w < 16; ++w)
+            printf(" %08X", (unsigned)mix[w]);
         printf("\n");
     }
     return 0;

@@ -21,9 +21,13 @@ void fillItems(std::uint8_t* blocks, std::uint32_t itemCount, Draw&& draw) {
 
 }  // namespace
 
-int cacheRand() { return processGenerator.next(); }
+int cacheRand() {
+    return processGenerator.next();
+}
 
-void fillCache(std::uint8_t* blocks) { fillItems(blocks, kGeneratedCacheItems, cacheRand); }
+void fillCache(std::uint8_t* blocks) {
+    fillItems(blocks, kGeneratedCacheItems, cacheRand);
+}
 
 void fillGeneratedCache(std::uint8_t* blocks, std::uint32_t itemCount) {
     CacheRandom generator;

@@ -15,14 +15,14 @@ constexpr std::size_t kItemBytes = 64;
 // (state >> 16) & 0x7FFF. This is the sequence of the Windows C library's
 // unseeded rand(), which other C libraries' rand() does not reproduce.
 class CacheRandom {
-public:
+  public:
     // The next value, 0..32767.
     int next() {
         state_ = state_ * 214013u + 2531011u;
         return static_cast<int>((state_ >> 16) & 0x7FFFu);
     }
 
-private:
+  private:
     std::uint32_t state_ = 1;
 };
 

@@ -11,7 +11,9 @@ namespace opencl_host {
 
 namespace {
 
-std::string reasonFor(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+std::string reasonFor(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
 
 std::string tooLargeReason(std::size_t maxBytes) {
     if (maxBytes % (std::size_t{1} << 20) == 0) return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
@@ -20,8 +22,7 @@ std::string tooLargeReason(std::size_t maxBytes) {
 
 }  // namespace
 
-bool readSourceFile(const std::string& fileName, std::string& text, std::string& failureReason,
-                    std::size_t maxBytes) {
+bool readSourceFile(const std::string& fileName, std::string& text, std::string& failureReason, std::size_t maxBytes) {
     errno = 0;
     std::FILE* file = std::fopen(fileName.c_str(), "r");
     if (file == nullptr) {

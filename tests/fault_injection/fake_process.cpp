@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "test_equipment/fake_opencl/script_file.h"
 #include "temp_dir.h"
+#include "test_equipment/fake_opencl/script_file.h"
 
 namespace faults {
 

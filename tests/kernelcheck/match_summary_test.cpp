@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kernelcheck/match_summary.h"
 #include "kernelcheck/kernel_contract.h"
+#include "kernelcheck/match_summary.h"
 
 using namespace kernelcheck;
 

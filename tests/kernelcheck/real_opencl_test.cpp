@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "temp_dir.h"
 #include "opencl_host/platform_choice.h"
+#include "temp_dir.h"
 
 namespace {
 

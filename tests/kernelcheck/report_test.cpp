@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernelcheck/report.h"
 #include "kernelcheck/kernel_contract.h"
+#include "kernelcheck/report.h"
 
 using namespace kernelcheck;
 

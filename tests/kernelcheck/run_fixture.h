@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "opencl_host/bindings.h"
 #include "kernelcheck/kernel_contract.h"
-#include "test_equipment/fake_opencl/fake_opencl.h"
+#include "opencl_host/bindings.h"
 #include "temp_dir.h"
+#include "test_equipment/fake_opencl/fake_opencl.h"
 
 using namespace kernelcheck;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernelcheck/kernel_contract.h"
 #include "cachegen/generated_cache.h"
+#include "kernelcheck/kernel_contract.h"
 
 using namespace kernelcheck;
 
