@@ -11,8 +11,6 @@ using detail::loadLe32;
 
 namespace {
 
-constexpr std::uint32_t kFnvPrime = 0x01000193u;
-constexpr std::uint32_t kParentCount = 256;
 constexpr std::uint32_t kItemWords = 16;
 constexpr std::uint32_t kItemBytes = kItemWords * 4;
 

@@ -7,6 +7,9 @@
 
 namespace refhash {
 
+constexpr std::uint32_t kFnvPrime = 0x01000193u;  // the 32-bit FNV prime, 16777619
+constexpr std::uint32_t kParentCount = 256;       // parent rounds of one item
+
 // (x * 0x01000193) mod 2^32, XOR y. Only x is multiplied.
 std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y);
 

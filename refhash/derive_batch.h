@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "refhash/dataset_item.h"
 #include "refhash/item_divisor.h"
 
 namespace refhash::detail {
 namespace {
 
-constexpr std::uint32_t kBatchFnvPrime = 0x01000193u;
-constexpr std::uint32_t kBatchParents = 256;
 constexpr std::size_t kBatchItemBytes = 64;
 
 // The 256 parent rounds of Width items, the mix of item first + i in mix[i],
@@ -29,12 +28,12 @@ constexpr std::size_t kBatchItemBytes = 64;
 template <unsigned Width>
 inline void mixParentsInMemory(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first,
                                std::uint32_t (*mix)[16]) {
-    for (std::uint32_t j = 0; j < kBatchParents; ++j) {
+    for (std::uint32_t j = 0; j < kParentCount; ++j) {
         // All Width parents are found before any is read, so that the loads of
         // the different items are in flight together.
         const std::uint8_t* parents[Width];
         for (unsigned i = 0; i < Width; ++i) {
-            const std::uint32_t selector = ((first + i) ^ j) * kBatchFnvPrime ^ mix[i][j % 16];
+            const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ mix[i][j % 16];
             parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
         }
         for (unsigned i = 0; i < Width; ++i) {
@@ -43,7 +42,7 @@ inline void mixParentsInMemory(const std::uint8_t* cache, const ItemDivisor& ite
             std::uint32_t parent[16];
             std::memcpy(parent, parents[i], kBatchItemBytes);
             for (unsigned k = 0; k < 16; ++k)
-                mix[i][k] = mix[i][k] * kBatchFnvPrime ^ parent[k];
+                mix[i][k] = mix[i][k] * kFnvPrime ^ parent[k];
         }
     }
 }

@@ -40,13 +40,13 @@ template <bool kHigh>
 inline void parentRound(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first, std::uint32_t j,
                         __m256i* low, __m256i* high) {
     const __m256i pick = _mm256_set1_epi32(static_cast<int>(j % 8));
-    const __m256i prime = _mm256_set1_epi32(static_cast<int>(kBatchFnvPrime));
+    const __m256i prime = _mm256_set1_epi32(static_cast<int>(kFnvPrime));
     const std::uint8_t* parents[kWidth];
 #pragma GCC unroll 8
     for (unsigned i = 0; i < kWidth; ++i) {
         const __m256i half = kHigh ? high[i] : low[i];
         const auto word = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(half, pick)));
-        const std::uint32_t selector = ((first + i) ^ j) * kBatchFnvPrime ^ word;
+        const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ word;
         parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
     }
 #pragma GCC unroll 8
@@ -67,7 +67,7 @@ void mixParentsInRegisters(const std::uint8_t* cache, const ItemDivisor& items, 
         high[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(mix[i] + 8));
     }
     // Rounds j with j % 16 < 8 pick from the low register, the others from the high one.
-    for (std::uint32_t j = 0; j < kBatchParents; j += 16) {
+    for (std::uint32_t j = 0; j < kParentCount; j += 16) {
         for (std::uint32_t r = 0; r < 8; ++r)
             parentRound<false>(cache, items, first, j + r, low, high);
         for (std::uint32_t r = 8; r < 16; ++r)

@@ -52,15 +52,15 @@ void mixParentsInRegisters(const std::uint8_t* cache, const ItemDivisor& items, 
 #pragma GCC unroll 16
     for (unsigned i = 0; i < kWidth; ++i)
         m[i] = _mm512_load_si512(mix[i]);
-    const __m512i prime = _mm512_set1_epi32(static_cast<int>(kBatchFnvPrime));
-    for (std::uint32_t j = 0; j < kBatchParents; ++j) {
+    const __m512i prime = _mm512_set1_epi32(static_cast<int>(kFnvPrime));
+    for (std::uint32_t j = 0; j < kParentCount; ++j) {
         const __m512i pick = _mm512_set1_epi32(static_cast<int>(j % 16));
         const std::uint8_t* parents[kWidth];
 #pragma GCC unroll 16
         for (unsigned i = 0; i < kWidth; ++i) {
             const auto word = static_cast<std::uint32_t>(
                 _mm512_cvtsi512_si32(_mm512_mask_permutexvar_epi32(m[i], kAllLanes16, pick, m[i])));
-            const std::uint32_t selector = ((first + i) ^ j) * kBatchFnvPrime ^ word;
+            const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ word;
             parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
         }
 #pragma GCC unroll 16
