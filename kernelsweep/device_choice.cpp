@@ -6,9 +6,7 @@
 namespace kernelsweep {
 namespace {
 
-std::string statusText(cl_int status) {
-    return std::string(opencl_host::statusName(status)) + " (" + std::to_string(status) + ")";
-}
+using opencl_host::statusText;
 
 // CL_DEVICE_INFO fields, each with its status checked.
 bool describeDevice(const cl::Device& device, unsigned index, const std::string& platformName, DeviceInfo& info,

@@ -36,8 +36,8 @@ void printDevices(std::FILE* out, const cl::Platform& platform) {
         const cl_int status = platform.getDevices(kind.type, &devices);
         if (status == CL_DEVICE_NOT_FOUND) continue;
         if (status != CL_SUCCESS) {
-            std::fprintf(out, "  %s devices: clGetDeviceIDs failed: %s (%d)\n", kind.name,
-                         opencl_host::statusName(status), status);
+            std::fprintf(out, "  %s devices: clGetDeviceIDs failed: %s\n", kind.name,
+                         opencl_host::statusText(status).c_str());
             continue;
         }
         for (std::size_t i = 0; i < devices.size(); ++i) {

@@ -13,7 +13,7 @@ constexpr std::size_t kItemWords = 16;
 constexpr std::size_t kItemBytes = 64;
 
 std::string failedCall(const std::string& call, cl_int status) {
-    return std::string(opencl_host::statusName(status)) + " (" + std::to_string(status) + ") from " + call;
+    return opencl_host::statusText(status) + " from " + call;
 }
 
 bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts& facts, std::string& failure) {

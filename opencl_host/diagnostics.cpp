@@ -30,9 +30,9 @@ void diagnose(const char* format, ...) {
 
 void reportFailedCall(const char* call, const char* detail, cl_int status) {
     if (detail != nullptr) {
-        diagnose("%s (%s) failed: %s (%d)", call, detail, statusName(status), static_cast<int>(status));
+        diagnose("%s (%s) failed: %s", call, detail, statusText(status).c_str());
     } else {
-        diagnose("%s failed: %s (%d)", call, statusName(status), static_cast<int>(status));
+        diagnose("%s failed: %s", call, statusText(status).c_str());
     }
 }
 

@@ -94,4 +94,8 @@ const char* statusName(cl_int status) {
     return "unknown OpenCL status";
 }
 
+std::string statusText(cl_int status) {
+    return std::string(statusName(status)) + " (" + std::to_string(status) + ")";
+}
+
 }  // namespace opencl_host

@@ -3,10 +3,15 @@
 
 #include <CL/cl.h>
 
+#include <string>
+
 namespace opencl_host {
 
 // "CL_INVALID_KERNEL_NAME" for -46; "CL_SUCCESS" for 0; "unknown OpenCL status"
 // for a code that OpenCL does not define.
 const char* statusName(cl_int status);
+
+// "CL_INVALID_KERNEL_NAME (-46)": the name and the number, as messages show a status.
+std::string statusText(cl_int status);
 
 }  // namespace opencl_host
