@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <future>
 
+#include "kernelsweep/output_files.h"
 #include "refhash/item_text.h"
 #include "refhash/parallel_derive.h"
 
@@ -12,10 +12,6 @@ namespace kernelsweep {
 namespace {
 
 constexpr std::uint32_t kBlockItems = 1u << 16;
-
-std::string systemReason(int error) {
-    return error != 0 ? std::strerror(error) : "unknown error";
-}
 
 }  // namespace
 
@@ -54,12 +50,7 @@ bool writeReferenceLines(std::FILE* out, const std::vector<std::uint8_t>& cache,
         std::swap(ready, next);
         done = nextStart;
     }
-    errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        reason = systemReason(errno);
-        return false;
-    }
-    return true;
+    return streamWritten(out, reason);
 }
 
 }  // namespace kernelsweep

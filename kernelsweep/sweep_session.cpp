@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "kernelsweep/device_work.h"
 #include "kernelsweep/host_caches.h"
 #include "kernelsweep/json_report.h"
+#include "kernelsweep/output_files.h"
 #include "kernelsweep/progress_meter.h"
 #include "kernelsweep/reference_feed.h"
 #include "kernelsweep/reference_listing.h"
@@ -29,44 +28,9 @@
 namespace kernelsweep {
 namespace {
 
-std::string systemReason(int error) {
-    return error != 0 ? std::strerror(error) : "unknown error";
-}
-
 // Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
 void emit(std::FILE* out, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), out);
-}
-
-// Flushes the report stream; false, with the reason, when anything written to it was lost.
-bool reportWritten(std::FILE* out, std::string& reason) {
-    errno = 0;
-    const bool flushed = std::fflush(out) == 0;
-    const int error = errno;
-    if (flushed && !std::ferror(out)) return true;
-    reason = systemReason(error != 0 ? error : EIO);
-    return false;
-}
-
-bool writeJsonFile(const std::string& path, const std::string& text, std::string& reason) {
-    if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return reportWritten(stdout, reason);
-    }
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        reason = systemReason(errno);
-        return false;
-    }
-    std::fwrite(text.data(), 1, text.size(), file);
-    bool written = reportWritten(file, reason);
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-        reason = systemReason(errno);
-        written = false;
-    }
-    return written;
 }
 
 std::string hostName() {
@@ -343,12 +307,12 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         facts.referenceSeconds = feed.secondsDeriving();
         facts.interrupted = interrupted;
         const std::string text = sweepJson(plan, devices->devices(), records, facts).dump(2) + "\n";
-        if (!writeJsonFile(*options.jsonPath, text, reason)) {
+        if (!writeTextFile(*options.jsonPath, text, reason)) {
             opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
             status = kExitUsage;
         }
     }
-    if (!reportWritten(report, reason)) {
+    if (!streamWritten(report, reason)) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());
         status = kExitUsage;
     }
