@@ -1,16 +1,14 @@
 #include "amdgpu_isa/isa_report.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "amdgpu_isa/comgr_compile.h"
 #include "amdgpu_isa/comgr_metadata.h"
 #include "amdgpu_isa/isa_rows.h"
 #include "amdgpu_isa/occupancy.h"
 #include "amdgpu_isa/target_names.h"
+#include "opencl_host/source_file.h"
 
 namespace amdgpu_isa {
 
@@ -26,21 +24,6 @@ std::string joinedShortNames(const std::vector<std::string>& fullNames) {
     for (const std::string& name : fullNames)
         list += (list.empty() ? "" : ", ") + shortTargetName(name);
     return list;
-}
-
-std::optional<std::string> readSource(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = "read error";
-        return std::nullopt;
-    }
-    return text.str();
 }
 
 std::string baseName(const std::string& path) {
@@ -152,13 +135,11 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
         source = *request.sourceText;
     } else {
         std::string error;
-        std::optional<std::string> text = readSource(request.sourcePath, error);
-        if (!text) {
+        if (!opencl_host::readSourceFile(request.sourcePath, source, error)) {
             std::fprintf(err, "kernelsweep: cannot read the source '%s': %s\n", request.sourcePath.c_str(),
                          error.c_str());
             return 2;
         }
-        source = *text;
     }
 
     const std::vector<std::string> options = splitBuildOptions(request.buildOptions);

@@ -2,10 +2,13 @@
 // target list, an unreadable source, a kernel the source lacks, and a local
 // size a kernel cannot launch with.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "amdgpu_isa/comgr_metadata.h"
 #include "report_capture.h"
+#include "temp_dir.h"
 
 namespace amdgpu_isa_test {
 namespace {
@@ -85,6 +88,21 @@ TEST(IsaReportRoads, AnUnreadableSourceIsNamed) {
     EXPECT_EQ(report.status, 2);
     EXPECT_EQ(report.out, "");
     EXPECT_TRUE(contains(report.err, "cannot read the source '/nonexistent/kernels.cl': No such file or directory"))
+        << report.err;
+}
+
+// The same size limit as every other reader of a source: a link to /dev/zero
+// is refused instead of filling memory.
+TEST(IsaReportRoads, ASourceThatNeverEndsIsRefused) {
+    testproc::TempDir dir;
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("kernels.cl").c_str()), 0);
+    IsaRequest request;
+    request.sourcePath = dir.file("kernels.cl");
+    request.targets = {"gfx900"};
+    CapturedReport report = runReport(request);
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(report.out, "");
+    EXPECT_TRUE(contains(report.err, "cannot read the source '" + dir.file("kernels.cl") + "': larger than 256 MiB"))
         << report.err;
 }
 
