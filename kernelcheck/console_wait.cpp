@@ -6,10 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "kernelcheck/report_output.h"
-#include "opencl_host/diagnostics.h"
 
 namespace kernelcheck {
 
@@ -68,8 +66,7 @@ void waitForKey() {
 
 void exitAfterKey(int status) {
     waitForKey();
-    std::string reason;
-    if (!reportWritten(reason)) opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+    reportWritten();  // the status is failure either way; a lost report is said all the same
     std::exit(status);
 }
 

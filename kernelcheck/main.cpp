@@ -16,7 +16,6 @@
 #include "kernelcheck/report.h"
 #include "kernelcheck/report_output.h"
 #include "opencl_host/bindings.h"
-
 #include "opencl_host/diagnostics.h"
 
 using namespace kernelcheck;
@@ -54,10 +53,5 @@ int main() {
 
     // A report that did not reach standard output (a full disk, /dev/full) is
     // a failure, said once the wait is over.
-    std::string reason;
-    if (!reportWritten(reason)) {
-        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
-        return 1;
-    }
-    return 0;
+    return reportWritten() ? 0 : 1;
 }

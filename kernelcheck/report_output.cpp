@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "opencl_host/diagnostics.h"
+
 namespace kernelcheck {
 
 namespace {
@@ -17,10 +19,10 @@ void flushReport() {
     if (std::fflush(stdout) != 0 && firstFlushError == 0) firstFlushError = errno != 0 ? errno : EIO;
 }
 
-bool reportWritten(std::string& reason) {
+bool reportWritten() {
     flushReport();
     if (std::ferror(stdout) == 0 && firstFlushError == 0) return true;
-    reason = std::strerror(firstFlushError != 0 ? firstFlushError : EIO);
+    opencl_host::diagnose("cannot write the report: %s", std::strerror(firstFlushError != 0 ? firstFlushError : EIO));
     return false;
 }
 
