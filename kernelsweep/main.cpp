@@ -3,11 +3,13 @@
 
 #include <cstdio>
 
-#include "kernelsweep/command_line.h"
-#include "kernelsweep/device_work.h"
-#include "kernelsweep/interrupt_flag.h"
-#include "kernelsweep/isa_launcher.h"
-#include "kernelsweep/sweep_session.h"
+#include "kernelsweep/app/interrupt_flag.h"
+#include "kernelsweep/app/isa_launcher.h"
+#include "kernelsweep/app/sweep_session.h"
+#include "kernelsweep/device/device_list.h"
+#include "kernelsweep/device/worker_main.h"
+#include "kernelsweep/exit_status.h"
+#include "kernelsweep/plan/command_line.h"
 #include "opencl_host/diagnostics.h"
 
 int main(int argc, char** argv) {

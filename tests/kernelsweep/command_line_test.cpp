@@ -1,6 +1,6 @@
 // The command line: defaults, values taken, and every rejection naming its option.
 
-#include "kernelsweep/command_line.h"
+#include "kernelsweep/plan/command_line.h"
 
 #include <gtest/gtest.h>
 

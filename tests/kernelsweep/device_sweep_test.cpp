@@ -13,14 +13,14 @@
 
 #include "cachegen/epoch_cache.h"
 #include "kernel_sources.h"
-#include "kernelsweep/device_work.h"
+#include "kernelsweep/device/device_sweep.h"
 #include "sweep_harness.h"
 #include "temp_dir.h"
 
 namespace {
 
-using kernelsweep::RunPart;
 using kernelsweep::SetupFailure;
+using kernelsweep::SliceRequest;
 using namespace sweeptest;
 
 // Sets environment variables for the workers started while it lives, and
@@ -49,18 +49,18 @@ class WorkerEnvironment {
 };
 
 // The ranges that show kernelcheck's blind spots.
-RunPart kernelcheckLaunch(const std::string& kernel) {
+SliceRequest kernelcheckLaunch(const std::string& kernel) {
     return runOf(kernel, testCache(), 0, 64);
 }
-RunPart acrossCacheEnd(const std::string& kernel) {
+SliceRequest acrossCacheEnd(const std::string& kernel) {
     return runOf(kernel, testCache(), 10265, 4161);
 }
-RunPart epochZeroEnd(const std::string& kernel) {
+SliceRequest epochZeroEnd(const std::string& kernel) {
     return runOf(kernel, epochCache(0), cachegen::epochDatasetItems(0) - 1024, 1024);
 }
 
 TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
-    std::vector<RunPart> runs;
+    std::vector<SliceRequest> runs;
     for (const char* kernel : {"Init1", "Init2"}) {
         runs.push_back(kernelcheckLaunch(kernel));
         runs.push_back(acrossCacheEnd(kernel));
@@ -79,7 +79,7 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(runs[i].kernel + " from " + std::to_string(runs[i].start));
-        const kernelsweep::RunOutcome& outcome = result.at(0, i);
+        const kernelsweep::SliceOutcome& outcome = result.at(0, i);
         ASSERT_EQ(outcome.error, "");
         const ItemTally t = tally(outcome, reference(runs[i].cache, runs[i].start, runs[i].count));
         EXPECT_EQ(t.matching, runs[i].count);
@@ -96,30 +96,30 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
 // the range chosen for it; check() judges that range's read-back.
 struct FaultCase {
     const char* file;
-    RunPart (*range)(const std::string& kernel);
-    void (*check)(const kernelsweep::RunOutcome& outcome, const RunPart& run);
+    SliceRequest (*range)(const std::string& kernel);
+    void (*check)(const kernelsweep::SliceOutcome& outcome, const SliceRequest& run);
 };
 
-void laterGroupsUnwritten(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void laterGroupsUnwritten(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.matching, 64u);  // the first group's items, written by every group
     EXPECT_EQ(t.unwritten, run.count - 64);
 }
 
-void shiftedBy(const kernelsweep::RunOutcome& o, const RunPart& run, std::uint32_t shiftedStart) {
+void shiftedBy(const kernelsweep::SliceOutcome& o, const SliceRequest& run, std::uint32_t shiftedStart) {
     EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).matching, 0u);
     EXPECT_EQ(tally(o, reference(run.cache, shiftedStart, run.count)).matching, run.count);
 }
 
-void derivedFromZero(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void derivedFromZero(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     shiftedBy(o, run, 0);
 }
 
-void derivedFromTwiceStart(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void derivedFromTwiceStart(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     shiftedBy(o, run, 2 * run.start);
 }
 
-void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void nothingInsideTheResult(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     // The writes land far past the buffer: in other memory of the worker,
     // which may kill it. Either way no item of the range is written.
     if (!o.error.empty()) {
@@ -129,7 +129,7 @@ void nothingInsideTheResult(const kernelsweep::RunOutcome& o, const RunPart& run
     EXPECT_EQ(tally(o, reference(run.cache, run.start, run.count)).unwritten, run.count);
 }
 
-void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void spareWorkItemsWriteTheGuard(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.matching, run.count);
     // 4161 items are 65 groups of 64 with 63 spare work-items in the last.
@@ -138,7 +138,7 @@ void spareWorkItemsWriteTheGuard(const kernelsweep::RunOutcome& o, const RunPart
     EXPECT_EQ(itemAt(o.guard, 0), beyond);
 }
 
-void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void onlyItemsPastTheCacheDiffer(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     ASSERT_EQ(o.error, "");
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     const std::uint32_t before = run.cache.items - run.start;
@@ -147,7 +147,7 @@ void onlyItemsPastTheCacheDiffer(const kernelsweep::RunOutcome& o, const RunPart
     EXPECT_GE(t.differing.front(), before);
 }
 
-void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void itemsFrom4096LandOnEarlierOnes(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     const std::vector<std::uint32_t> expected = reference(run.cache, run.start, run.count);
     const ItemTally t = tally(o, expected);
     EXPECT_EQ(t.unwritten, run.count - 4096);
@@ -159,7 +159,7 @@ void itemsFrom4096LandOnEarlierOnes(const kernelsweep::RunOutcome& o, const RunP
     EXPECT_GE(t.matching, 4096u - (run.count - 4096));
 }
 
-void everyItemDiffers(const kernelsweep::RunOutcome& o, const RunPart& run) {
+void everyItemDiffers(const kernelsweep::SliceOutcome& o, const SliceRequest& run) {
     const ItemTally t = tally(o, reference(run.cache, run.start, run.count));
     EXPECT_EQ(t.differing.size(), run.count);
 }
@@ -178,11 +178,11 @@ const FaultCase kFaults[] = {
 TEST(DeviceSweep, FaultyKernelsPassKernelchecksLaunchAndShowTheirMistakeElsewhere) {
     for (const FaultCase& fault : kFaults) {
         SCOPED_TRACE(fault.file);
-        const std::vector<RunPart> runs = {kernelcheckLaunch("Init1"), fault.range("Init1")};
+        const std::vector<SliceRequest> runs = {kernelcheckLaunch("Init1"), fault.range("Init1")};
         const SweepResult result = sweep(setupFor(faultyKernel(fault.file), {"Init1"}), runs);
         ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
 
-        const kernelsweep::RunOutcome& first = result.at(0, 0);
+        const kernelsweep::SliceOutcome& first = result.at(0, 0);
         ASSERT_EQ(first.error, "");
         const ItemTally t = tally(first, reference(runs[0].cache, 0, 64));
         EXPECT_EQ(t.matching, 64u);
@@ -194,7 +194,7 @@ TEST(DeviceSweep, FaultyKernelsPassKernelchecksLaunchAndShowTheirMistakeElsewher
 
 TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
     // Init2 requires work-groups of 64.
-    const std::vector<RunPart> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
+    const std::vector<SliceRequest> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
     const SweepResult result = sweep(setupFor(sampleKernels(), {"Init1", "Init2"}), runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     EXPECT_EQ(result.at(0, 0).error, "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel");
@@ -212,8 +212,9 @@ TEST(DeviceSweep, CrashedOrHungWorkerFailsItsRunAndAFreshWorkerTakesTheRest) {
         setupFor(sampleKernels() + renamedKernel("crashes_worker", "Crash") + renamedKernel("never_returns", "Hang"),
                  {"Init1", "Crash", "Hang"});
     setup.timeoutSeconds = 3;
-    const std::vector<RunPart> runs = {kernelcheckLaunch("Init1"), kernelcheckLaunch("Crash"),
-                                       kernelcheckLaunch("Init1"), kernelcheckLaunch("Hang"), acrossCacheEnd("Init1")};
+    const std::vector<SliceRequest> runs = {kernelcheckLaunch("Init1"), kernelcheckLaunch("Crash"),
+                                            kernelcheckLaunch("Init1"), kernelcheckLaunch("Hang"),
+                                            acrossCacheEnd("Init1")};
     const SweepResult result = sweep(setup, runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message << "\n" << result.buildLog;
     ASSERT_TRUE(result.finished);
@@ -299,11 +300,11 @@ TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
     ASSERT_TRUE(device);
     std::atomic<bool> stop{false};
     std::vector<std::size_t> delivered;
-    const std::vector<RunPart> runs(4, kernelcheckLaunch("Init1"));
+    const std::vector<SliceRequest> runs(4, kernelcheckLaunch("Init1"));
     const bool finished = device->run(
         runs,
         [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
-        [&](std::size_t, std::size_t run, kernelsweep::RunOutcome&& outcome) {
+        [&](std::size_t, std::size_t run, kernelsweep::SliceOutcome&& outcome) {
             EXPECT_EQ(outcome.error, "");
             delivered.push_back(run);
             stop = true;
@@ -321,7 +322,7 @@ TEST(DeviceSweep, EveryDeviceRunsEveryRunInItsOwnWorker) {
     const WorkerEnvironment twoDevices{{"POCL_DEVICES", "pthread pthread"}};
     kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1", "Init2"});
     setup.selection.device = "all";
-    const std::vector<RunPart> runs = {kernelcheckLaunch("Init2"), acrossCacheEnd("Init1")};
+    const std::vector<SliceRequest> runs = {kernelcheckLaunch("Init2"), acrossCacheEnd("Init1")};
     const SweepResult result = sweep(setup, runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     ASSERT_EQ(result.devices.size(), 2u);
@@ -330,7 +331,7 @@ TEST(DeviceSweep, EveryDeviceRunsEveryRunInItsOwnWorker) {
         EXPECT_EQ(result.devices[slot].index, slot);
         EXPECT_EQ(result.devices[slot].kernels.size(), 2u);
         for (std::size_t run = 0; run < runs.size(); ++run) {
-            const kernelsweep::RunOutcome& outcome = result.at(slot, run);
+            const kernelsweep::SliceOutcome& outcome = result.at(slot, run);
             ASSERT_EQ(outcome.error, "");
             EXPECT_EQ(tally(outcome, reference(runs[run].cache, runs[run].start, runs[run].count)).matching,
                       runs[run].count);
@@ -343,7 +344,7 @@ TEST(DeviceSweep, AnUnstableDeviceFailsAloneAndTheOthersStillPass) {
     const WorkerEnvironment unstableSecond{{"POCL_DEVICES", "pthread pthread"}, {"STANDIN_CORRUPT_READS", "1"}};
     kernelsweep::SweepSetup setup = setupFor(sampleKernels(), {"Init1"});
     setup.selection.device = "all";
-    const RunPart run = acrossCacheEnd("Init1");
+    const SliceRequest run = acrossCacheEnd("Init1");
     const SweepResult result = sweep(setup, {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     ASSERT_EQ(result.devices.size(), 2u);

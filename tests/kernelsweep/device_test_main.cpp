@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-#include "kernelsweep/device_work.h"
+#include "kernelsweep/device/device_sweep.h"
+#include "kernelsweep/device/worker_main.h"
 
 int main(int argc, char** argv) {
     if (const auto workerStatus = kernelsweep::runWorkerIfAsked(argc, argv)) return *workerStatus;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "kernelsweep/device_work.h"
+#include "kernelsweep/device/device_sweep.h"
 #include "sweep_harness.h"
 #include "temp_dir.h"
 #include "test_equipment/fake_opencl/fake_opencl.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using kernelsweep::RunPart;
 using kernelsweep::SetupFailure;
+using kernelsweep::SliceRequest;
 using namespace sweeptest;
 
 constexpr std::uint32_t kInit1Base = 0x11110000u;  // the fake Init1 writes Word w of its buffer as base + w
@@ -51,10 +51,10 @@ kernelsweep::SweepSetup fakeSetup() {
 
 TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
     const FakeLayer fake(amdScript());
-    const RunPart run = runOf("Init1", testCache(), 10265, 4161);
+    const SliceRequest run = runOf("Init1", testCache(), 10265, 4161);
     const SweepResult result = sweep(fakeSetup(), {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
-    const kernelsweep::RunOutcome& outcome = result.at(0, 0);
+    const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
     ASSERT_EQ(outcome.error, "");
     ASSERT_EQ(outcome.words.size(), 4161u * 16);
     ASSERT_EQ(outcome.guard.size(), 64u * 16);
@@ -80,10 +80,10 @@ TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
 TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     // 64 KiB allocations hold 1024 items: 960 for items, 64 for the guard.
     const FakeLayer fake(amdScript(), "65536");
-    const RunPart run = runOf("Init1", testCache(), 10265, 4161);
+    const SliceRequest run = runOf("Init1", testCache(), 10265, 4161);
     const SweepResult result = sweep(fakeSetup(), {run});
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
-    const kernelsweep::RunOutcome& outcome = result.at(0, 0);
+    const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.launches, 5u);
     EXPECT_EQ(outcome.launchSeconds.size(), 5u);
@@ -166,7 +166,7 @@ TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
         fakecl::Script script = amdScript();
         script.failures.push_back({c.function, c.occurrence, c.status});
         const FakeLayer fake(script);
-        const RunPart run = runOf("Init1", testCache(), 0, 64);
+        const SliceRequest run = runOf("Init1", testCache(), 0, 64);
         const SweepResult result = sweep(fakeSetup(), {run, run});
         EXPECT_EQ(result.failure, c.failure) << result.message;
         if (c.failure != SetupFailure::none) {
@@ -175,7 +175,7 @@ TEST(FakeDeviceSweep, EveryFailedCallIsNamedAndNoItemComesBackFromAFailedRun) {
             continue;
         }
         ASSERT_EQ(result.runs.size(), 2u);
-        const kernelsweep::RunOutcome& failed = result.at(0, 0);
+        const kernelsweep::SliceOutcome& failed = result.at(0, 0);
         EXPECT_NE(failed.error.find(c.messagePart), std::string::npos) << failed.error;
         EXPECT_TRUE(failed.words.empty());
         EXPECT_TRUE(failed.guard.empty());
@@ -221,7 +221,7 @@ TEST(FakeDeviceSweep, SelectionsNameThePlatformTypeAndDevicesOfTheWorkers) {
         SCOPED_TRACE(c.selection.platform + " / " + c.selection.device + " / " + c.selection.type);
         kernelsweep::SweepSetup setup = fakeSetup();
         setup.selection = c.selection;
-        const RunPart run = runOf("Init2", testCache(), 0, 64);
+        const SliceRequest run = runOf("Init2", testCache(), 0, 64);
         const SweepResult result = sweep(setup, {run});
         ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
         ASSERT_EQ(result.devices.size(), c.indices.size());

@@ -10,24 +10,24 @@
 
 #include "cachegen/generated_cache.h"
 #include "expected_items.h"
-#include "kernelsweep/host_caches.h"
-#include "kernelsweep/progress_meter.h"
-#include "kernelsweep/reference_feed.h"
-#include "kernelsweep/reference_listing.h"
+#include "kernelsweep/reference/host_caches.h"
+#include "kernelsweep/reference/reference_feed.h"
+#include "kernelsweep/reference/reference_listing.h"
+#include "kernelsweep/report/progress_meter.h"
 #include "refhash/dataset_item.h"
 
 namespace kernelsweep {
 namespace {
 
-RunPart partOf(std::uint32_t start, std::uint32_t count, std::uint32_t cacheItems = 12345) {
-    RunPart part;
+SliceRequest partOf(std::uint32_t start, std::uint32_t count, std::uint32_t cacheItems = 12345) {
+    SliceRequest part;
     part.cache = CacheChoice{std::nullopt, cacheItems};
     part.start = start;
     part.count = count;
     return part;
 }
 
-std::vector<std::uint32_t> derivedOneByOne(const RunPart& part) {
+std::vector<std::uint32_t> derivedOneByOne(const SliceRequest& part) {
     std::vector<std::uint8_t> cache;
     fillHostCache(part.cache, cache);
     std::vector<std::uint32_t> items(std::size_t{part.count} * 16);
@@ -39,7 +39,8 @@ std::vector<std::uint32_t> derivedOneByOne(const RunPart& part) {
 TEST(ReferenceFeed, EveryConsumerGetsEverySliceInAnyOrder) {
     // Two Caches, slices crossing a Cache's end, and a budget smaller than one slice:
     // a consumer far ahead of the other must still be served.
-    const std::vector<RunPart> parts = {partOf(0, 64), partOf(12300, 100), partOf(5, 33, 777), partOf(900, 300, 777)};
+    const std::vector<SliceRequest> parts = {partOf(0, 64), partOf(12300, 100), partOf(5, 33, 777),
+                                             partOf(900, 300, 777)};
     HostCaches caches;
     ReferenceFeed feed(parts, 2, caches, /*aheadBytes=*/1024);
 

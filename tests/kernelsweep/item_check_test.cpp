@@ -1,7 +1,7 @@
 // The item-by-item comparison: matches, written-but-wrong and unwritten items,
 // the first mismatches by dataset index, and writes into the guard zone.
 
-#include "kernelsweep/item_check.h"
+#include "kernelsweep/check/item_check.h"
 
 #include <gtest/gtest.h>
 

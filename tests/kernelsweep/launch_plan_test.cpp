@@ -1,6 +1,6 @@
 // How a range is cut into launches that fit beside the Cache.
 
-#include "kernelsweep/launch_plan.h"
+#include "kernelsweep/device/launch_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/json_report.h"
-#include "kernelsweep/text_report.h"
+#include "kernelsweep/report/json_report.h"
+#include "kernelsweep/report/text_report.h"
 
 namespace kernelsweep {
 namespace {

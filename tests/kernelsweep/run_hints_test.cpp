@@ -2,7 +2,7 @@
 // scenario that shows it, and a correct kernel, an unstable device or a kernel
 // that merely stopped early get none.
 
-#include "kernelsweep/run_hints.h"
+#include "kernelsweep/check/run_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/item_check.h"
+#include "kernelsweep/check/item_check.h"
 #include "simulated_kernels.h"
 
 namespace kernelsweep {

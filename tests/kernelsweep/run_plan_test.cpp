@@ -1,13 +1,13 @@
 // The battery's scenarios, the one-range plan, and how runs are cut into slices.
 
-#include "kernelsweep/run_plan.h"
+#include "kernelsweep/plan/run_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kernelsweep/scenarios.h"
+#include "kernelsweep/plan/scenarios.h"
 
 namespace kernelsweep {
 namespace {
@@ -105,18 +105,18 @@ TEST_P(Slices, CoverTheRangeInWholeWorkGroups) {
     const Slicing& c = GetParam();
     const SweepPlan plan = planSweep({rangeOf(c.start, c.count, c.local)}, {"K"}, 1, c.sliceItems);
     ASSERT_EQ(plan.runs.size(), 1u);
-    ASSERT_EQ(plan.parts.size(), c.slices);
-    EXPECT_EQ(plan.runs[0].partCount, c.slices);
+    ASSERT_EQ(plan.slices.size(), c.slices);
+    EXPECT_EQ(plan.runs[0].sliceCount, c.slices);
     std::uint64_t next = c.start;
-    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-        const RunPart& part = plan.parts[i];
+    for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+        const SliceRequest& part = plan.slices[i];
         EXPECT_EQ(part.start, next) << "slice " << i;
         EXPECT_GE(part.count, 1u);
-        if (i + 1 < plan.parts.size()) {
+        if (i + 1 < plan.slices.size()) {
             EXPECT_EQ(part.count % c.local, 0u) << "slice " << i;
         }
         EXPECT_EQ(part.localSize, c.local);
-        EXPECT_EQ(plan.runOfPart[i], 0u);
+        EXPECT_EQ(plan.runOfSlice[i], 0u);
         next += part.count;
     }
     EXPECT_EQ(next, std::uint64_t{c.start} + c.count);
@@ -142,14 +142,14 @@ TEST(SweepPlan, PassesThenScenariosThenKernels) {
         EXPECT_EQ(plan.runs[i].kernel, kernels[i]) << i;
         EXPECT_EQ(plan.runs[i].scenario, scenarios[i]) << i;
         EXPECT_EQ(plan.runs[i].pass, i / 4) << i;
-        for (std::size_t s = 0; s < plan.runs[i].partCount; ++s) {
-            const std::size_t part = plan.runs[i].firstPart + s;
-            EXPECT_EQ(plan.runOfPart[part], i);
-            EXPECT_EQ(plan.parts[part].kernel, kernels[i]);
-            EXPECT_EQ(plan.parts[part].pass, i / 4);
+        for (std::size_t s = 0; s < plan.runs[i].sliceCount; ++s) {
+            const std::size_t part = plan.runs[i].firstSlice + s;
+            EXPECT_EQ(plan.runOfSlice[part], i);
+            EXPECT_EQ(plan.slices[part].kernel, kernels[i]);
+            EXPECT_EQ(plan.slices[part].pass, i / 4);
         }
     }
-    EXPECT_EQ(plan.runs[2].partCount, 2u) << "200 items in slices of 128";
+    EXPECT_EQ(plan.runs[2].sliceCount, 2u) << "200 items in slices of 128";
     EXPECT_EQ(plannedItems(plan), 2u * 2u * (10u + 200u));
 }
 

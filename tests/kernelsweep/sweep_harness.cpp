@@ -24,9 +24,9 @@ kernelsweep::CacheChoice epochCache(std::uint32_t epoch) {
     return made;
 }
 
-kernelsweep::RunPart runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
-                           std::uint32_t count, std::uint32_t localSize) {
-    kernelsweep::RunPart run;
+kernelsweep::SliceRequest runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
+                                std::uint32_t count, std::uint32_t localSize) {
+    kernelsweep::SliceRequest run;
     run.kernel = kernel;
     run.scenario = "test";
     run.cache = cache;
@@ -61,7 +61,7 @@ std::vector<std::uint32_t> reference(const kernelsweep::CacheChoice& cache, std:
     return items;
 }
 
-const kernelsweep::RunOutcome& SweepResult::at(std::size_t slot, std::size_t run) const {
+const kernelsweep::SliceOutcome& SweepResult::at(std::size_t slot, std::size_t run) const {
     for (const DeviceRun& r : runs) {
         if (r.slot == slot && r.run == run) return r.outcome;
     }
@@ -76,7 +76,7 @@ kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<st
     return setup;
 }
 
-SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunPart>& runs) {
+SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::SliceRequest>& runs) {
     SweepResult result;
     auto device = kernelsweep::DeviceSweep::open(setup, result.failure, result.message, result.buildLog);
     if (!device) return result;
@@ -84,13 +84,13 @@ SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernel
     result.finished = device->run(
         runs,
         [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
-        [&](std::size_t slot, std::size_t run, kernelsweep::RunOutcome&& outcome) {
+        [&](std::size_t slot, std::size_t run, kernelsweep::SliceOutcome&& outcome) {
             result.runs.push_back({slot, run, std::move(outcome)});
         });
     return result;
 }
 
-ItemTally tally(const kernelsweep::RunOutcome& outcome, const std::vector<std::uint32_t>& expected) {
+ItemTally tally(const kernelsweep::SliceOutcome& outcome, const std::vector<std::uint32_t>& expected) {
     ItemTally t;
     const std::size_t items = expected.size() / 16;
     for (std::size_t i = 0; i < items && 16 * i < outcome.words.size(); ++i) {

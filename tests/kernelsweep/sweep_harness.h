@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/device_work.h"
+#include "kernelsweep/device/device_sweep.h"
 
 namespace sweeptest {
 
@@ -17,8 +17,8 @@ kernelsweep::CacheChoice testCache(std::uint32_t items = 12345);
 kernelsweep::CacheChoice epochCache(std::uint32_t epoch);
 
 // A run of kernel over start..start+count-1 at localSize.
-kernelsweep::RunPart runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
-                           std::uint32_t count, std::uint32_t localSize = 64);
+kernelsweep::SliceRequest runOf(const std::string& kernel, const kernelsweep::CacheChoice& cache, std::uint32_t start,
+                                std::uint32_t count, std::uint32_t localSize = 64);
 
 // The Cache's bytes, made once per process and kept.
 const std::vector<std::uint8_t>& cacheBytes(const kernelsweep::CacheChoice& cache);
@@ -29,7 +29,7 @@ std::vector<std::uint32_t> reference(const kernelsweep::CacheChoice& cache, std:
 struct DeviceRun {
     std::size_t slot = 0;
     std::size_t run = 0;
-    kernelsweep::RunOutcome outcome;
+    kernelsweep::SliceOutcome outcome;
 };
 
 struct SweepResult {
@@ -40,14 +40,14 @@ struct SweepResult {
     std::vector<DeviceRun> runs;  // in the order they came back
     bool finished = false;
     // The outcome of run `run` on device slot `slot`; throws when it never came.
-    const kernelsweep::RunOutcome& at(std::size_t slot, std::size_t run) const;
+    const kernelsweep::SliceOutcome& at(std::size_t slot, std::size_t run) const;
 };
 
 // The stand-in platform's first GPU unless told otherwise.
 kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<std::string>& kernels);
 
 // Opens the sweep and runs every run on every device.
-SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::RunPart>& runs);
+SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::SliceRequest>& runs);
 
 // How the items read back compare with the reference.
 struct ItemTally {
@@ -56,7 +56,7 @@ struct ItemTally {
     std::vector<std::uint32_t> differing;  // positions in the range, written but wrong
     std::uint32_t guardItemsWritten = 0;   // guard items with any Word not the fill pattern
 };
-ItemTally tally(const kernelsweep::RunOutcome& outcome, const std::vector<std::uint32_t>& expected);
+ItemTally tally(const kernelsweep::SliceOutcome& outcome, const std::vector<std::uint32_t>& expected);
 
 // A sanitizer option list (a colon-separated value, or null) with option added.
 std::string withOption(const char* options, const std::string& option);

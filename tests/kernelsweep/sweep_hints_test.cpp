@@ -2,7 +2,7 @@
 // (only real Caches fail) and a Cache-index fault (only larger Caches fail),
 // and none for an unstable device or for runs that a hint of their own explains.
 
-#include "kernelsweep/sweep_hints.h"
+#include "kernelsweep/check/sweep_hints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The messages between kernelsweep and its workers survive the trip, and a
 // damaged message is refused rather than read as something else.
 
-#include "kernelsweep/worker_messages.h"
+#include "kernelsweep/device/worker_messages.h"
 
 #include <gtest/gtest.h>
 
-#include "kernelsweep/worker_process.h"
+#include "kernelsweep/device/worker_process.h"
 
 #include <sys/wait.h>
 #include <csignal>
@@ -14,8 +14,8 @@ namespace {
 
 using namespace kernelsweep;
 
-RunOutcome sampleOutcome() {
-    RunOutcome o;
+SliceOutcome sampleOutcome() {
+    SliceOutcome o;
     o.error = "";
     o.words = {1, 2, 3, 0xFFFFFFFFu};
     o.guard = {0x5A5A5A5Au, 7};
@@ -29,8 +29,8 @@ RunOutcome sampleOutcome() {
     return o;
 }
 
-RunRequest sampleRequest() {
-    RunRequest r;
+SliceMessage sampleRequest() {
+    SliceMessage r;
     r.range.kernel = "Init2";
     r.range.scenario = "epoch 0, last 1024 items";
     r.range.cache.epoch = 2047;
@@ -46,8 +46,8 @@ RunRequest sampleRequest() {
 }
 
 TEST(WorkerMessages, EveryFieldComesBackAsSent) {
-    const RunOutcome sent = sampleOutcome();
-    RunOutcome got;
+    const SliceOutcome sent = sampleOutcome();
+    SliceOutcome got;
     ASSERT_TRUE(decode(encode(sent), got));
     EXPECT_EQ(got.words, sent.words);
     EXPECT_EQ(got.guard, sent.guard);
@@ -62,8 +62,8 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.facts.preferredMultiple, 64u);
     EXPECT_EQ(got.facts.maxWorkGroupSize, 4096u);
 
-    const RunRequest request = sampleRequest();
-    RunRequest back;
+    const SliceMessage request = sampleRequest();
+    SliceMessage back;
     ASSERT_TRUE(decode(encode(request), back));
     EXPECT_EQ(back.range.kernel, "Init2");
     EXPECT_EQ(back.range.scenario, request.range.scenario);
@@ -77,7 +77,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_TRUE(back.carriesCache);
     EXPECT_EQ(back.cacheBytes, request.cacheBytes);
 
-    RunRequest generated = request;
+    SliceMessage generated = request;
     generated.range.cache.epoch.reset();
     ASSERT_TRUE(decode(encode(generated), back));
     EXPECT_FALSE(back.range.cache.epoch.has_value());
@@ -133,18 +133,18 @@ TEST(WorkerMessages, TruncatedOrExtendedPayloadsAreRefused) {
         const std::string& whole = payloads[kind];
         for (std::size_t cut : {std::size_t{0}, std::size_t{1}, whole.size() / 2, whole.size() - 1}) {
             SCOPED_TRACE("message " + std::to_string(kind) + " cut to " + std::to_string(cut) + " bytes");
-            RunOutcome outcome;
-            RunRequest request;
+            SliceOutcome outcome;
+            SliceMessage request;
             EXPECT_FALSE(kind == 0 ? decode(whole.substr(0, cut), outcome) : decode(whole.substr(0, cut), request));
         }
-        RunOutcome outcome;
-        RunRequest request;
+        SliceOutcome outcome;
+        SliceMessage request;
         EXPECT_FALSE(kind == 0 ? decode(whole + "x", outcome) : decode(whole + "x", request));
     }
     // A Word count far beyond the payload must not be believed.
     std::string hugeCount = encode(sampleOutcome());
     hugeCount[8 + 7] = 0x40;  // after the empty error text's length: the Words' count
-    RunOutcome outcome;
+    SliceOutcome outcome;
     EXPECT_FALSE(decode(hugeCount, outcome));
 }
 

@@ -1,0 +1,338 @@
+#include "kernelsweep/app/sweep_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cachegen/epoch_cache.h"
+#include "cachegen/generated_cache.h"
+#include "kernelsweep/check/sweep_hints.h"
+#include "kernelsweep/device/device_sweep.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/reference/host_caches.h"
+#include "kernelsweep/reference/reference_feed.h"
+#include "kernelsweep/reference/reference_listing.h"
+#include "kernelsweep/report/json_report.h"
+#include "kernelsweep/report/output_files.h"
+#include "kernelsweep/report/progress_meter.h"
+#include "kernelsweep/report/text_report.h"
+#include "opencl_host/diagnostics.h"
+#include "opencl_host/source_file.h"
+#include "refhash/dataset_item.h"
+#include "refhash/derive_items.h"
+
+namespace kernelsweep {
+namespace {
+
+// Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
+void emit(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
+// Checks every scenario against every device's limits. A battery scenario whose
+// Cache a device cannot hold is left out (with a note); a Cache the command line
+// chose, or a work-group too large, stops the sweep. Returns false after the
+// one-line diagnosis.
+bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
+                  std::string& notes) {
+    for (const DeviceInfo& device : devices) {
+        for (const Scenario& scenario : scenarios) {
+            if (device.maxWorkGroupSize != 0 && scenario.localSize > device.maxWorkGroupSize) {
+                opencl_host::diagnose("--local: %u is above the largest work-group size of device %u (\"%s\"), %zu",
+                                      scenario.localSize, device.index, device.name.c_str(), device.maxWorkGroupSize);
+                return false;
+            }
+        }
+    }
+    std::vector<Scenario> kept;
+    for (const Scenario& scenario : scenarios) {
+        const DeviceInfo* tooSmall = nullptr;
+        for (const DeviceInfo& device : devices)
+            if (cacheBytes(scenario.cache) > device.maxAllocBytes) tooSmall = &device;
+        if (tooSmall == nullptr) {
+            kept.push_back(scenario);
+            continue;
+        }
+        const std::string sizes = "the " + describeCache(scenario.cache) + " takes " +
+                                  std::to_string(cacheBytes(scenario.cache)) + " bytes, more than device " +
+                                  std::to_string(tooSmall->index) + "'s largest allocation of " +
+                                  std::to_string(tooSmall->maxAllocBytes) + " bytes";
+        if (!battery) {
+            opencl_host::diagnose("%s: %s", scenario.cache.epoch ? "--epoch" : "--cache-items", sizes.c_str());
+            return false;
+        }
+        notes += "note: scenario " + scenario.name + " left out: " + sizes + "\n";
+    }
+    scenarios = kept;
+    return true;
+}
+
+// The sweep's state while the runs come back.
+class Sweep {
+  public:
+    Sweep(const SweepPlan& plan, const std::vector<DeviceInfo>& devices, HostCaches& caches, ReferenceFeed& feed,
+          std::FILE* report, ProgressMeter& meter, unsigned repeat)
+        : plan_(plan),
+          devices_(devices),
+          caches_(caches),
+          feed_(feed),
+          report_(report),
+          meter_(meter),
+          repeat_(repeat) {}
+
+    // One slice back from one device.
+    void take(std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
+        const SliceRequest& slice = plan_.slices[sliceIndex];
+        const std::size_t plannedRun = plan_.runOfSlice[sliceIndex];
+        RunRecord& record = open_[{slot, plannedRun}];
+        record.run = plannedRun;
+        record.deviceSlot = slot;
+        ++record.slicesDone;
+        const ReferenceItems expected = feed_.acquire(sliceIndex);
+
+        if (!outcome.error.empty()) {
+            if (record.error.empty()) record.error = outcome.error;
+        } else if (outcome.words.size() != std::size_t{slice.count} * kItemWords) {
+            if (record.error.empty())
+                record.error = "read back " + std::to_string(outcome.words.size()) + " Words instead of " +
+                               std::to_string(std::size_t{slice.count} * kItemWords);
+        } else {
+            checkSlice(slice, outcome, *expected, record);
+        }
+
+        meter_.advance(slice.count);
+        if (record.slicesDone == plan_.runs[plannedRun].sliceCount) finish(slot, plannedRun);
+    }
+
+    // Runs checked in part when the sweep stopped early, reported as interrupted.
+    void closeUnfinished() {
+        while (!open_.empty()) {
+            open_.begin()->second.interrupted = true;
+            finish(open_.begin()->first.first, open_.begin()->first.second);
+        }
+    }
+
+    // Hints that only the runs together show, printed after the runs.
+    void addSweepHints() {
+        std::vector<RunDigest> digests;
+        for (const RunRecord& record : done_) {
+            RunDigest digest;
+            digest.device = static_cast<unsigned>(record.deviceSlot);
+            digest.kernel = plan_.runs[record.run].kernel;
+            digest.cache = plan_.scenarios[plan_.runs[record.run].scenario].cache;
+            digest.failedToRun = !record.error.empty();
+            digest.checked = record.tally.checked;
+            digest.matching = record.tally.matching;
+            digest.unwritten = record.tally.unwritten;
+            digest.hasRunHint = !record.hints.empty();
+            digests.push_back(digest);
+        }
+        for (const auto& [index, hint] : findSweepHints(digests)) {
+            RunRecord& record = done_[index];
+            record.hints.push_back(hint);
+            meter_.clear();
+            emit(report_, lateHintLine(record, plan_, devices_[record.deviceSlot], hint));
+        }
+    }
+
+    const std::vector<RunRecord>& records() const { return done_; }
+
+    // Runs with some slices still to come back.
+    std::size_t unfinishedRuns() const { return open_.size(); }
+
+  private:
+    void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const std::vector<std::uint32_t>& expected,
+                    RunRecord& record) {
+        ItemTally sliceTally;
+        tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally);
+        tallyGuard(outcome.guard, outcome.fillPattern, sliceTally);
+        mergeTally(sliceTally, record.tally);
+
+        record.kernelSeconds += outcome.kernelSeconds;
+        record.facts = outcome.facts;
+        record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(),
+                                    outcome.launchSeconds.end());
+        record.launchItems.insert(record.launchItems.end(), outcome.launchItems.begin(), outcome.launchItems.end());
+
+        if (sliceTally.passed()) return;
+        const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
+        const std::uint32_t cacheItems = slice.cache.items;
+        const std::size_t guardWords = std::size_t{outcome.guardItems} * kItemWords;
+        ReadBack readBack;
+        readBack.expected = expected.data();
+        readBack.got = outcome.words.data();
+        readBack.start = slice.start;
+        readBack.count = slice.count;
+        readBack.localSize = slice.localSize;
+        readBack.cacheItems = cacheItems;
+        readBack.fillPattern = outcome.fillPattern;
+        if (guardWords > 0 && outcome.guard.size() >= guardWords) {
+            readBack.guard = outcome.guard.data() + outcome.guard.size() - guardWords;
+            readBack.guardItems = outcome.guardItems;
+        }
+        const auto derive = [&](std::uint32_t index, std::uint32_t* out) {
+            refhash::deriveItem(cache.data(), cacheItems, index, out);
+        };
+        for (Hint& hint : findRunHints(readBack, derive)) {
+            const bool known = std::any_of(record.hints.begin(), record.hints.end(),
+                                           [&](const Hint& seen) { return seen.kind == hint.kind; });
+            if (!known) record.hints.push_back(std::move(hint));
+        }
+    }
+
+    static void mergeTally(const ItemTally& slice, ItemTally& run) {
+        run.checked += slice.checked;
+        run.matching += slice.matching;
+        run.unwritten += slice.unwritten;
+        run.guardItemsWritten += slice.guardItemsWritten;
+        for (const Mismatch& m : slice.firstMismatches)
+            if (run.firstMismatches.size() < kListedMismatches) run.firstMismatches.push_back(m);
+    }
+
+    void finish(std::size_t slot, std::size_t plannedRun) {
+        auto found = open_.find({slot, plannedRun});
+        done_.push_back(std::move(found->second));
+        open_.erase(found);
+        meter_.clear();
+        emit(report_, runLines(done_.back(), plan_, devices_[slot], repeat_));
+        std::fflush(report_);
+    }
+
+    const SweepPlan& plan_;
+    const std::vector<DeviceInfo>& devices_;
+    HostCaches& caches_;
+    ReferenceFeed& feed_;
+    std::FILE* report_;
+    ProgressMeter& meter_;
+    const unsigned repeat_;
+    std::map<std::pair<std::size_t, std::size_t>, RunRecord> open_;  // (device slot, run) -> slices so far
+    std::vector<RunRecord> done_;                                    // in the order they finished
+};
+
+}  // namespace
+
+int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
+    std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+
+    SweepSetup setup;
+    std::string reason;
+    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason)) {
+        opencl_host::diagnose("cannot read %s: %s", options.source.c_str(), reason.c_str());
+        return kExitUsage;
+    }
+    setup.buildOptions = options.buildOptions;
+    setup.kernels = options.kernels;
+    setup.selection = options.selection;
+    setup.timeoutSeconds = options.timeoutSeconds;
+
+    SetupFailure failure = SetupFailure::none;
+    std::string message, buildLog;
+    std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure, message, buildLog);
+    if (!devices) {
+        opencl_host::diagnose("%s", message.c_str());
+        if (failure == SetupFailure::buildFailed && !buildLog.empty()) {
+            std::fputs(buildLog.c_str(), stderr);
+            if (buildLog.back() != '\n') std::fputc('\n', stderr);
+        }
+        return kExitUsage;
+    }
+
+    std::vector<Scenario> scenarios = planScenarios(options);
+    std::string notes;
+    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes)) return kExitUsage;
+    const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
+    if (slices > kMaxPlannedSlices) {
+        opencl_host::diagnose(
+            "--repeat: %u passes make %llu slices of at most %u items, more than the %llu a sweep holds",
+            options.repeat, static_cast<unsigned long long>(slices), kSliceItems,
+            static_cast<unsigned long long>(kMaxPlannedSlices));
+        return kExitUsage;
+    }
+    const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat);
+
+    emit(report, settingLine(options.source, options.kernels, options.buildOptions));
+    for (const DeviceInfo& device : devices->devices())
+        emit(report, deviceLine(device));
+    emit(report, notes);
+    for (const Scenario& scenario : plan.scenarios)
+        emit(report, scenarioLine(scenario));
+    std::fflush(report);
+
+    HostCaches caches;
+    ReferenceFeed feed(plan.slices, devices->devices().size(), caches);
+    ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
+    Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
+
+    const bool completed = devices->run(
+        plan.slices, [&](const CacheChoice& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
+        [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
+            sweep.take(slot, sliceIndex, std::move(outcome));
+        },
+        &stop);
+    // A SIGINT during the last launch leaves nothing unchecked: the sweep then ends as usual.
+    const bool interrupted = !completed || sweep.unfinishedRuns() > 0;
+    sweep.closeUnfinished();
+    sweep.addSweepHints();
+    meter.clear();
+
+    const std::vector<RunRecord>& records = sweep.records();
+    for (std::size_t slot = 0; slot < devices->devices().size(); ++slot) {
+        std::vector<RunRecord> ofDevice;
+        for (const RunRecord& record : records)
+            if (record.deviceSlot == slot) ofDevice.push_back(record);
+        emit(report, deviceVerdictLine(devices->devices()[slot], ofDevice));
+    }
+    emit(report, hostReferenceLine(feed.itemsDerived(), feed.secondsDeriving()));
+    emit(report, finalVerdictLine(records, plan.runs.size() * devices->devices().size(), interrupted));
+
+    int status = interrupted ? kExitInterrupted : sweepVerdict(records, false) == "pass" ? kExitPass : kExitFail;
+    if (options.jsonPath) {
+        SweepFacts facts;
+        facts.source = options.source;
+        facts.buildOptions = options.buildOptions;
+        facts.kernels = options.kernels;
+        facts.selection = options.selection;
+        facts.repeat = options.repeat;
+        facts.hostName = hostName();
+        facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
+        facts.referenceItems = feed.itemsDerived();
+        facts.referenceSeconds = feed.secondsDeriving();
+        facts.interrupted = interrupted;
+        const std::string text = sweepJson(plan, devices->devices(), records, facts).dump(2) + "\n";
+        if (!writeTextFile(*options.jsonPath, text, reason)) {
+            opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
+            status = kExitUsage;
+        }
+    }
+    if (!streamWritten(report, reason)) {
+        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+        status = kExitUsage;
+    }
+    return status;
+}
+
+int runReference(const CommandLine& options) {
+    CacheChoice cache{std::nullopt, options.cacheItems.value_or(cachegen::kGeneratedCacheItems)};
+    if (options.epoch) cache = CacheChoice{options.epoch, cachegen::epochCacheItems(*options.epoch)};
+    std::vector<std::uint8_t> blocks;
+    fillHostCache(cache, blocks);
+    std::string reason;
+    if (!writeReferenceLines(stdout, blocks, cache.items, options.start.value_or(0),
+                             options.count.value_or(kDefaultReferenceCount), reason)) {
+        opencl_host::diagnose("cannot write the items: %s", reason.c_str());
+        return kExitUsage;
+    }
+    return kExitPass;
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,197 @@
+#include "kernelsweep/check/run_hints.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernelsweep/check/item_check.h"
+
+namespace kernelsweep {
+namespace {
+
+constexpr std::size_t kShiftSamples = 16;  // items a shift is verified on
+
+bool sameItem(const std::uint32_t* a, const std::uint32_t* b) {
+    return std::memcmp(a, b, kItemWords * sizeof(std::uint32_t)) == 0;
+}
+
+// The read-back sorted into matching, unwritten and written-but-wrong items.
+struct Shape {
+    const ReadBack& rb;
+    std::uint64_t matching = 0;
+    std::uint64_t unwritten = 0;
+    std::vector<std::uint32_t> writtenWrong;  // positions in the range
+
+    explicit Shape(const ReadBack& readBack) : rb(readBack) {
+        for (std::uint32_t j = 0; j < rb.count; ++j) {
+            if (matches(j))
+                ++matching;
+            else if (isUnwritten(got(j), rb.fillPattern))
+                ++unwritten;
+            else
+                writtenWrong.push_back(j);
+        }
+    }
+
+    const std::uint32_t* got(std::uint64_t j) const { return rb.got + j * kItemWords; }
+    const std::uint32_t* expected(std::uint64_t j) const { return rb.expected + j * kItemWords; }
+    bool matches(std::uint64_t j) const { return sameItem(got(j), expected(j)); }
+    bool unwrittenAt(std::uint64_t j) const { return !matches(j) && isUnwritten(got(j), rb.fillPattern); }
+};
+
+// Whether every written item is the host's item `shift` places away (dataset
+// item start + j + shift at position j), checked on items spread over the range.
+bool followsShift(const Shape& shape, std::int64_t shift, const ItemDeriver& derive) {
+    if (shift == 0 || shape.writtenWrong.empty() || shape.matching != 0) return false;
+    const std::size_t total = shape.writtenWrong.size();
+    const std::size_t samples = std::min(total, kShiftSamples);
+    std::uint32_t derived[kItemWords];
+    for (std::size_t s = 0; s < samples; ++s) {
+        const std::uint32_t j = shape.writtenWrong[s * total / samples];
+        const std::int64_t target = std::int64_t{shape.rb.start} + j + shift;
+        if (target < 0 || target > 0xFFFFFFFFll) return false;
+        const std::int64_t inRange = target - shape.rb.start;
+        const std::uint32_t* want;
+        if (inRange >= 0 && inRange < shape.rb.count) {
+            want = shape.expected(static_cast<std::uint64_t>(inRange));
+        } else {
+            derive(static_cast<std::uint32_t>(target), derived);
+            want = derived;
+        }
+        if (!sameItem(shape.got(j), want)) return false;
+    }
+    return true;
+}
+
+// A shift found by looking the first written item up among the host's items of the range.
+std::int64_t shiftWithinRange(const Shape& shape) {
+    if (shape.writtenWrong.empty()) return 0;
+    const std::uint32_t j = shape.writtenWrong.front();
+    for (std::uint32_t k = 0; k < shape.rb.count; ++k)
+        if (sameItem(shape.got(j), shape.expected(k))) return std::int64_t{k} - j;
+    return 0;
+}
+
+std::vector<Hint> startIndexHints(const Shape& shape, const ItemDeriver& derive) {
+    const ReadBack& rb = shape.rb;
+    const std::int64_t start = rb.start;
+    if (shape.unwritten == rb.count) {
+        if (start == 0)
+            return {{HintKind::nothingWritten,
+                     "no item was written: does the kernel store its items in result, its second argument?"}};
+        return {{HintKind::offsetByStart,
+                 "no item of the range was written: items stored at result[startIndex + i], past the range?"}};
+    }
+    if (start > 0 && followsShift(shape, -start, derive)) {
+        bool headUnwritten = true;
+        for (std::uint32_t j = 0; j < std::min<std::int64_t>(start, rb.count) && headUnwritten; ++j)
+            headUnwritten = shape.unwrittenAt(j);
+        if (headUnwritten)
+            return {{HintKind::offsetByStart,
+                     "the first " + std::to_string(start) +
+                         " items unwritten, the rest shifted by as many: items stored at result[startIndex + i] "
+                         "instead of result[i]?"}};
+        return {{HintKind::startIgnored, "each item is dataset item i instead of startIndex + i: startIndex ignored?"}};
+    }
+    if (start > 0 && followsShift(shape, start, derive))
+        return {{HintKind::startTwice,
+                 "each item is dataset item 2 * startIndex + i instead of startIndex + i: startIndex added twice?"}};
+    const std::int64_t shift = shiftWithinRange(shape);
+    if (followsShift(shape, shift, derive))
+        return {{HintKind::shifted, "each item is the host's item " + std::to_string(shift < 0 ? -shift : shift) +
+                                        (shift < 0 ? " places earlier" : " places later") +
+                                        ": item index off by a constant, startIndex misused?"}};
+    return {};
+}
+
+bool looksLikeLocalIdIndex(const Shape& shape) {
+    const ReadBack& rb = shape.rb;
+    const std::uint32_t local = rb.localSize;
+    if (local == 0 || rb.count <= local) return false;
+    for (std::uint32_t j = 0; j < local; ++j)
+        if (!shape.matches(j)) return false;
+    // Later items never match: a kernel that merely stopped early leaves some that do.
+    for (std::uint32_t j = local; j < rb.count; ++j) {
+        if (shape.matches(j)) return false;
+        if (shape.unwrittenAt(j)) continue;
+        if (!sameItem(shape.got(j), shape.expected(j % local))) return false;
+    }
+    return true;
+}
+
+// Items from `period` on all differ, and each item below it either matches or
+// holds an item a multiple of `period` later.
+bool looksWrapped(const Shape& shape, std::uint32_t period) {
+    const ReadBack& rb = shape.rb;
+    if (rb.count <= period || shape.matching > period) return false;
+    for (std::uint32_t j = period; j < rb.count; ++j)
+        if (shape.matches(j)) return false;
+    for (std::uint32_t j = 0; j < period; ++j) {
+        if (shape.matches(j)) continue;
+        bool landed = false;
+        for (std::uint64_t k = j + std::uint64_t{period}; k < rb.count && !landed; k += period)
+            landed = sameItem(shape.got(j), shape.expected(k));
+        if (!landed) return false;
+    }
+    return true;
+}
+
+bool looksLikeSeedNotModulo(const Shape& shape) {
+    const ReadBack& rb = shape.rb;
+    const std::uint64_t end = std::uint64_t{rb.start} + rb.count;
+    if (rb.start >= rb.cacheItems || end <= rb.cacheItems) return false;
+    const std::uint32_t firstPast = rb.cacheItems - rb.start;
+    for (std::uint32_t j = 0; j < rb.count; ++j)
+        if (shape.matches(j) != (j < firstPast)) return false;
+    return true;
+}
+
+// Written guard items, each holding the item that follows the range there.
+bool guardHoldsFollowingItems(const ReadBack& rb, const ItemDeriver& derive) {
+    if (rb.guard == nullptr) return false;
+    bool anyWritten = false;
+    std::uint32_t derived[kItemWords];
+    for (std::uint32_t k = 0; k < rb.guardItems; ++k) {
+        const std::uint32_t* item = rb.guard + std::size_t{k} * kItemWords;
+        if (isUnwritten(item, rb.fillPattern)) continue;
+        const std::uint64_t index = std::uint64_t{rb.start} + rb.count + k;
+        if (index > 0xFFFFFFFFull) return false;
+        derive(static_cast<std::uint32_t>(index), derived);
+        if (!sameItem(item, derived)) return false;
+        anyWritten = true;
+    }
+    return anyWritten;
+}
+
+}  // namespace
+
+std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
+    std::vector<Hint> hints;
+    if (rb.count == 0) return hints;
+    const Shape shape(rb);
+    if (shape.matching < rb.count) {
+        hints = startIndexHints(shape, derive);
+        if (hints.empty()) {
+            if (looksWrapped(shape, 1024) || looksWrapped(shape, 4096)) {
+                const std::uint32_t period = looksWrapped(shape, 1024) ? 1024 : 4096;
+                hints.push_back({HintKind::offset16Bits,
+                                 "items from " + std::to_string(period) +
+                                     " on are missing or land on the first ones: result offset kept in 16 bits?"});
+            } else if (looksLikeLocalIdIndex(shape)) {
+                hints.push_back({HintKind::localIdIndex,
+                                 "the first work-group matches, later ones are unwritten or repeat it: item index "
+                                 "taken from get_local_id instead of get_global_id?"});
+            } else if (looksLikeSeedNotModulo(shape)) {
+                hints.push_back({HintKind::seedNotModulo, "only the items from " + std::to_string(rb.cacheItems) +
+                                                              " (the Cache's Item count) on differ: seed Item not "
+                                                              "taken modulo itemCount?"});
+            }
+        }
+    }
+    if (guardHoldsFollowingItems(rb, derive))
+        hints.push_back({HintKind::noBoundsCheck,
+                         "work-items past the items asked for wrote the items that follow: no bounds check against "
+                         "itemsToDerive?"});
+    return hints;
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,109 @@
+#include "kernelsweep/device/device_choice.h"
+
+#include "opencl_host/platform_choice.h"
+#include "opencl_host/status_name.h"
+
+namespace kernelsweep {
+namespace {
+
+using opencl_host::statusText;
+
+// CL_DEVICE_INFO fields, each with its status checked.
+bool describeDevice(const cl::Device& device, unsigned index, const std::string& platformName, DeviceInfo& info,
+                    SetupReport& report) {
+    cl_int status = CL_SUCCESS;
+    const char* field = "";
+    auto check = [&](const char* name) {
+        if (status != CL_SUCCESS && *field == '\0') field = name;
+    };
+    info.index = index;
+    info.platformName = platformName;
+    info.name = device.getInfo<CL_DEVICE_NAME>(&status).c_str();  // up to the terminating NUL
+    check("CL_DEVICE_NAME");
+    info.maxAllocBytes = device.getInfo<CL_DEVICE_MAX_MEM_ALLOC_SIZE>(&status);
+    check("CL_DEVICE_MAX_MEM_ALLOC_SIZE");
+    info.globalMemBytes = device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>(&status);
+    check("CL_DEVICE_GLOBAL_MEM_SIZE");
+    info.maxWorkGroupSize = device.getInfo<CL_DEVICE_MAX_WORK_GROUP_SIZE>(&status);
+    check("CL_DEVICE_MAX_WORK_GROUP_SIZE");
+    info.computeUnits = device.getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>(&status);
+    check("CL_DEVICE_MAX_COMPUTE_UNITS");
+    if (*field != '\0') {
+        report.failure = SetupFailure::openclFailed;
+        report.message = std::string("clGetDeviceInfo (") + field + ") failed: " + statusText(status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool deviceTypeFromText(const std::string& text, cl_device_type& type) {
+    const std::string lowered = opencl_host::lowerCased(text);
+    if (lowered == "gpu") {
+        type = CL_DEVICE_TYPE_GPU;
+    } else if (lowered == "cpu") {
+        type = CL_DEVICE_TYPE_CPU;
+    } else if (lowered == "accelerator") {
+        type = CL_DEVICE_TYPE_ACCELERATOR;
+    } else if (lowered == "all") {
+        type = CL_DEVICE_TYPE_ALL;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool chooseSelectedDevices(const DeviceSelection& selection, cl::Platform& platform, std::vector<cl::Device>& devices,
+                           std::vector<DeviceInfo>& infos, SetupReport& report) {
+    cl_device_type type = 0;
+    if (!deviceTypeFromText(selection.type, type)) {
+        report.failure = SetupFailure::noDevice;
+        report.message = "unknown device type \"" + selection.type + "\" (gpu, cpu, accelerator or all)";
+        return false;
+    }
+
+    std::vector<cl::Platform> platforms;
+    const cl_int listed = cl::Platform::get(&platforms);
+    if (listed != CL_SUCCESS && listed != CL_PLATFORM_NOT_FOUND_KHR) {
+        report.failure = SetupFailure::openclFailed;
+        report.message = "clGetPlatformIDs failed: " + statusText(listed);
+        return false;
+    }
+    const opencl_host::PlatformMatch match = opencl_host::findPlatform(platforms, selection.platform);
+    if (!match.found) {
+        report.failure = SetupFailure::noPlatform;
+        report.message = "no platform matches \"" + selection.platform +
+                         "\"; platforms: " + opencl_host::quotedNames(match.namesSeen);
+        return false;
+    }
+    platform = platforms[match.index];
+    const std::string platformName = match.namesSeen.back().c_str();
+
+    std::vector<cl::Device> ofType;
+    const cl_int found = platform.getDevices(type, &ofType);
+    if (found != CL_SUCCESS && found != CL_DEVICE_NOT_FOUND) {
+        report.failure = SetupFailure::openclFailed;
+        report.message = "clGetDeviceIDs failed on platform \"" + platformName + "\": " + statusText(found);
+        return false;
+    }
+    std::vector<std::size_t> chosen;
+    std::string reason;
+    if (!opencl_host::chooseDevices(ofType, selection.device, selection.device == "all", chosen, reason)) {
+        report.failure = SetupFailure::noDevice;
+        report.message = "platform \"" + platformName + "\", type " + selection.type + ": " + reason;
+        return false;
+    }
+
+    devices.clear();
+    infos.clear();
+    for (std::size_t index : chosen) {
+        DeviceInfo info;
+        if (!describeDevice(ofType[index], static_cast<unsigned>(index), platformName, info, report)) return false;
+        devices.push_back(ofType[index]);
+        infos.push_back(std::move(info));
+    }
+    return true;
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,223 @@
+#include "kernelsweep/device/device_runner.h"
+
+#include <chrono>
+
+#include "kernelsweep/device/launch_plan.h"
+#include "opencl_host/program_build.h"
+#include "opencl_host/status_name.h"
+
+namespace kernelsweep {
+namespace {
+
+constexpr std::size_t kItemWords = 16;
+constexpr std::size_t kItemBytes = 64;
+
+std::string failedCall(const std::string& call, cl_int status) {
+    return opencl_host::statusText(status) + " from " + call;
+}
+
+bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts& facts, std::string& failure) {
+    cl_int status = CL_SUCCESS;
+    facts.privateMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(device, &status);
+    if (status == CL_SUCCESS) facts.localMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(device, &status);
+    if (status == CL_SUCCESS) {
+        facts.preferredMultiple =
+            kernel.getWorkGroupInfo<CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE>(device, &status);
+    }
+    if (status == CL_SUCCESS)
+        facts.maxWorkGroupSize = kernel.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(device, &status);
+    if (status != CL_SUCCESS) failure = failedCall("clGetKernelWorkGroupInfo", status);
+    return status == CL_SUCCESS;
+}
+
+// Kernel time from the launch's profiling events; the host's wall time around
+// the launch when the device gives no profiling figures.
+double launchSeconds(const cl::Event& event, double wallSeconds) {
+    cl_int startStatus = CL_SUCCESS;
+    cl_int endStatus = CL_SUCCESS;
+    const cl_ulong start = event.getProfilingInfo<CL_PROFILING_COMMAND_START>(&startStatus);
+    const cl_ulong end = event.getProfilingInfo<CL_PROFILING_COMMAND_END>(&endStatus);
+    if (startStatus != CL_SUCCESS || endStatus != CL_SUCCESS || end < start) return wallSeconds;
+    return static_cast<double>(end - start) * 1e-9;
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, const DeviceInfo& info,
+                                                    const WorkerHello& hello, SetupReport& report) {
+    std::unique_ptr<DeviceRunner> runner(new DeviceRunner());
+    runner->device_ = device;
+    runner->info_ = info;
+    auto fail = [&](SetupFailure kind, std::string message) {
+        report.failure = kind;
+        report.message = std::move(message);
+        return nullptr;
+    };
+
+    cl_int status = CL_SUCCESS;
+    runner->context_ = cl::Context(device, nullptr, nullptr, nullptr, &status);
+    if (status != CL_SUCCESS) return fail(SetupFailure::openclFailed, failedCall("clCreateContext", status));
+    runner->queue_ = cl::CommandQueue(runner->context_, device, CL_QUEUE_PROFILING_ENABLE, &status);
+    if (status != CL_SUCCESS) return fail(SetupFailure::openclFailed, failedCall("clCreateCommandQueue", status));
+
+    const cl::Program::Sources sources{{hello.sourceText.data(), hello.sourceText.size()}};
+    runner->program_ = cl::Program(runner->context_, sources, &status);
+    if (status != CL_SUCCESS) {
+        return fail(SetupFailure::openclFailed, failedCall("clCreateProgramWithSource", status));
+    }
+    status = opencl_host::buildForDevice(runner->program_, device, hello.buildOptions.c_str());
+    if (status != CL_SUCCESS) {
+        cl_int logStatus = CL_SUCCESS;
+        report.buildLog = opencl_host::buildLog(runner->program_, device, logStatus);
+        if (logStatus != CL_SUCCESS)
+            report.buildLog = "(no build log: " + failedCall("clGetProgramBuildInfo", logStatus) + ")";
+        return fail(SetupFailure::buildFailed, "the build failed on device " + std::to_string(info.index) + " \"" +
+                                                   info.name + "\": " + failedCall("clBuildProgram", status));
+    }
+
+    for (const std::string& name : hello.kernels) {
+        cl::Kernel kernel = opencl_host::createKernel(runner->program_, name.c_str(), status);
+        if (status != CL_SUCCESS) {
+            const SetupFailure kind =
+                status == CL_INVALID_KERNEL_NAME ? SetupFailure::unknownKernel : SetupFailure::openclFailed;
+            return fail(kind, "kernel \"" + name + "\": " + failedCall("clCreateKernel", status));
+        }
+        KernelFacts facts;
+        std::string failure;
+        if (!kernelFacts(kernel, device, facts, failure)) {
+            return fail(SetupFailure::openclFailed, "kernel \"" + name + "\": " + failure);
+        }
+        runner->kernels_.push_back(kernel);
+        runner->facts_.push_back(facts);
+    }
+    return runner;
+}
+
+bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error) {
+    cache_ = cl::Buffer();
+    cacheBytes_ = 0;
+    // The tail only where the device allocates that much at once.
+    const std::size_t tailBytes =
+        bytes.size() + kCacheTailItems * kItemBytes <= info_.maxAllocBytes ? kCacheTailItems * kItemBytes : 0;
+    cl_int status = CL_SUCCESS;
+    cl::Buffer buffer(context_, CL_MEM_READ_ONLY, bytes.size() + tailBytes, nullptr, &status);
+    if (status != CL_SUCCESS) {
+        error = failedCall("clCreateBuffer (Cache of " + std::to_string(bytes.size()) + " bytes)", status);
+        return false;
+    }
+    status = queue_.enqueueWriteBuffer(buffer, CL_TRUE, 0, bytes.size(), bytes.data());
+    if (status != CL_SUCCESS) {
+        error = failedCall("clEnqueueWriteBuffer (Cache)", status);
+        return false;
+    }
+    if (tailBytes > 0) {
+        const std::vector<std::uint32_t> tail(tailBytes / sizeof(std::uint32_t), kCacheTailPattern);
+        status = queue_.enqueueWriteBuffer(buffer, CL_TRUE, bytes.size(), tailBytes, tail.data());
+        if (status != CL_SUCCESS) {
+            error = failedCall("clEnqueueWriteBuffer (after the Cache)", status);
+            return false;
+        }
+    }
+    cache_ = buffer;
+    cacheBytes_ = bytes.size() + tailBytes;
+    return true;
+}
+
+SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<void()>& beforeStep) {
+    const SliceRequest& range = request.range;
+    SliceOutcome outcome;
+    outcome.fillPattern = kFillPattern;
+    if (request.kernelSlot < facts_.size()) outcome.facts = facts_[request.kernelSlot];
+    auto fail = [&](std::string error) {
+        outcome.error = std::move(error);
+        outcome.words.clear();
+        outcome.guard.clear();
+        return std::move(outcome);
+    };
+    if (request.kernelSlot >= kernels_.size()) return fail("no kernel in slot " + std::to_string(request.kernelSlot));
+
+    if (request.carriesCache) {
+        beforeStep();
+        std::string error;
+        if (!uploadCache(request.cacheBytes, error)) return fail(error);
+        cacheItems_ = static_cast<std::uint32_t>(request.cacheBytes.size() / kItemBytes);
+    }
+    if (!cache_()) return fail("no Cache on the device");
+
+    LaunchPlan plan;
+    std::string reason;
+    if (!planLaunches(range.count, range.localSize, info_.maxAllocBytes, info_.globalMemBytes, cacheBytes_, plan,
+                      reason)) {
+        return fail(reason);
+    }
+    outcome.guardItems = plan.guardItems;
+
+    cl_int status = CL_SUCCESS;
+    const std::size_t bufferBytes = static_cast<std::size_t>(plan.bufferItems) * kItemBytes;
+    cl::Buffer result(context_, CL_MEM_READ_WRITE, bufferBytes, nullptr, &status);
+    if (status != CL_SUCCESS) {
+        return fail(failedCall("clCreateBuffer (result of " + std::to_string(bufferBytes) + " bytes)", status));
+    }
+    const std::vector<std::uint32_t> pattern(static_cast<std::size_t>(plan.bufferItems) * kItemWords, kFillPattern);
+    outcome.words.assign(static_cast<std::size_t>(range.count) * kItemWords, kFillPattern);
+    outcome.guard.assign(static_cast<std::size_t>(plan.launches * plan.guardItems) * kItemWords, kFillPattern);
+
+    cl::Kernel& kernel = kernels_[request.kernelSlot];
+    for (std::uint64_t launch = 0; launch < plan.launches; ++launch) {
+        const std::uint64_t first = launch * plan.itemsPerLaunch;
+        const std::uint32_t items =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.itemsPerLaunch, range.count - first));
+        const std::uint32_t startIndex = range.start + static_cast<std::uint32_t>(first);
+        const std::size_t usedItems = static_cast<std::size_t>(items) + plan.guardItems;
+        beforeStep();
+
+        status = queue_.enqueueWriteBuffer(result, CL_TRUE, 0, usedItems * kItemBytes, pattern.data());
+        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueWriteBuffer (fill pattern)", status));
+
+        const cl_uint itemCount = cacheItems_;
+        const cl_uint itemsToDerive = items;
+        const cl_uint start = startIndex;
+        if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
+            (status = kernel.setArg(2, itemCount)) != CL_SUCCESS ||
+            (status = kernel.setArg(3, itemsToDerive)) != CL_SUCCESS ||
+            (status = kernel.setArg(4, start)) != CL_SUCCESS) {
+            return fail(failedCall("clSetKernelArg", status));
+        }
+
+        const std::uint64_t globalSize =
+            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
+        cl::Event event;
+        const auto wallStart = std::chrono::steady_clock::now();
+        status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
+                                             cl::NDRange(range.localSize), nullptr, &event);
+        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
+        status = queue_.finish();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clFinish", status));
+        }
+        const double seconds = launchSeconds(event, wall);
+        outcome.launchItems.push_back(items);
+        outcome.launchSeconds.push_back(seconds);
+        outcome.kernelSeconds += seconds;
+        ++outcome.launches;
+
+        status = queue_.enqueueReadBuffer(result, CL_TRUE, 0, static_cast<std::size_t>(items) * kItemBytes,
+                                          outcome.words.data() + first * kItemWords);
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clEnqueueReadBuffer (items)", status));
+        }
+        status = queue_.enqueueReadBuffer(result, CL_TRUE, static_cast<std::size_t>(items) * kItemBytes,
+                                          plan.guardItems * kItemBytes,
+                                          outcome.guard.data() + launch * plan.guardItems * kItemWords);
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clEnqueueReadBuffer (guard zone)", status));
+        }
+    }
+    return outcome;
+}
+
+}  // namespace kernelsweep

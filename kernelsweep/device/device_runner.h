@@ -1,0 +1,62 @@
+#pragma once
+// In a worker: one device's context, profiling queue, built program and
+// kernels, the Cache on the device, and the slices over ranges of items.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kernelsweep/device/worker_messages.h"
+#include "kernelsweep/sweep_types.h"
+#include "opencl_host/bindings.h"
+
+namespace kernelsweep {
+
+// The Word the result buffer holds before each launch, where a kernel has
+// written nothing. No real item is made of it.
+constexpr std::uint32_t kFillPattern = 0x5A5A5A5Au;
+
+// Items of pattern after the Cache in its buffer. A kernel that reads a little
+// past the Cache (a seed Item not taken modulo itemCount, in a range just past
+// the Cache's end) then reads defined data, the same on every device, and its
+// items come out wrong instead of the read hitting whatever memory follows.
+constexpr std::uint32_t kCacheTailItems = 4096;
+constexpr std::uint32_t kCacheTailPattern = 0xC3C3C3C3u;
+
+class DeviceRunner {
+  public:
+    // Makes the context and queue for device, builds hello's source and
+    // creates its kernels. On failure returns null with the reason in report.
+    static std::unique_ptr<DeviceRunner> prepare(const cl::Device& device, const DeviceInfo& info,
+                                                 const WorkerHello& hello, SetupReport& report);
+
+    // The kernels' figures, in the order of the hello's kernel names.
+    const std::vector<KernelFacts>& facts() const { return facts_; }
+
+    // Runs request: uploads its Cache when it carries one, then launches the
+    // range in as many launches as the device's memory needs. beforeStep is
+    // called before every step that may take long (upload, each launch).
+    SliceOutcome run(const SliceMessage& request, const std::function<void()>& beforeStep);
+
+    // Whether a slice failed where the device may have lost the context (waiting
+    // for a launch, or reading its results): no later slice should use it.
+    bool contextInDoubt() const { return contextInDoubt_; }
+
+  private:
+    DeviceRunner() = default;
+    bool uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error);
+
+    cl::Device device_;
+    DeviceInfo info_;
+    cl::Context context_;
+    cl::CommandQueue queue_;
+    cl::Program program_;
+    std::vector<cl::Kernel> kernels_;
+    std::vector<KernelFacts> facts_;
+    cl::Buffer cache_;
+    std::uint64_t cacheBytes_ = 0;
+    std::uint32_t cacheItems_ = 0;
+    bool contextInDoubt_ = false;
+};
+
+}  // namespace kernelsweep

@@ -1,0 +1,347 @@
+// The parent's side of the device work: one worker per device, driven from a
+// single thread by one poll loop, with a time limit on every wait.
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "kernelsweep/device/device_sweep.h"
+#include "kernelsweep/device/worker_messages.h"
+#include "kernelsweep/device/worker_process.h"
+
+namespace kernelsweep {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The least time a worker gets to choose its device and build the source.
+constexpr double kMinimumSetupSeconds = 300;
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+bool sameCache(const CacheChoice& a, const CacheChoice& b) {
+    return a.epoch == b.epoch && a.items == b.items;
+}
+
+}  // namespace
+
+struct DeviceSweep::Impl {
+    // retired: no worker, a fresh one is started when a slice is due; dead: no
+    // worker can be had, the device's remaining slices fail.
+    enum class State { awaitingDevices, awaitingReady, idle, running, retired, dead };
+
+    struct Slot {
+        std::uint32_t deviceSlot = 0;
+        std::unique_ptr<WorkerProcess> worker;
+        State state = State::dead;
+        Clock::time_point deadline;
+        std::size_t nextSlice = 0;
+        std::size_t inFlight = 0;
+        std::optional<CacheChoice> loadedCache;
+        std::string deadReason;
+    };
+
+    SweepSetup setup;
+    std::vector<DeviceInfo> devices;
+    std::vector<Slot> slots;
+
+    // Set while run() works.
+    const std::vector<SliceRequest>* slices = nullptr;
+    const CacheSource* caches = nullptr;
+    const SliceCallback* onSlice = nullptr;
+
+    // The first setup failure, while open() works.
+    bool opening = true;
+    SetupReport openFailure;
+
+    // The limit on one launch.
+    Clock::duration limit() const { return durationOf(setup.timeoutSeconds); }
+
+    // The limit on a worker's setup: a first build of a large kernel can take
+    // longer than a short launch limit allows.
+    double setupSeconds() const { return std::max(setup.timeoutSeconds, kMinimumSetupSeconds); }
+
+    static Clock::duration durationOf(double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // What a wait that ran out says, in the slot's state.
+    std::string timeLimitText(const Slot& slot) const {
+        const double seconds = slot.state == State::running ? setup.timeoutSeconds : setupSeconds();
+        return "time limit of " + secondsText(seconds) + " s exceeded";
+    }
+
+    int kernelSlot(const std::string& name) const {
+        const auto found = std::find(setup.kernels.begin(), setup.kernels.end(), name);
+        return found == setup.kernels.end() ? -1 : static_cast<int>(found - setup.kernels.begin());
+    }
+
+    bool startWorker(Slot& slot, std::string& error) {
+        slot.worker = WorkerProcess::start(setup.workerProgram, error);
+        slot.loadedCache.reset();
+        if (!slot.worker) return false;
+        WorkerHello hello;
+        hello.selection = setup.selection;
+        hello.deviceSlot = slot.deviceSlot;
+        hello.sourceText = setup.sourceText;
+        hello.buildOptions = setup.buildOptions;
+        hello.kernels = setup.kernels;
+        if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) {
+            error = "the worker for device slot " + std::to_string(slot.deviceSlot) +
+                    " did not get ready: " + slot.worker->reap();
+            slot.worker.reset();
+            return false;
+        }
+        slot.state = State::awaitingDevices;
+        slot.deadline = Clock::now() + durationOf(setupSeconds());
+        return true;
+    }
+
+    // A worker that could not get ready: while opening, the sweep fails; later,
+    // the device's remaining slices fail with the reason.
+    void setupFailed(Slot& slot, const SetupReport& report) {
+        if (slot.worker) slot.worker->kill();
+        slot.worker.reset();
+        slot.state = State::dead;
+        slot.deadReason = report.message;
+        if (opening && openFailure.failure == SetupFailure::none) openFailure = report;
+    }
+
+    void workerLost(Slot& slot, const std::string& how) {
+        if (slot.state == State::running) {
+            SliceOutcome outcome;
+            outcome.error = how;
+            slot.worker.reset();
+            slot.state = State::retired;
+            deliver(slot, std::move(outcome));
+            return;
+        }
+        SetupReport report;
+        report.failure = SetupFailure::workerFailed;
+        report.message = "the worker for device slot " + std::to_string(slot.deviceSlot) + " did not get ready: " + how;
+        setupFailed(slot, report);
+    }
+
+    void deliver(Slot& slot, SliceOutcome&& outcome) {
+        const std::size_t index = slot.inFlight;
+        if (slot.state == State::running) slot.state = State::idle;
+        (*onSlice)(static_cast<std::size_t>(&slot - slots.data()), index, std::move(outcome));
+    }
+
+    void handleFrame(Slot& slot, const wire::Frame& frame) {
+        const auto type = static_cast<MessageType>(frame.type);
+        if (type == MessageType::setupFailed &&
+            (slot.state == State::awaitingDevices || slot.state == State::awaitingReady)) {
+            SetupReport report;
+            if (!decode(frame.payload, report))
+                report = {SetupFailure::workerFailed, "malformed message from a worker", ""};
+            setupFailed(slot, report);
+        } else if (type == MessageType::devices && slot.state == State::awaitingDevices) {
+            std::vector<DeviceInfo> found;
+            if (!decode(frame.payload, found)) return workerLost(slot, "sent a malformed device list");
+            if (devices.empty()) devices = found;
+            slot.state = State::awaitingReady;
+            slot.deadline = Clock::now() + durationOf(setupSeconds());
+        } else if (type == MessageType::ready && slot.state == State::awaitingReady) {
+            std::vector<KernelFacts> facts;
+            if (!decode(frame.payload, facts)) return workerLost(slot, "sent malformed kernel figures");
+            if (slot.deviceSlot < devices.size()) devices[slot.deviceSlot].kernels = facts;
+            slot.state = State::idle;
+        } else if (type == MessageType::progress && slot.state == State::running) {
+            slot.deadline = Clock::now() + limit();
+        } else if (type == MessageType::outcome && slot.state == State::running) {
+            SliceOutcome outcome;
+            if (!decode(frame.payload, outcome)) {
+                slot.worker->kill();
+                return workerLost(slot, "sent a malformed outcome");
+            }
+            // After a failed slice the worker may not hold the Cache (its upload
+            // may be what failed): the next slice carries it again.
+            if (!outcome.error.empty()) slot.loadedCache.reset();
+            deliver(slot, std::move(outcome));
+        } else if (type == MessageType::lastOutcome && slot.state == State::running) {
+            // The device may have lost the worker's context: the worker ends,
+            // and the next slice gets a fresh one.
+            SliceOutcome outcome;
+            if (!decode(frame.payload, outcome)) {
+                slot.worker->kill();
+                return workerLost(slot, "sent a malformed outcome");
+            }
+            slot.worker->reap();
+            slot.worker.reset();
+            slot.state = State::retired;
+            deliver(slot, std::move(outcome));
+        } else {
+            slot.worker->kill();
+            workerLost(slot, "sent an unexpected message");
+        }
+    }
+
+    bool waiting(const Slot& slot) const {
+        return slot.state == State::awaitingDevices || slot.state == State::awaitingReady ||
+               slot.state == State::running;
+    }
+
+    // Waits for the next message, end or time limit of any waiting worker and
+    // handles it. False when no worker is waiting.
+    bool pumpOnce() {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> owners;
+        Clock::time_point earliest = Clock::time_point::max();
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!waiting(slots[i])) continue;
+            fds.push_back(pollfd{slots[i].worker->fd(), POLLIN, 0});
+            owners.push_back(i);
+            earliest = std::min(earliest, slots[i].deadline);
+        }
+        if (fds.empty()) return false;
+
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - Clock::now()).count();
+        const int timeout = static_cast<int>(std::clamp<long long>(wait + 1, 0, 60 * 1000));
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) {
+            for (std::size_t owner : owners)
+                workerLost(slots[owner], "could not be waited for");
+            return true;
+        }
+
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            Slot& slot = slots[owners[k]];
+            if (!waiting(slot)) continue;
+            if (fds[k].revents != 0) {
+                const bool open = slot.worker->receiveAvailable();
+                wire::Frame frame;
+                while (waiting(slot) && slot.worker && slot.worker->nextFrame(frame))
+                    handleFrame(slot, frame);
+                if (!open && waiting(slot) && slot.worker) {
+                    // The same worker object still waits: its stream ended.
+                    workerLost(slot, slot.worker->reap());
+                }
+            } else if (Clock::now() >= slot.deadline) {
+                slot.worker->kill();
+                workerLost(slot, timeLimitText(slot));
+            }
+        }
+        return true;
+    }
+
+    // Sends the slot's next slice, or hands back its remaining slices as failed when
+    // its worker could not be restarted.
+    void dispatch(Slot& slot) {
+        if (slot.state == State::retired && slot.nextSlice < slices->size()) {
+            std::string error;
+            if (!startWorker(slot, error)) {
+                slot.state = State::dead;
+                slot.deadReason = error;
+            }
+        }
+        while (slot.state == State::dead && slot.nextSlice < slices->size()) {
+            slot.inFlight = slot.nextSlice++;
+            SliceOutcome outcome;
+            outcome.error = "no worker for the device: " + slot.deadReason;
+            deliver(slot, std::move(outcome));
+        }
+        if (slot.state != State::idle || slot.nextSlice >= slices->size()) return;
+
+        const SliceRequest& wanted = (*slices)[slot.nextSlice];
+        slot.inFlight = slot.nextSlice++;
+        SliceMessage request;
+        request.range = wanted;
+        const int kernel = kernelSlot(wanted.kernel);
+        if (kernel < 0) {
+            SliceOutcome outcome;
+            outcome.error = "kernel \"" + wanted.kernel + "\" was not created";
+            return deliver(slot, std::move(outcome));
+        }
+        request.kernelSlot = static_cast<std::uint32_t>(kernel);
+        if (!slot.loadedCache || !sameCache(*slot.loadedCache, wanted.cache)) {
+            request.carriesCache = true;
+            request.cacheBytes = (*caches)(wanted.cache);
+        }
+        slot.state = State::running;
+        slot.deadline = Clock::now() + limit();
+        if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::slice), encode(request))) {
+            workerLost(slot, slot.worker->reap());
+            return;
+        }
+        slot.loadedCache = wanted.cache;
+    }
+};
+
+DeviceSweep::DeviceSweep(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DeviceSweep::~DeviceSweep() = default;
+
+const std::vector<DeviceInfo>& DeviceSweep::devices() const {
+    return impl_->devices;
+}
+
+std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupFailure& failure, std::string& message,
+                                               std::string& buildLog) {
+    auto impl = std::make_unique<Impl>();
+    impl->setup = setup;
+    auto fail = [&](const SetupReport& report) {
+        failure = report.failure;
+        message = report.message;
+        buildLog = report.buildLog;
+        return nullptr;
+    };
+
+    impl->slots.resize(1);
+    std::string error;
+    if (!impl->startWorker(impl->slots[0], error)) return fail({SetupFailure::workerFailed, error, ""});
+    // The first worker tells how many devices the selection names.
+    while (impl->slots[0].state == Impl::State::awaitingDevices)
+        impl->pumpOnce();
+    if (impl->openFailure.failure != SetupFailure::none) return fail(impl->openFailure);
+
+    const std::size_t count = impl->devices.size();
+    impl->slots.resize(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        impl->slots[i].deviceSlot = static_cast<std::uint32_t>(i);
+        if (!impl->startWorker(impl->slots[i], error)) return fail({SetupFailure::workerFailed, error, ""});
+    }
+    while (impl->openFailure.failure == SetupFailure::none && impl->pumpOnce()) {
+    }
+    if (impl->openFailure.failure != SetupFailure::none) return fail(impl->openFailure);
+    impl->opening = false;
+    failure = SetupFailure::none;
+    return std::unique_ptr<DeviceSweep>(new DeviceSweep(std::move(impl)));
+}
+
+bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
+                      const std::atomic<bool>* stop) {
+    Impl& impl = *impl_;
+    impl.slices = &slices;
+    impl.caches = &caches;
+    impl.onSlice = &onSlice;
+    for (Impl::Slot& slot : impl.slots)
+        slot.nextSlice = 0;
+
+    for (;;) {
+        const bool stopping = stop && stop->load();
+        if (!stopping) {
+            for (Impl::Slot& slot : impl.slots)
+                impl.dispatch(slot);
+        }
+        if (!impl.pumpOnce()) break;
+    }
+
+    bool finished = true;
+    for (const Impl::Slot& slot : impl.slots)
+        finished = finished && slot.nextSlice >= slices.size();
+    impl.slices = nullptr;
+    impl.caches = nullptr;
+    impl.onSlice = nullptr;
+    return finished;
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,65 @@
+#pragma once
+// The device side of kernelsweep, as the rest of the program sees it.
+//
+// All OpenCL work happens in worker processes: one per device, each started
+// as a fresh execution of this program (never a fork of a process that has
+// used OpenCL), so that a kernel that crashes or hangs takes its worker with
+// it and not the sweep. The parent talks to the workers over a socket pair and
+// calls no OpenCL function itself (the device list of --list aside, which
+// exits right after).
+//
+// Use: DeviceSweep::open() starts the workers, builds the source and reports
+// the devices; check the slices against their limits; then run() sends the
+// slices to every device's worker and hands each finished slice back, on the
+// calling thread, as it arrives.
+//
+// The program's main() must call runWorkerIfAsked() (worker_main.h) first
+// thing: a worker is this program started with the hidden worker arguments.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// Gives the bytes of a Cache (Items of 64 bytes). Called on the calling thread of
+// run(); the buffer must stay valid and unchanged until run() returns.
+using CacheSource = std::function<const std::vector<std::uint8_t>&(const CacheChoice&)>;
+
+// Called once per finished slice, on the calling thread of run().
+using SliceCallback = std::function<void(std::size_t deviceSlot, std::size_t sliceIndex, SliceOutcome&& outcome)>;
+
+class DeviceSweep {
+  public:
+    // Starts the workers for the devices the selection names and builds the source
+    // on each. On failure returns null and sets failure, message (one line, no
+    // program name) and, for a build failure, buildLog.
+    static std::unique_ptr<DeviceSweep> open(const SweepSetup& setup, SetupFailure& failure, std::string& message,
+                                             std::string& buildLog);
+
+    // The devices, in the order of their worker slots.
+    const std::vector<DeviceInfo>& devices() const;
+
+    // Runs every slice, in order, on every device (the devices concurrently).
+    // A slice whose worker crashes or exceeds the time limit, or whose device may
+    // have lost the context, comes back with error set, and a fresh worker goes
+    // on with the next slice. When stop becomes true,
+    // no further slice starts; slices in progress finish and are handed back.
+    // Returns false when stopped before every slice had finished.
+    bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
+             const std::atomic<bool>* stop = nullptr);
+
+    ~DeviceSweep();
+
+  private:
+    struct Impl;
+    explicit DeviceSweep(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kernelsweep

@@ -1,0 +1,124 @@
+// The worker's side: a loop over the messages from the parent, all OpenCL work
+// of the sweep on one device.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernelsweep/device/device_choice.h"
+#include "kernelsweep/device/device_runner.h"
+#include "kernelsweep/device/worker_main.h"
+#include "kernelsweep/device/worker_messages.h"
+#include "kernelsweep/device/worker_process.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+namespace {
+
+// The worker's end of the socket, read and written with waits.
+class ParentLink {
+  public:
+    explicit ParentLink(int fd) : fd_(fd) {}
+
+    bool send(MessageType type, const std::string& payload) {
+        const std::string header = wire::frameHeader(static_cast<std::uint32_t>(type), payload.size());
+        return sendAll(header) && sendAll(payload);
+    }
+
+    // The next frame; false when the parent has closed the stream.
+    bool receive(wire::Frame& frame) {
+        char buffer[1 << 16];
+        while (!frames_.next(frame)) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            frames_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+  private:
+    bool sendAll(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    wire::FrameAssembler frames_;
+};
+
+int serveParent(ParentLink& link) {
+    wire::Frame frame;
+    WorkerHello hello;
+    if (!link.receive(frame) || frame.type != static_cast<std::uint32_t>(MessageType::hello) ||
+        !decode(frame.payload, hello)) {
+        return 3;
+    }
+
+    SetupReport report;
+    cl::Platform platform;
+    std::vector<cl::Device> devices;
+    std::vector<DeviceInfo> infos;
+    if (!chooseSelectedDevices(hello.selection, platform, devices, infos, report)) {
+        link.send(MessageType::setupFailed, encode(report));
+        return 0;
+    }
+    if (!link.send(MessageType::devices, encode(infos))) return 0;
+    if (hello.deviceSlot >= devices.size()) {
+        report.failure = SetupFailure::noDevice;
+        report.message = "the selection names " + std::to_string(devices.size()) + " device(s), not " +
+                         std::to_string(hello.deviceSlot + 1);
+        link.send(MessageType::setupFailed, encode(report));
+        return 0;
+    }
+
+    std::unique_ptr<DeviceRunner> runner =
+        DeviceRunner::prepare(devices[hello.deviceSlot], infos[hello.deviceSlot], hello, report);
+    if (!runner) {
+        link.send(MessageType::setupFailed, encode(report));
+        return 0;
+    }
+    if (!link.send(MessageType::ready, encode(runner->facts()))) return 0;
+
+    bool linked = true;
+    const auto beforeStep = [&] { linked = linked && link.send(MessageType::progress, std::string()); };
+    while (linked && link.receive(frame)) {
+        SliceMessage request;
+        if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request)) return 3;
+        const SliceOutcome outcome = runner->run(request, beforeStep);
+        if (runner->contextInDoubt()) {
+            // A fresh worker makes a fresh context for the next slice.
+            link.send(MessageType::lastOutcome, encode(outcome));
+            return 0;
+        }
+        linked = linked && link.send(MessageType::outcome, encode(outcome));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> runWorkerIfAsked(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], kWorkerArgument) != 0) return std::nullopt;
+    char* end = nullptr;
+    const long fd = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || fd < 0) return 3;
+    // The parent decides what an interrupt means; the worker finishes its launch.
+    signal(SIGINT, SIG_IGN);
+    ParentLink link(static_cast<int>(fd));
+    const int status = serveParent(link);
+    close(static_cast<int>(fd));
+    return status;
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,13 @@
+#pragma once
+// The worker's entry: a worker is this program started again with hidden arguments.
+
+#include <optional>
+
+namespace kernelsweep {
+
+// When argv asks for a worker, runs the worker until its parent closes the
+// pipe and returns its exit status; otherwise returns nothing and the program
+// goes on as itself.
+std::optional<int> runWorkerIfAsked(int argc, char** argv);
+
+}  // namespace kernelsweep

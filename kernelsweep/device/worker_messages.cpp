@@ -1,0 +1,195 @@
+#include "kernelsweep/device/worker_messages.h"
+
+namespace kernelsweep {
+namespace {
+
+using wire::Reader;
+using wire::Writer;
+
+// No list in a message comes near this; a larger count is a corrupt payload.
+constexpr std::uint64_t kMaxListLength = 1u << 20;
+
+void put(Writer& w, const KernelFacts& facts) {
+    w.u64(facts.privateMemBytes).u64(facts.localMemBytes).u64(facts.preferredMultiple).u64(facts.maxWorkGroupSize);
+}
+
+KernelFacts takeFacts(Reader& r) {
+    KernelFacts facts;
+    facts.privateMemBytes = r.u64();
+    facts.localMemBytes = r.u64();
+    facts.preferredMultiple = r.u64();
+    facts.maxWorkGroupSize = r.u64();
+    return facts;
+}
+
+void putFactsList(Writer& w, const std::vector<KernelFacts>& facts) {
+    w.u64(facts.size());
+    for (const KernelFacts& f : facts)
+        put(w, f);
+}
+
+bool takeFactsList(Reader& r, std::vector<KernelFacts>& facts) {
+    const std::uint64_t count = r.u64();
+    if (count > kMaxListLength) return false;
+    facts.clear();
+    for (std::uint64_t i = 0; i < count; ++i)
+        facts.push_back(takeFacts(r));
+    return true;
+}
+
+void putStrings(Writer& w, const std::vector<std::string>& list) {
+    w.u64(list.size());
+    for (const std::string& s : list)
+        w.text(s);
+}
+
+bool takeStrings(Reader& r, std::vector<std::string>& list) {
+    const std::uint64_t count = r.u64();
+    if (count > kMaxListLength) return false;
+    list.clear();
+    for (std::uint64_t i = 0; i < count; ++i)
+        list.push_back(r.text());
+    return true;
+}
+
+}  // namespace
+
+std::string encode(const WorkerHello& hello) {
+    Writer w;
+    w.text(hello.selection.platform).text(hello.selection.device).text(hello.selection.type);
+    w.u32(hello.deviceSlot).text(hello.sourceText).text(hello.buildOptions);
+    putStrings(w, hello.kernels);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, WorkerHello& hello) {
+    Reader r(payload);
+    hello.selection.platform = r.text();
+    hello.selection.device = r.text();
+    hello.selection.type = r.text();
+    hello.deviceSlot = r.u32();
+    hello.sourceText = r.text();
+    hello.buildOptions = r.text();
+    if (!takeStrings(r, hello.kernels)) return false;
+    return r.complete();
+}
+
+std::string encode(const SliceMessage& request) {
+    Writer w;
+    const SliceRequest& s = request.range;
+    w.text(s.kernel).text(s.scenario).u32(s.cache.epoch.has_value() ? 1 : 0).u32(s.cache.epoch.value_or(0));
+    w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.pass);
+    w.u32(request.kernelSlot).u32(request.carriesCache ? 1 : 0).bytes(request.cacheBytes);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SliceMessage& request) {
+    Reader r(payload);
+    SliceRequest& s = request.range;
+    s.kernel = r.text();
+    s.scenario = r.text();
+    const bool hasEpoch = r.u32() != 0;
+    const std::uint32_t epoch = r.u32();
+    s.cache.epoch = hasEpoch ? std::optional<std::uint32_t>(epoch) : std::nullopt;
+    s.cache.items = r.u32();
+    s.start = r.u32();
+    s.count = r.u32();
+    s.localSize = r.u32();
+    s.pass = r.u32();
+    request.kernelSlot = r.u32();
+    request.carriesCache = r.u32() != 0;
+    request.cacheBytes = r.bytes();
+    return r.complete();
+}
+
+std::string encode(const std::vector<DeviceInfo>& devices) {
+    Writer w;
+    w.u64(devices.size());
+    for (const DeviceInfo& d : devices) {
+        w.u32(d.index).text(d.name).text(d.platformName).u64(d.maxAllocBytes).u64(d.globalMemBytes);
+        w.u64(d.maxWorkGroupSize).u32(d.computeUnits);
+        putFactsList(w, d.kernels);
+    }
+    return w.payload();
+}
+
+bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
+    Reader r(payload);
+    const std::uint64_t count = r.u64();
+    if (count > kMaxListLength) return false;
+    devices.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        DeviceInfo d;
+        d.index = r.u32();
+        d.name = r.text();
+        d.platformName = r.text();
+        d.maxAllocBytes = r.u64();
+        d.globalMemBytes = r.u64();
+        d.maxWorkGroupSize = static_cast<std::size_t>(r.u64());
+        d.computeUnits = r.u32();
+        if (!takeFactsList(r, d.kernels)) return false;
+        devices.push_back(std::move(d));
+    }
+    return r.complete();
+}
+
+std::string encode(const std::vector<KernelFacts>& facts) {
+    Writer w;
+    putFactsList(w, facts);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, std::vector<KernelFacts>& facts) {
+    Reader r(payload);
+    if (!takeFactsList(r, facts)) return false;
+    return r.complete();
+}
+
+std::string encode(const SetupReport& report) {
+    Writer w;
+    w.u32(static_cast<std::uint32_t>(report.failure)).text(report.message).text(report.buildLog);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SetupReport& report) {
+    Reader r(payload);
+    const std::uint32_t failure = r.u32();
+    if (failure > static_cast<std::uint32_t>(SetupFailure::workerFailed)) return false;
+    report.failure = static_cast<SetupFailure>(failure);
+    report.message = r.text();
+    report.buildLog = r.text();
+    return r.complete();
+}
+
+std::string encode(const SliceOutcome& outcome) {
+    Writer w;
+    w.text(outcome.error).words(outcome.words).words(outcome.guard).u32(outcome.guardItems).u32(outcome.fillPattern);
+    w.words(outcome.launchItems);
+    w.u64(outcome.launchSeconds.size());
+    for (double seconds : outcome.launchSeconds)
+        w.f64(seconds);
+    w.f64(outcome.kernelSeconds).u32(outcome.launches);
+    put(w, outcome.facts);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SliceOutcome& outcome) {
+    Reader r(payload);
+    outcome.error = r.text();
+    outcome.words = r.words();
+    outcome.guard = r.words();
+    outcome.guardItems = r.u32();
+    outcome.fillPattern = r.u32();
+    outcome.launchItems = r.words();
+    const std::uint64_t launches = r.u64();
+    if (launches > kMaxListLength) return false;
+    outcome.launchSeconds.clear();
+    for (std::uint64_t i = 0; i < launches; ++i)
+        outcome.launchSeconds.push_back(r.f64());
+    outcome.kernelSeconds = r.f64();
+    outcome.launches = r.u32();
+    outcome.facts = takeFacts(r);
+    return r.complete();
+}
+
+}  // namespace kernelsweep

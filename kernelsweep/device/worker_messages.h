@@ -1,0 +1,70 @@
+#pragma once
+// The messages between kernelsweep and a worker, and their payloads.
+//
+// Parent to worker: Hello once (what to build, on which of the selected
+// devices), then Slice messages one at a time, each sent when the previous
+// slice's Outcome has come back. Closing the stream ends the worker.
+// Worker to parent: Devices (or SetupFailed), then Ready (or SetupFailed);
+// per slice a Progress before each step that may take long, then an Outcome.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/device/wire_format.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+enum class MessageType : std::uint32_t {
+    hello = 1,         // WorkerHello
+    slice = 2,         // SliceMessage
+    devices = 10,      // the selected devices (DeviceInfo list, without kernel facts)
+    ready = 11,        // the built kernels' facts on the worker's device
+    setupFailed = 12,  // SetupReport
+    progress = 13,     // no payload: the worker is alive and starts its next step
+    outcome = 14,      // SliceOutcome
+    lastOutcome = 15,  // SliceOutcome, after which the worker ends: its context may be lost
+};
+
+// What a worker needs to build its kernels.
+struct WorkerHello {
+    DeviceSelection selection;
+    std::uint32_t deviceSlot = 0;  // which of the selected devices this worker uses
+    std::string sourceText;
+    std::string buildOptions;
+    std::vector<std::string> kernels;
+};
+
+// One slice, with the Cache's bytes when the worker does not hold that Cache yet.
+struct SliceMessage {
+    SliceRequest range;
+    std::uint32_t kernelSlot = 0;          // the kernel's position in WorkerHello::kernels
+    bool carriesCache = false;             // false: the Cache of the previous slice is kept
+    std::vector<std::uint8_t> cacheBytes;  // the Cache when carriesCache
+};
+
+// Why a worker could not get ready.
+struct SetupReport {
+    SetupFailure failure = SetupFailure::none;
+    std::string message;
+    std::string buildLog;
+};
+
+// Payload of the message.
+std::string encode(const WorkerHello& hello);
+std::string encode(const SliceMessage& request);
+std::string encode(const std::vector<DeviceInfo>& devices);
+std::string encode(const std::vector<KernelFacts>& facts);
+std::string encode(const SetupReport& report);
+std::string encode(const SliceOutcome& outcome);
+
+// Reads a payload back; false when it is malformed.
+bool decode(const std::string& payload, WorkerHello& hello);
+bool decode(const std::string& payload, SliceMessage& request);
+bool decode(const std::string& payload, std::vector<DeviceInfo>& devices);
+bool decode(const std::string& payload, std::vector<KernelFacts>& facts);
+bool decode(const std::string& payload, SetupReport& report);
+bool decode(const std::string& payload, SliceOutcome& outcome);
+
+}  // namespace kernelsweep

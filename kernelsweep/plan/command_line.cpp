@@ -1,0 +1,196 @@
+#include "kernelsweep/plan/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "kernelsweep/version.h"
+
+namespace kernelsweep {
+namespace {
+
+// The texts of the numeric options, kept as typed so that every rejection can
+// quote the value and say what was wrong with it.
+struct NumberTexts {
+    std::optional<std::string> cacheItems, epoch, start, count, local, repeat, timeout;
+};
+
+// Parses the text of option `name` as a whole number at least `minimum`; on
+// failure fills `error`.
+bool takeWord(const std::optional<std::string>& text, const char* name, std::uint32_t minimum,
+              std::optional<std::uint32_t>& target, std::string& error) {
+    if (!text) return true;
+    std::uint32_t value = 0;
+    if (!parseWord(*text, value)) {
+        bool negative = !text->empty() && text->front() == '-';
+        bool digits = !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
+        error = std::string(name) + ": \"" + *text + "\" is " +
+                (negative ? "negative"
+                 : digits ? "larger than 4294967295"
+                          : "not a whole number");
+        return false;
+    }
+    if (value < minimum) {
+        error = std::string(name) + ": must be at least " + std::to_string(minimum) + ", not " + *text;
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+bool takeSeconds(const std::optional<std::string>& text, double& seconds, std::string& error) {
+    if (!text) return true;
+    const char* begin = text->c_str();
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(begin, &end);
+    bool wellFormed = !text->empty() && end == begin + text->size() && errno == 0 && std::isfinite(value) &&
+                      text->find_first_not_of("0123456789.") == std::string::npos;
+    if (!wellFormed || value <= 0 || value > 7 * 24 * 3600.0) {
+        error = "--timeout: \"" + *text + "\" is not a number of seconds above 0 and at most 604800";
+        return false;
+    }
+    seconds = value;
+    return true;
+}
+
+// Every check across options; returns an empty text when all is well.
+std::string checkCombination(const CommandLine& options) {
+    if (options.cacheItems && options.epoch) return "--cache-items and --epoch: choose one Cache";
+    if (options.epoch && *options.epoch > kMaxEpoch)
+        return "--epoch: " + std::to_string(*options.epoch) + " is outside 0.." + std::to_string(kMaxEpoch);
+    std::uint64_t start = options.start.value_or(0);
+    std::uint64_t count = options.count.value_or(options.reference ? kDefaultReferenceCount : kDefaultRangeCount);
+    if (start + count > (std::uint64_t{1} << 32))
+        return "--start/--count: the range " + std::to_string(start) + " + " + std::to_string(count) +
+               " goes beyond item 4294967295";
+    if (options.list && options.reference) return "--list and --reference: choose one";
+    if (!options.isaTargets.empty() && (options.list || options.reference))
+        return std::string("--isa and ") + (options.list ? "--list" : "--reference") + ": choose one";
+    if (options.reference && options.jsonPath) return "--json: --reference prints its items as text only";
+    if (options.jsonPath && options.jsonPath->empty()) return "--json: the file name is empty";
+    if (options.source.empty()) return "--source: the file name is empty";
+    for (const std::string& kernel : options.kernels)
+        if (kernel.empty()) return "--kernel: a kernel name is empty";
+    if (options.selection.platform.empty()) return "--platform: the text is empty";
+    if (options.selection.device.empty()) return "--device: the text is empty";
+    return {};
+}
+
+}  // namespace
+
+bool parseWord(const std::string& text, std::uint32_t& value) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+    if (parsed > 0xFFFFFFFFull) return false;
+    value = static_cast<std::uint32_t>(parsed);
+    return true;
+}
+
+bool runsBattery(const CommandLine& options) {
+    return !options.start && !options.count && !options.cacheItems && !options.epoch;
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    ParsedCommandLine parsed;
+    CommandLine& options = parsed.options;
+    NumberTexts numbers;
+    std::vector<std::string> kernels;
+
+    CLI::App app{
+        "Runs OpenCL dataset-item kernels over many ranges, launch shapes, Caches and devices, and checks every "
+        "item against the host's reference.",
+        "kernelsweep"};
+    app.set_version_flag("--version", std::string("kernelsweep ") + kVersion);
+    app.option_defaults()->always_capture_default();
+    app.add_option("-s,--source", options.source, "OpenCL C source file")->capture_default_str();
+    app.add_option("-k,--kernel", kernels, "Kernel to run (repeatable; default Init1 and Init2)")
+        ->type_size(1)
+        ->allow_extra_args(false);
+    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")->capture_default_str();
+    app.add_option("-p,--platform", options.selection.platform,
+                   "Platform: an index, or text its name contains (any case)")
+        ->capture_default_str();
+    app.add_option("-d,--device", options.selection.device,
+                   "Device: an index among the platform's devices of the type, text in its name, or all")
+        ->capture_default_str();
+    app.add_option("-t,--type", options.selection.type, "Device type")
+        ->check(CLI::IsMember({"gpu", "cpu", "accelerator", "all"}))
+        ->capture_default_str();
+    app.add_flag("--list", options.list, "List platforms and devices, then exit");
+    app.add_option("--cache-items", numbers.cacheItems, "Generated Cache (kernelcheck's generator) of N Items");
+    app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to 2047)");
+    app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery");
+    app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)");
+    app.add_option("--local", numbers.local, "Work-group size (default 64)");
+    app.add_option("--repeat", numbers.repeat, "Run everything R times");
+    app.add_flag("--reference", options.reference,
+                 "Print the host's items of the range, one line each, and use no device");
+    app.add_option("--json", parsed.options.jsonPath, "Write the whole result as JSON to FILE (- for standard output)");
+    app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)");
+    std::optional<std::string> isa;
+    app.add_option("--isa", isa,
+                   "Compile offline for these AMD GPU targets (comma-separated, or list) and report registers, "
+                   "scratch and occupancy; no device is used");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        parsed.outcome = ParseOutcome::printAndExit;
+        parsed.text = app.help();
+        return parsed;
+    } catch (const CLI::CallForAllHelp&) {
+        parsed.outcome = ParseOutcome::printAndExit;
+        parsed.text = app.help("", CLI::AppFormatMode::All);
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        parsed.outcome = ParseOutcome::printAndExit;
+        parsed.text = std::string(version.what()) + "\n";
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.outcome = ParseOutcome::usageError;
+        parsed.text = error.what();
+        return parsed;
+    }
+    if (!kernels.empty()) {
+        options.kernels = kernels;
+        options.kernelsGiven = true;
+    }
+    if (isa) {
+        std::string target;
+        for (std::size_t at = 0; at <= isa->size(); ++at) {
+            if (at < isa->size() && (*isa)[at] != ',') {
+                target += (*isa)[at];
+                continue;
+            }
+            if (target.empty()) {
+                parsed.outcome = ParseOutcome::usageError;
+                parsed.text = "--isa: an empty target in \"" + *isa + "\"";
+                return parsed;
+            }
+            options.isaTargets.push_back(target);
+            target.clear();
+        }
+    }
+
+    std::string error;
+    std::optional<std::uint32_t> repeat;
+    bool numbersOk = takeWord(numbers.cacheItems, "--cache-items", 1, options.cacheItems, error) &&
+                     takeWord(numbers.epoch, "--epoch", 0, options.epoch, error) &&
+                     takeWord(numbers.start, "--start", 0, options.start, error) &&
+                     takeWord(numbers.count, "--count", 1, options.count, error) &&
+                     takeWord(numbers.local, "--local", 1, options.localSize, error) &&
+                     takeWord(numbers.repeat, "--repeat", 1, repeat, error) &&
+                     takeSeconds(numbers.timeout, options.timeoutSeconds, error);
+    if (numbersOk) error = checkCombination(options);
+    if (!error.empty()) {
+        parsed.outcome = ParseOutcome::usageError;
+        parsed.text = error;
+        return parsed;
+    }
+    if (repeat) options.repeat = *repeat;
+    return parsed;
+}
+
+}  // namespace kernelsweep

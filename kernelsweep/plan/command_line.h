@@ -1,0 +1,62 @@
+#pragma once
+// kernelsweep's command line: parsing and every check that needs no device.
+// Parsing prints nothing; the caller prints the help, the version or the
+// one-line error and chooses the exit status.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// Everything the command line sets, defaults filled in.
+struct CommandLine {
+    std::string source = "kernels.cl";                      // OpenCL C source file
+    std::vector<std::string> kernels = {"Init1", "Init2"};  // kernel names, in order
+    bool kernelsGiven = false;                              // -k given: --isa then reports these only
+    std::string buildOptions = "-cl-std=CL2.0 -Werror";     // passed to the compiler as they are
+    DeviceSelection selection;                              // platform, device and type as typed
+    bool list = false;                                      // --list: print platforms and devices
+    bool reference = false;                                 // --reference: host items only, no device
+    std::vector<std::string> isaTargets;                    // --isa: AMD GPU targets to compile for offline
+    std::optional<std::uint32_t> cacheItems;                // --cache-items: generated Cache of N Items
+    std::optional<std::uint32_t> epoch;                     // --epoch: the real Cache of epoch E
+    std::optional<std::uint32_t> start;                     // --start: first dataset index of the one range
+    std::optional<std::uint32_t> count;                     // --count: items in the one range
+    std::optional<std::uint32_t> localSize;                 // --local: work-group size (64 when absent)
+    unsigned repeat = 1;                                    // --repeat: passes over every run
+    std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
+    double timeoutSeconds = 120;                            // --timeout: limit per launch
+};
+
+constexpr std::uint32_t kMaxEpoch = 2047;             // the last epoch --epoch accepts
+constexpr std::uint32_t kDefaultLocalSize = 64;       // work-group size when --local is absent
+constexpr std::uint32_t kDefaultRangeCount = 4096;    // --count when one range runs without it
+constexpr std::uint32_t kDefaultReferenceCount = 64;  // --count of --reference without it
+
+// What the caller does after parsing.
+enum class ParseOutcome {
+    run,           // options holds the run's settings
+    printAndExit,  // text holds the help or the version, for standard output; exit 0
+    usageError,    // text holds one line naming the option (no program name); exit 2
+};
+
+struct ParsedCommandLine {
+    ParseOutcome outcome = ParseOutcome::run;
+    CommandLine options;
+    std::string text;
+};
+
+// Parses argv (argv[0] is the program) and checks every value that needs no device.
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Whether the default battery runs: none of --start, --count, --cache-items, --epoch given.
+bool runsBattery(const CommandLine& options);
+
+// Parses a whole decimal number 0..2^32-1 written as digits only; false otherwise.
+bool parseWord(const std::string& text, std::uint32_t& value);
+
+}  // namespace kernelsweep

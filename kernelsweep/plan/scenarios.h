@@ -1,0 +1,47 @@
+#pragma once
+// The scenarios a sweep runs: the default battery, each scenario aimed at
+// faults that kernelcheck's single work-group at item 0 cannot show, or the
+// one range the command line asks for.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/plan/command_line.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// One range of one Cache at one work-group size.
+struct Scenario {
+    std::string name;         // short, for run lines and JSON
+    std::string purpose;      // what a failure here points at, one line
+    CacheChoice cache;        // the Cache the kernels read
+    std::uint32_t start = 0;  // first dataset item
+    std::uint32_t count = 0;  // items
+    std::uint32_t localSize = kDefaultLocalSize;
+};
+
+// The generated Cache of the battery's large-Cache scenario: 2^20 + 7 Items
+// (64 MiB), so that Item indices take 21 bits, more than epoch 0's 18, while
+// the Words keep the generator's 15-bit values.
+constexpr std::uint32_t kLargeGeneratedCacheItems = (1u << 20) + 7;
+
+// The battery (when runsBattery(options)), or the one range over the chosen Cache.
+std::vector<Scenario> planScenarios(const CommandLine& options);
+
+// The Cache in words: "generated Cache of 12345 Items", "epoch 0 Cache of 262139 Items".
+std::string describeCache(const CacheChoice& cache);
+
+// The Cache in one token for run lines: "generated:12345", "epoch0:262139".
+std::string cacheToken(const CacheChoice& cache);
+
+// Bytes of the Cache (64 per Item).
+inline std::uint64_t cacheBytes(const CacheChoice& cache) {
+    return std::uint64_t{cache.items} * 64;
+}
+
+// "0..63": first and last dataset item of a range of count >= 1 items.
+std::string rangeText(std::uint32_t start, std::uint32_t count);
+
+}  // namespace kernelsweep

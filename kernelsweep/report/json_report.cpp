@@ -1,0 +1,124 @@
+#include "kernelsweep/report/json_report.h"
+
+#include "kernelsweep/report/text_report.h"
+#include "kernelsweep/version.h"
+
+namespace kernelsweep {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json optionalEpoch(const CacheChoice& cache) {
+    return cache.epoch ? Json(*cache.epoch) : Json(nullptr);
+}
+
+Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device) {
+    const PlannedRun& run = plan.runs[record.run];
+    const Scenario& scenario = plan.scenarios[run.scenario];
+    Json mismatches = Json::array();
+    for (const Mismatch& m : record.tally.firstMismatches)
+        mismatches.push_back(Json{{"item", m.item},
+                                  {"word", m.word},
+                                  {"expected", wordText(m.expected)},
+                                  {"got", wordText(m.got)},
+                                  {"unwritten", m.unwritten}});
+    Json hints = Json::array();
+    for (const Hint& hint : record.hints)
+        hints.push_back(hint.text);
+    const double rate = record.kernelSeconds > 0 ? static_cast<double>(record.tally.checked) / record.kernelSeconds : 0;
+    return Json{
+        {"device_index", device.index},
+        {"device", device.name},
+        {"kernel", run.kernel},
+        {"scenario", scenario.name},
+        {"pass", run.pass + 1},
+        {"epoch", optionalEpoch(scenario.cache)},
+        {"cache_items", scenario.cache.items},
+        {"start", scenario.start},
+        {"count", scenario.count},
+        {"local_size", scenario.localSize},
+        {"checked", record.tally.checked},
+        {"matching", record.tally.matching},
+        {"unwritten", record.tally.unwritten},
+        {"written_outside", record.tally.writtenOutside()},
+        {"guard_items_written", record.tally.guardItemsWritten},
+        {"first_mismatches", mismatches},
+        {"kernel_seconds", record.kernelSeconds},
+        {"items_per_second", rate},
+        {"launches", record.launchSeconds.size()},
+        {"launch_seconds", record.launchSeconds},
+        {"private_mem_bytes", record.facts.privateMemBytes},
+        {"local_mem_bytes", record.facts.localMemBytes},
+        {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
+        {"hints", hints},
+        {"verdict", !record.passed()     ? "fail"
+                    : record.interrupted ? "interrupted"
+                                         : "pass"},
+        {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
+    };
+}
+
+}  // namespace
+
+std::string sweepVerdict(const std::vector<RunRecord>& records, bool interrupted) {
+    if (interrupted) return "interrupted";
+    for (const RunRecord& record : records)
+        if (!record.passed()) return "fail";
+    return "pass";
+}
+
+nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                                 const std::vector<RunRecord>& records, const SweepFacts& facts) {
+    Json deviceList = Json::array();
+    for (std::size_t slot = 0; slot < devices.size(); ++slot) {
+        const DeviceInfo& device = devices[slot];
+        std::vector<RunRecord> ofDevice;
+        for (const RunRecord& record : records)
+            if (record.deviceSlot == slot) ofDevice.push_back(record);
+        deviceList.push_back(Json{{"index", device.index},
+                                  {"name", device.name},
+                                  {"platform", device.platformName},
+                                  {"compute_units", device.computeUnits},
+                                  {"max_work_group_size", device.maxWorkGroupSize},
+                                  {"max_alloc_bytes", device.maxAllocBytes},
+                                  {"global_mem_bytes", device.globalMemBytes},
+                                  {"verdict", sweepVerdict(ofDevice, facts.interrupted)}});
+    }
+    Json scenarios = Json::array();
+    for (const Scenario& scenario : plan.scenarios)
+        scenarios.push_back(Json{{"name", scenario.name},
+                                 {"purpose", scenario.purpose},
+                                 {"epoch", optionalEpoch(scenario.cache)},
+                                 {"cache_items", scenario.cache.items},
+                                 {"start", scenario.start},
+                                 {"count", scenario.count},
+                                 {"local_size", scenario.localSize}});
+    Json runs = Json::array();
+    for (const RunRecord& record : records)
+        runs.push_back(runJson(record, plan, devices.at(record.deviceSlot)));
+    const double hostRate =
+        facts.referenceSeconds > 0 ? static_cast<double>(facts.referenceItems) / facts.referenceSeconds : 0;
+    return Json{
+        {"verdict", sweepVerdict(records, facts.interrupted)},
+        {"version", kVersion},
+        {"source", facts.source},
+        {"build_options", facts.buildOptions},
+        {"kernels", facts.kernels},
+        {"platform", facts.selection.platform},
+        {"device_selection", facts.selection.device},
+        {"device_type", facts.selection.type},
+        {"repeat", facts.repeat},
+        {"host", Json{{"name", facts.hostName},
+                      {"reference_path", facts.hostDerivePath},
+                      {"reference_items", facts.referenceItems},
+                      {"reference_seconds", facts.referenceSeconds},
+                      {"reference_items_per_second", hostRate}}},
+        {"devices", deviceList},
+        {"scenarios", scenarios},
+        {"runs_planned", plan.runs.size() * devices.size()},
+        {"interrupted", facts.interrupted},
+        {"runs", runs},
+    };
+}
+
+}  // namespace kernelsweep

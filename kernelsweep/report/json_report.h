@@ -1,0 +1,39 @@
+#pragma once
+// The whole result of a sweep as JSON: the setting, the devices, the
+// scenarios and every run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kernelsweep/check/run_record.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// What the JSON carries beside the plan, the devices and the runs.
+struct SweepFacts {
+    std::string source;
+    std::string buildOptions;
+    std::vector<std::string> kernels;
+    DeviceSelection selection;
+    unsigned repeat = 1;
+    std::string hostName;
+    std::string hostDerivePath;        // the reference's code path ("avx512", ...)
+    std::uint64_t referenceItems = 0;  // items the host derived
+    double referenceSeconds = 0;
+    bool interrupted = false;
+};
+
+// "pass" when every run passed, "fail" otherwise, "interrupted" after SIGINT.
+std::string sweepVerdict(const std::vector<RunRecord>& records, bool interrupted);
+
+// The document; records in the order they finished. devices[record.deviceSlot] is each run's device,
+// and each device gets the verdict of its own runs.
+nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                                 const std::vector<RunRecord>& records, const SweepFacts& facts);
+
+}  // namespace kernelsweep

@@ -1,0 +1,46 @@
+#pragma once
+// The lines kernelsweep prints on its report stream: the sweep's setting,
+// one line per run with its details under it, and the verdicts. Each function
+// returns whole lines, each ending in "\n".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/check/run_record.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// "kernelsweep 1.1.0: kernels.cl, kernels Init1 Init2, build options "..."".
+std::string settingLine(const std::string& source, const std::vector<std::string>& kernels,
+                        const std::string& buildOptions);
+
+// "device 0: "name" on platform "...", 2 compute units, work-groups up to 4096, ...".
+std::string deviceLine(const DeviceInfo& device);
+
+// "scenario across-cache-end: generated Cache of 12345 Items, items 10265..14425 (4161), local 64: <purpose>".
+std::string scenarioLine(const Scenario& scenario);
+
+// The run line, verdict first, and under it the first mismatches, the counts of
+// unwritten items and of guard items written, the launches when more than one,
+// and the hints.
+std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat);
+
+// A hint found across runs, printed after the runs: "hint for Init1 on device 0, epoch0-tail: ...".
+std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, const Hint& hint);
+
+// "device 0 "name": PASS, 8 of 8 runs pass" (FAIL when any run failed).
+std::string deviceVerdictLine(const DeviceInfo& device, const std::vector<RunRecord>& records);
+
+// "host reference: 21378 items in 0.051 s, 419176 items/s".
+std::string hostReferenceLine(std::uint64_t items, double seconds);
+
+// The final line: "PASS: ...", "FAIL: ..." or, after SIGINT, "INTERRUPTED: ...".
+std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted);
+
+// "0x%08X".
+std::string wordText(std::uint32_t word);
+
+}  // namespace kernelsweep

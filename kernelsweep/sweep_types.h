@@ -1,0 +1,98 @@
+#pragma once
+// The plain records every layer of kernelsweep shares: what to run (the Cache,
+// the device selection, a slice of a run), what a device reports, and what
+// comes back. No OpenCL here: the front (plan, reference, check, report) uses
+// these without the device layer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kernelsweep {
+
+// The Cache a run works on.
+struct CacheChoice {
+    std::optional<std::uint32_t> epoch;  // the real Cache of this epoch; empty: the generated Cache
+    std::uint32_t items = 0;             // Items in the Cache (for an epoch: its Cache's Item count)
+};
+
+// Which devices to use, as typed on the command line.
+struct DeviceSelection {
+    std::string platform = "amd";  // an index, or text the platform's name contains (any case)
+    std::string device = "0";      // an index among the devices of the type, text in the name, or "all"
+    std::string type = "gpu";      // gpu, cpu, accelerator or all
+};
+
+// One launch configuration of one kernel over one range.
+struct SliceRequest {
+    std::string kernel;            // the kernel's name in the program
+    std::string scenario;          // the scenario's name, carried through for the report
+    CacheChoice cache;             // the Cache the kernel reads
+    std::uint32_t start = 0;       // dataset index of result item 0 (the kernel's startIndex)
+    std::uint32_t count = 0;       // items asked for (the kernel's itemsToDerive), >= 1
+    std::uint32_t localSize = 64;  // work-group size; the global size is count rounded up to a multiple of it
+    unsigned pass = 0;             // repetition number (0-based), carried through for the report
+};
+
+// What the device says about a built kernel (clGetKernelWorkGroupInfo).
+struct KernelFacts {
+    std::uint64_t privateMemBytes = 0;    // CL_KERNEL_PRIVATE_MEM_SIZE, per work-item
+    std::uint64_t localMemBytes = 0;      // CL_KERNEL_LOCAL_MEM_SIZE, per work-group
+    std::uint64_t preferredMultiple = 0;  // CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE
+    std::uint64_t maxWorkGroupSize = 0;   // CL_KERNEL_WORK_GROUP_SIZE: the largest local size for this kernel
+};
+
+// The result of one SliceRequest on one device.
+struct SliceOutcome {
+    // Empty, or why the run produced no items ("CL_INVALID_WORK_GROUP_SIZE (-54)
+    // from clEnqueueNDRangeKernel", "killed by signal 11 (SIGSEGV)", "time limit
+    // of 120 s exceeded"); words and guard are then empty.
+    std::string error;
+    // count*16 Words read back, item i at 16*i (the fill pattern where nothing was written).
+    std::vector<std::uint32_t> words;
+    // The guard zones' Words read back: guardItems*16 per launch, launch after launch.
+    std::vector<std::uint32_t> guard;
+    std::uint32_t guardItems = 0;            // items in each launch's guard zone (at least one work-group)
+    std::uint32_t fillPattern = 0;           // the Word the result buffer was filled with before each launch
+    std::vector<std::uint32_t> launchItems;  // items of each launch, in order (they add up to count)
+    std::vector<double> launchSeconds;       // each launch's kernel time from its profiling events
+    double kernelSeconds = 0;                // the sum of launchSeconds
+    unsigned launches = 0;                   // launches the range took (more than one when device memory is short)
+    KernelFacts facts;                       // the kernel's figures on this device
+};
+
+// One device chosen by the selection.
+struct DeviceInfo {
+    unsigned index = 0;                // index among the platform's devices of the chosen type
+    std::string name;                  // CL_DEVICE_NAME
+    std::string platformName;          // CL_PLATFORM_NAME of its platform
+    std::uint64_t maxAllocBytes = 0;   // CL_DEVICE_MAX_MEM_ALLOC_SIZE
+    std::uint64_t globalMemBytes = 0;  // CL_DEVICE_GLOBAL_MEM_SIZE
+    std::size_t maxWorkGroupSize = 0;  // CL_DEVICE_MAX_WORK_GROUP_SIZE
+    unsigned computeUnits = 0;         // CL_DEVICE_MAX_COMPUTE_UNITS
+    std::vector<KernelFacts> kernels;  // per kernel of SweepSetup::kernels, in that order
+};
+
+// Everything a worker needs before its first run.
+struct SweepSetup {
+    std::string sourceText;  // the OpenCL C source, read by the caller
+    std::string buildOptions = "-cl-std=CL2.0 -Werror";
+    std::vector<std::string> kernels;  // kernel names, each created once per device
+    DeviceSelection selection;         //
+    double timeoutSeconds = 120;       // limit on each launch (the setup, a build included, gets at least 300 s)
+    std::string workerProgram = "/proc/self/exe";  // the program started as a worker
+};
+
+// Why open() failed; every kind is exit status 2.
+enum class SetupFailure {
+    none,
+    noPlatform,     // no platform matches; message lists the platforms that exist
+    noDevice,       // no device matches; message lists the devices that exist
+    buildFailed,    // message names the status, buildLog holds the compiler's log
+    unknownKernel,  // message names the kernel and the status (CL_INVALID_KERNEL_NAME)
+    openclFailed,   // another OpenCL call failed before any run: message names call and status
+    workerFailed,   // the worker could not be started, or died or hung during the setup
+};
+
+}  // namespace kernelsweep
