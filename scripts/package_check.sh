@@ -21,7 +21,8 @@ expected="./usr/bin/kernelcheck
 ./usr/libexec/kernelsweep/kernelsweep-isa
 ./usr/share/doc/kernelcheck/README.md
 ./usr/share/doc/kernelcheck/glossary.md
-./usr/share/doc/kernelcheck/kernels.cl"
+./usr/share/doc/kernelcheck/kernels.cl
+./usr/share/doc/kernelcheck/performance.md"
 [[ "$(sort <<<"$contents")" == "$(sort <<<"$expected")" ]] ||
   fail "the package holds other files than the programs and their documentation:
 $contents"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tool, and runs it on the sample kernels.
+# Installs what is missing, builds both programs (kernelcheck, and kernelsweep with
+# the helper program its --isa runs, so that `cmake --install build` has all it
+# installs), and runs kernelcheck on the sample kernels.
 # Without a GPU platform whose name contains "amd", the run uses the stand-in
 # platform built here, which runs the kernels on the CPU through PoCL.
 # The tool's report is the only thing on standard output; the build talks on
@@ -9,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake -S . -B build >&2
-cmake --build build --target kernelcheck standin_platform -j"$(nproc)" >&2
+cmake --build build --target kernelcheck kernelsweep kernelsweep-isa standin_platform -j"$(nproc)" >&2
 
 cd sample_kernels
 if clinfo -l 2>/dev/null | grep -qi '^platform #[0-9]*: .*amd'; then
