@@ -64,6 +64,18 @@ void waitForKey() {
     (void)std::getchar();
 }
 
+void waitForKeyAfterPrompt(const char* prompt) {
+    const bool reportOnTerminal = ::isatty(STDOUT_FILENO) != 0;
+    const bool promptOnStandardError = !reportOnTerminal && ::isatty(STDIN_FILENO) != 0;
+    if (promptOnStandardError) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+    }
+    waitForKey();
+    if (reportOnTerminal) std::fputc('\n', stdout);
+    if (promptOnStandardError) std::fputc('\n', stderr);
+}
+
 void exitAfterKey(int status) {
     waitForKey();
     reportWritten();  // the status is failure either way; a lost report is said all the same

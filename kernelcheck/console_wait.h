@@ -11,6 +11,14 @@ namespace kernelcheck {
 // afterwards, also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the wait.
 void waitForKey();
 
+// The closing wait, after `prompt` has been printed on standard output. When
+// standard output goes elsewhere (a file) while standard input is a terminal,
+// the person at that terminal sees the same prompt on standard error instead
+// of a silent wait. After the key, the prompt's line is ended on each terminal
+// that shows it, so the shell's prompt starts on a line of its own; a redirected
+// report gets no byte more.
+void waitForKeyAfterPrompt(const char* prompt);
+
 // Waits for one key, then ends the process with the given status. The run's
 // objects are left to the end of the process, not released one by one.
 [[noreturn]] void exitAfterKey(int status);

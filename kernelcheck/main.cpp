@@ -48,8 +48,9 @@ int main() {
     printReport(resBlocks.data());
     printMatchSummary(resBlocks.data());
 
-    std::printf("\n\nPress any key to exit...");
-    waitForKey();
+    constexpr const char* kClosingPrompt = "Press any key to exit...";
+    std::printf("\n\n%s", kClosingPrompt);
+    waitForKeyAfterPrompt(kClosingPrompt);
 
     // A report that did not reach standard output (a full disk, /dev/full) is
     // a failure, said once the wait is over.

@@ -324,7 +324,8 @@ TEST_P(OnATerminalEnding, LeavesTheTerminalInLineModeWithEcho) {
     ASSERT_TRUE(run.waitedForKey);
     if (ending.signal == 0) {
         EXPECT_TRUE(run.exited && run.exitStatus == 0) << testproc::describe(run);
-        EXPECT_EQ(run.out.substr(run.outWhenWaiting.size()), "") << "the key was echoed";
+        // The key itself is not echoed; the prompt's line is ended after it.
+        EXPECT_EQ(run.out.substr(run.outWhenWaiting.size()), "\r\n") << "the key was echoed, or the line not ended";
     } else {
         EXPECT_EQ(run.termSignal, ending.signal) << testproc::describe(run);
     }
@@ -335,6 +336,72 @@ INSTANTIATE_TEST_SUITE_P(Endings, OnATerminalEnding,
                          ::testing::Values(TerminalEnding{"LetterKey", 'q', 0}, TerminalEnding{"Space", ' ', 0},
                                            TerminalEnding{"Interrupt", 'q', SIGINT},
                                            TerminalEnding{"Terminate", 'q', SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the closing prompt shows, by where the report goes and where the key
+// comes from. A terminal's screen holds both streams (the terminal turns "\n"
+// into "\r\n"); a redirected report keeps its exact bytes.
+struct PromptCase {
+    const char* name;
+    Input input;
+    bool reportToFile;
+    const char* screenWhenWaitingEndsWith;  // Input::Terminal only
+    const char* screenAfterKey;             // Input::Terminal only
+    bool promptOnStandardError;             // pipes only: standard error read on its own
+};
+
+const PromptCase promptCases[] = {
+    // The report on the terminal: the prompt's line ends after the key, so a
+    // shell's prompt starts on a line of its own.
+    {"ReportOnTheTerminal", Input::Terminal, false, "\r\n\r\nPress any key to exit...", "\r\n", false},
+    // The report in a file, the key from the terminal: the same prompt on the
+    // screen through standard error, its line ended after the key.
+    {"ReportInAFileKeyFromTheTerminal", Input::Terminal, true, "Press any key to exit...", "\r\n", false},
+    // Nothing at a terminal: standard error gets no prompt.
+    {"ReportAndKeyThroughPipes", Input::KeyWhenAsked, false, "", "", false},
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClosingPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(ClosingPrompt, ShowsWhereThePersonLooksAndKeepsTheReportsBytes) {
+    const PromptCase& c = GetParam();
+    TempDir dir;
+    writeSample(dir);
+    testproc::Launch launch = toolLaunch(dir, {}, c.input);
+    if (c.reportToFile) {
+        dir.write("report.txt", "");
+        launch.stdoutPath = dir.file("report.txt");
+    }
+
+    const testproc::Outcome run = testproc::runToEnd(launch, kRunLimit);
+
+    ASSERT_FALSE(run.timedOut) << testproc::describe(run);
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << testproc::describe(run);
+    ASSERT_TRUE(run.waitedForKey);
+    const std::string expectedReport = reportRun({&referenceRow(), &referenceRow(), &referenceRow()});
+    if (c.reportToFile) {
+        EXPECT_EQ(testproc::readFile(dir.file("report.txt")), expectedReport) << "the report file's bytes changed";
+    } else if (c.input != Input::Terminal) {
+        EXPECT_EQ(run.out, expectedReport) << "the redirected report's bytes changed";
+    }
+    if (c.input == Input::Terminal) {
+        const std::string& waiting = run.outWhenWaiting;
+        const std::string ending = c.screenWhenWaitingEndsWith;
+        EXPECT_TRUE(waiting.size() >= ending.size() &&
+                    waiting.compare(waiting.size() - ending.size(), ending.size(), ending) == 0)
+            << "the screen did not end with the prompt while waiting:\n"
+            << waiting.substr(waiting.size() > 300 ? waiting.size() - 300 : 0);
+        EXPECT_EQ(run.out.substr(waiting.size()), c.screenAfterKey);
+    } else {
+        EXPECT_EQ(run.err.find("Press any key") != std::string::npos, c.promptOnStandardError) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosingPrompt, ::testing::ValuesIn(promptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
