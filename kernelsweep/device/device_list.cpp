@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "kernelsweep/device/device_list.h"
+#include "kernelsweep/format/quantity_text.h"
 #include "opencl_host/bindings.h"
 #include "opencl_host/status_name.h"
 
 namespace kernelsweep {
 namespace {
-
-std::string sizeText(std::uint64_t bytes) {
-    char text[48];
-    if (bytes >= (1ull << 30)) {
-        std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1ull << 30));
-    } else {
-        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1ull << 20));
-    }
-    return text;
-}
 
 struct TypeName {
     cl_device_type type;
@@ -44,8 +35,8 @@ void printDevices(std::FILE* out, const cl::Platform& platform) {
             const cl::Device& device = devices[i];
             std::fprintf(out, "  %s %zu: %s (%u compute units, global memory %s, largest allocation %s)\n", kind.name,
                          i, device.getInfo<CL_DEVICE_NAME>().c_str(), device.getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>(),
-                         sizeText(device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>()).c_str(),
-                         sizeText(device.getInfo<CL_DEVICE_MAX_MEM_ALLOC_SIZE>()).c_str());
+                         memoryText(device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>()).c_str(),
+                         memoryText(device.getInfo<CL_DEVICE_MAX_MEM_ALLOC_SIZE>()).c_str());
         }
     }
 }

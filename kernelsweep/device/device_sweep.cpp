@@ -12,6 +12,7 @@
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/device/worker_messages.h"
 #include "kernelsweep/device/worker_process.h"
+#include "kernelsweep/format/quantity_text.h"
 
 namespace kernelsweep {
 namespace {
@@ -20,12 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 // The least time a worker gets to choose its device and build the source.
 constexpr double kMinimumSetupSeconds = 300;
-
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
-}
 
 bool sameCache(const CacheChoice& a, const CacheChoice& b) {
     return a.epoch == b.epoch && a.items == b.items;
@@ -76,7 +71,7 @@ struct DeviceSweep::Impl {
     // What a wait that ran out says, in the slot's state.
     std::string timeLimitText(const Slot& slot) const {
         const double seconds = slot.state == State::running ? setup.timeoutSeconds : setupSeconds();
-        return "time limit of " + secondsText(seconds) + " s exceeded";
+        return "time limit of " + secondsText(seconds) + " exceeded";
     }
 
     int kernelSlot(const std::string& name) const {

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -14,16 +15,8 @@ std::string format(const char* pattern, double value) {
     return text;
 }
 
-std::string secondsText(double seconds) {
-    return format("%.6f s", seconds);
-}
-
 std::string rateText(std::uint64_t items, double seconds) {
     return seconds > 0 ? format("%.0f items/s", static_cast<double>(items) / seconds) : std::string("- items/s");
-}
-
-std::string mebibytes(std::uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
 }
 
 std::string quoted(const std::string& text) {
@@ -50,7 +43,7 @@ std::string deviceLine(const DeviceInfo& device) {
     return "device " + std::to_string(device.index) + ": " + quoted(device.name) + " on platform " +
            quoted(device.platformName) + ", " + std::to_string(device.computeUnits) +
            " compute units, work-groups up to " + std::to_string(device.maxWorkGroupSize) + ", allocations up to " +
-           mebibytes(device.maxAllocBytes) + ", global memory " + mebibytes(device.globalMemBytes) + "\n";
+           memoryText(device.maxAllocBytes) + ", global memory " + memoryText(device.globalMemBytes) + "\n";
 }
 
 std::string scenarioLine(const Scenario& scenario) {

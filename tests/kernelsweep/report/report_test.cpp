@@ -80,7 +80,7 @@ TEST_F(Report, PassingRunIsOneLineWithItsFigures) {
     ASSERT_EQ(text.size(), 1u);
     const std::string& line = text[0];
     EXPECT_EQ(line.rfind("PASS Init1 device 3 \"Tahiti\" across-cache-end ", 0), 0u) << line;
-    for (const char* part : {"generated:12345", "items 10265..14425", "local 64", "4161 of 4161 match", "0.500000 s",
+    for (const char* part : {"generated:12345", "items 10265..14425", "local 64", "4161 of 4161 match", "match, 0.5 s,",
                              "8322 items/s", "private 1024 B", "local 256 B", "multiple 64"})
         EXPECT_TRUE(contains(line, part)) << part << " in " << line;
     EXPECT_FALSE(contains(line, " pass 1/")) << "no pass number without --repeat";
