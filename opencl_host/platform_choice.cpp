@@ -42,13 +42,15 @@ PlatformMatch findPlatform(const std::vector<cl::Platform>& platforms, const std
     PlatformMatch match;
     const bool byIndex = isIndexSelector(selector);
     const std::size_t wanted = byIndex ? indexFrom(selector, platforms.size()) : platforms.size();
+    // An index past the last platform matches nothing: every name is asked, so that the message lists them.
+    const bool everyName = byIndex && wanted == platforms.size();
     for (std::size_t i = 0; i < platforms.size(); ++i) {
-        if (byIndex && i != wanted) continue;
+        if (byIndex && !everyName && i != wanted) continue;
         cl_int status = CL_SUCCESS;
         std::string name = platforms[i].getInfo<CL_PLATFORM_NAME>(&status);
         if (status != CL_SUCCESS) reportFailedCall("clGetPlatformInfo (CL_PLATFORM_NAME)", nullptr, status);
         match.namesSeen.push_back(name);
-        if (byIndex || nameContains(name, selector)) {
+        if (byIndex ? !everyName : nameContains(name, selector)) {
             match.index = i;
             match.found = true;
             return match;

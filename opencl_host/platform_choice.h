@@ -29,8 +29,9 @@ struct PlatformMatch {
 
 // Finds the platform selector names: an index into platforms, or the first
 // platform whose name contains the selector's text. Names are asked in order
-// and only until the match; a failed name query is reported on standard error
-// and the platform counts as unnamed.
+// and only until the match (an index asks its platform's name alone, an index
+// past the last platform every name); a failed name query is reported on
+// standard error and the platform counts as unnamed.
 PlatformMatch findPlatform(const std::vector<cl::Platform>& platforms, const std::string& selector);
 
 // "\"A\", \"B\"" for a list of names, or "none"; a name shows up to its first NUL.

@@ -11,6 +11,7 @@
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 #include "kernelsweep/check/sweep_hints.h"
+#include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
@@ -286,16 +287,13 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     meter.clear();
 
     const std::vector<RunRecord>& records = sweep.records();
-    for (std::size_t slot = 0; slot < devices->devices().size(); ++slot) {
-        std::vector<RunRecord> ofDevice;
-        for (const RunRecord& record : records)
-            if (record.deviceSlot == slot) ofDevice.push_back(record);
-        emit(report, deviceVerdictLine(devices->devices()[slot], ofDevice));
-    }
+    for (std::size_t slot = 0; slot < devices->devices().size(); ++slot)
+        emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), interrupted));
     emit(report, hostReferenceLine(feed.itemsDerived(), feed.secondsDeriving()));
-    emit(report, finalVerdictLine(records, plan.runs.size() * devices->devices().size(), interrupted));
+    const std::size_t runsPlanned = plan.runs.size() * devices->devices().size();
+    emit(report, finalVerdictLine(records, runsPlanned, interrupted));
 
-    int status = interrupted ? kExitInterrupted : sweepVerdict(records, false) == "pass" ? kExitPass : kExitFail;
+    int status = exitStatusOf(sweepVerdict(records, interrupted));
     if (options.jsonPath) {
         SweepFacts facts;
         facts.source = options.source;

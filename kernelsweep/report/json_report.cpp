@@ -1,5 +1,6 @@
 #include "kernelsweep/report/json_report.h"
 
+#include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/text_report.h"
 #include "kernelsweep/version.h"
 
@@ -51,38 +52,27 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"local_mem_bytes", record.facts.localMemBytes},
         {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
         {"hints", hints},
-        {"verdict", !record.passed()     ? "fail"
-                    : record.interrupted ? "interrupted"
-                                         : "pass"},
+        {"verdict", verdictName(runVerdict(record))},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
     };
 }
 
 }  // namespace
 
-std::string sweepVerdict(const std::vector<RunRecord>& records, bool interrupted) {
-    if (interrupted) return "interrupted";
-    for (const RunRecord& record : records)
-        if (!record.passed()) return "fail";
-    return "pass";
-}
-
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                                  const std::vector<RunRecord>& records, const SweepFacts& facts) {
     Json deviceList = Json::array();
     for (std::size_t slot = 0; slot < devices.size(); ++slot) {
         const DeviceInfo& device = devices[slot];
-        std::vector<RunRecord> ofDevice;
-        for (const RunRecord& record : records)
-            if (record.deviceSlot == slot) ofDevice.push_back(record);
-        deviceList.push_back(Json{{"index", device.index},
-                                  {"name", device.name},
-                                  {"platform", device.platformName},
-                                  {"compute_units", device.computeUnits},
-                                  {"max_work_group_size", device.maxWorkGroupSize},
-                                  {"max_alloc_bytes", device.maxAllocBytes},
-                                  {"global_mem_bytes", device.globalMemBytes},
-                                  {"verdict", sweepVerdict(ofDevice, facts.interrupted)}});
+        deviceList.push_back(
+            Json{{"index", device.index},
+                 {"name", device.name},
+                 {"platform", device.platformName},
+                 {"compute_units", device.computeUnits},
+                 {"max_work_group_size", device.maxWorkGroupSize},
+                 {"max_alloc_bytes", device.maxAllocBytes},
+                 {"global_mem_bytes", device.globalMemBytes},
+                 {"verdict", verdictName(deviceVerdict(records, slot, plan.runs.size(), facts.interrupted))}});
     }
     Json scenarios = Json::array();
     for (const Scenario& scenario : plan.scenarios)
@@ -99,7 +89,7 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
     const double hostRate =
         facts.referenceSeconds > 0 ? static_cast<double>(facts.referenceItems) / facts.referenceSeconds : 0;
     return Json{
-        {"verdict", sweepVerdict(records, facts.interrupted)},
+        {"verdict", verdictName(sweepVerdict(records, facts.interrupted))},
         {"version", kVersion},
         {"source", facts.source},
         {"build_options", facts.buildOptions},

@@ -28,9 +28,6 @@ struct SweepFacts {
     bool interrupted = false;
 };
 
-// "pass" when every run passed, "fail" otherwise, "interrupted" after SIGINT.
-std::string sweepVerdict(const std::vector<RunRecord>& records, bool interrupted);
-
 // The document; records in the order they finished. devices[record.deviceSlot] is each run's device,
 // and each device gets the verdict of its own runs.
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,

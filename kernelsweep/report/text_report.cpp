@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/version.h"
 
@@ -55,9 +56,8 @@ std::string scenarioLine(const Scenario& scenario) {
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
-    const char* verdict = !record.passed() ? "FAIL" : record.interrupted ? "INTERRUPTED" : "PASS";
-    std::string line = std::string(verdict) + " " + run.kernel + " device " + std::to_string(device.index) + " " +
-                       quoted(device.name) + " " + scenario.name;
+    std::string line = std::string(verdictLabel(runVerdict(record))) + " " + run.kernel + " device " +
+                       std::to_string(device.index) + " " + quoted(device.name) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
     line += " " + cacheToken(scenario.cache) + " items " + rangeText(scenario.start, scenario.count) + " local " +
             std::to_string(scenario.localSize) + ": ";
@@ -105,16 +105,14 @@ std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const D
            plan.scenarios[run.scenario].name + ": " + hint.text + "\n";
 }
 
-std::string deviceVerdictLine(const DeviceInfo& device, const std::vector<RunRecord>& records) {
-    std::size_t passing = 0, interrupted = 0;
-    for (const RunRecord& record : records) {
-        if (record.passed() && !record.interrupted) ++passing;
-        if (record.passed() && record.interrupted) ++interrupted;
-    }
-    const bool failed = passing + interrupted < records.size();
-    const char* verdict = failed ? "FAIL" : interrupted > 0 ? "INTERRUPTED" : "PASS";
-    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " + verdict + ", " +
-           std::to_string(passing) + " of " + std::to_string(records.size()) + " runs pass\n";
+std::string deviceVerdictLine(const DeviceInfo& device, std::size_t deviceSlot, const std::vector<RunRecord>& records,
+                              std::size_t runsPlanned, bool interrupted) {
+    std::size_t passing = 0;
+    for (const RunRecord& record : records)
+        if (record.deviceSlot == deviceSlot && runVerdict(record) == Verdict::pass) ++passing;
+    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " +
+           verdictLabel(deviceVerdict(records, deviceSlot, runsPlanned, interrupted)) + ", " + std::to_string(passing) +
+           " of " + std::to_string(runsPlanned) + " runs pass\n";
 }
 
 std::string hostReferenceLine(std::uint64_t items, double seconds) {
@@ -132,10 +130,11 @@ std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t 
         matching += record.tally.matching;
     }
     const std::string counts = std::to_string(matching) + " of " + std::to_string(checked) + " items match";
-    if (interrupted)
+    const Verdict verdict = sweepVerdict(records, interrupted);
+    if (verdict == Verdict::interrupted)
         return "INTERRUPTED: " + std::to_string(finished) + " of " + std::to_string(runsPlanned) + " runs finished, " +
                std::to_string(failed) + " failed, " + counts + "\n";
-    if (failed == 0) return "PASS: " + std::to_string(records.size()) + " runs, " + counts + "\n";
+    if (verdict == Verdict::pass) return "PASS: " + std::to_string(records.size()) + " runs, " + counts + "\n";
     return "FAIL: " + std::to_string(failed) + " of " + std::to_string(records.size()) + " runs failed, " + counts +
            "\n";
 }

@@ -31,8 +31,10 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
 // A hint found across runs, printed after the runs: "hint for Init1 on device 0, epoch0-tail: ...".
 std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, const Hint& hint);
 
-// "device 0 "name": PASS, 8 of 8 runs pass" (FAIL when any run failed).
-std::string deviceVerdictLine(const DeviceInfo& device, const std::vector<RunRecord>& records);
+// "device 0 "name": PASS, 8 of 8 runs pass": the verdict of the runs of deviceSlot among records, with
+// runsPlanned runs planned for each device.
+std::string deviceVerdictLine(const DeviceInfo& device, std::size_t deviceSlot, const std::vector<RunRecord>& records,
+                              std::size_t runsPlanned, bool interrupted);
 
 // "host reference: 21378 items in 0.051 s, 419176 items/s".
 std::string hostReferenceLine(std::uint64_t items, double seconds);

@@ -400,7 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceRefusal{{"-k", "NoSuchKernel"}, "CL_INVALID_KERNEL_NAME"},
         // 4096 slices of the whole index space, 3000 times: more than a sweep plans.
         DeviceRefusal{{"-k", "Init1", "--count", "4294967295", "--repeat", "3000"}, "--repeat: 3000 passes make"},
-        DeviceRefusal{{"-p", "nvidia"}, "\"AMD stand-in"}));
+        DeviceRefusal{{"-p", "nvidia"}, "\"AMD stand-in"},
+        // An index past the last platform lists the platforms as a text that matches nothing does.
+        DeviceRefusal{{"-p", "3"}, "no platform matches \"3\"; platforms: \"AMD stand-in"},
+        DeviceRefusal{{"-p", "99999999999999999999"}, "; platforms: \"AMD stand-in"}));
 
 TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
 #ifndef KERNELSWEEP_ON_FAKE

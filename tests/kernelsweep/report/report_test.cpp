@@ -135,9 +135,19 @@ TEST_F(Report, VerdictLines) {
          true,
          "device 3 \"Tahiti\": INTERRUPTED, 1 of 2 runs pass",
          "INTERRUPTED: 1 of 4 runs finished, 0 failed, 8322 of 8322 items match"},
+        // A failure found before SIGINT stays the device's verdict; the sweep is interrupted.
+        {{failing(), cut},
+         true,
+         "device 3 \"Tahiti\": FAIL, 0 of 2 runs pass",
+         "INTERRUPTED: 1 of 4 runs finished, 1 failed, 8161 of 8322 items match"},
+        // SIGINT during the last launch: every run finished and passed, the sweep still stops.
+        {{passing(), passing()},
+         true,
+         "device 3 \"Tahiti\": PASS, 2 of 2 runs pass",
+         "INTERRUPTED: 2 of 4 runs finished, 0 failed, 8322 of 8322 items match"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(deviceVerdictLine(device, c.records), std::string(c.device) + "\n");
+        EXPECT_EQ(deviceVerdictLine(device, 0, c.records, 2, c.interrupted), std::string(c.device) + "\n");
         EXPECT_EQ(finalVerdictLine(c.records, 4, c.interrupted), std::string(c.final) + "\n");
     }
 }
@@ -198,6 +208,46 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     EXPECT_EQ(rig.at("runs")[1].at("device_index"), 4);
     facts.interrupted = true;
     EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "interrupted");
+}
+
+// The text's device lines and the JSON's device verdicts come from the one rule,
+// interrupted sweeps included.
+TEST_F(Report, TextAndJsonGiveEachDeviceTheSameVerdict) {
+    RunRecord cut = passing();
+    cut.interrupted = true;
+    cut.deviceSlot = 1;
+    RunRecord secondPassing = passing();
+    secondPassing.run = 1;
+    RunRecord failingOnSecond = failing();
+    failingOnSecond.deviceSlot = 1;
+    DeviceInfo secondDevice = device;
+    secondDevice.index = 4;
+    const struct Case {
+        std::vector<RunRecord> records;
+        bool interrupted;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {{passing(), secondPassing, cut}, true, "pass", "interrupted"},
+        {{passing(), secondPassing, failingOnSecond}, true, "pass", "fail"},
+        {{passing(), failingOnSecond}, false, "pass", "fail"},
+    };
+    SweepFacts facts;
+    for (const Case& c : cases) {
+        facts.interrupted = c.interrupted;
+        const nlohmann::ordered_json json = sweepJson(plan, {device, secondDevice}, c.records, facts);
+        EXPECT_EQ(json.at("devices")[0].at("verdict"), c.first);
+        EXPECT_EQ(json.at("devices")[1].at("verdict"), c.second);
+        const std::string firstLine = deviceVerdictLine(device, 0, c.records, plan.runs.size(), c.interrupted);
+        const std::string secondLine = deviceVerdictLine(secondDevice, 1, c.records, plan.runs.size(), c.interrupted);
+        for (auto [line, word] : {std::pair{firstLine, std::string(c.first)}, {secondLine, std::string(c.second)}}) {
+            std::string label;
+            for (char letter : word)
+                label += static_cast<char>(letter - 'a' + 'A');
+            EXPECT_TRUE(contains(line, ": " + label + ", ")) << line << " for " << word;
+        }
+        EXPECT_EQ(json.at("verdict"), c.interrupted ? "interrupted" : "fail");
+    }
 }
 
 }  // namespace
