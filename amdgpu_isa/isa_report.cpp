@@ -8,6 +8,7 @@
 #include "amdgpu_isa/isa_rows.h"
 #include "amdgpu_isa/occupancy.h"
 #include "amdgpu_isa/target_names.h"
+#include "kernelsweep/exit_status.h"
 #include "opencl_host/source_file.h"
 
 namespace amdgpu_isa {
@@ -44,7 +45,7 @@ int listTargets(std::FILE* out, nlohmann::json* jsonOut) {
         names.push_back(shortTargetName(full));
     }
     if (jsonOut != nullptr) (*jsonOut)["isa_targets"] = names;
-    return 0;
+    return kernelsweep::kExitPass;
 }
 
 // The rows of one target's build, in the order asked for; false when a kernel asked for is missing.
@@ -102,11 +103,11 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
     if (request.targets.size() == 1 && request.targets[0] == "list") return listTargets(out, jsonOut);
     if (request.targets.empty()) {
         std::fprintf(err, "kernelsweep: --isa: no target given (for example gfx900,gfx1030; 'list' shows them all)\n");
-        return 2;
+        return kernelsweep::kExitUsage;
     }
     if (request.localSize == 0) {
         std::fprintf(err, "kernelsweep: --local: a work-group of 0 work-items cannot run\n");
-        return 2;
+        return kernelsweep::kExitUsage;
     }
 
     // Every name is checked before anything is compiled.
@@ -127,7 +128,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
             names += (names.empty() ? "" : ", ") + name;
         std::fprintf(err, "kernelsweep: --isa: unknown target%s %s; supported: %s\n", unknown.size() > 1 ? "s" : "",
                      names.c_str(), joinedShortNames(supported).c_str());
-        return 2;
+        return kernelsweep::kExitUsage;
     }
 
     std::string source;
@@ -138,7 +139,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
         if (!opencl_host::readSourceFile(request.sourcePath, source, error)) {
             std::fprintf(err, "kernelsweep: cannot read the source '%s': %s\n", request.sourcePath.c_str(),
                          error.c_str());
-            return 2;
+            return kernelsweep::kExitUsage;
         }
     }
 
@@ -169,7 +170,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
     }
     std::fflush(out);
     if (jsonOut != nullptr) (*jsonOut)["isa"] = rows;
-    return allWell ? 0 : 2;
+    return allWell ? kernelsweep::kExitPass : kernelsweep::kExitUsage;
 }
 
 }  // namespace amdgpu_isa

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernelcheck/console_wait.h"
+#include "kernelcheck/exit_status.h"
 #include "kernelcheck/kernel_contract.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/program_build.h"
@@ -22,7 +23,7 @@ void loadSource(std::string& strSource) {
     std::string failureReason;
     if (!opencl_host::readSourceFile(kSourceFileName, strSource, failureReason)) {
         diagnose("cannot read %s: %s", kSourceFileName, failureReason.c_str());
-        exitAfterKey(1);
+        exitAfterKey(kExitFailed);
     }
 }
 
@@ -74,7 +75,7 @@ void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strS
     if (!buildProgram(program, defDevice)) {
         const std::string log = buildLog(program, defDevice);
         std::printf("Error building: %s\n", log.c_str());
-        exitAfterKey(1);
+        exitAfterKey(kExitFailed);
     }
 
     createKernel(program, kInit1Name, kernelInit1);

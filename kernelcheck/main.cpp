@@ -9,6 +9,7 @@
 
 #include "kernelcheck/console_wait.h"
 #include "kernelcheck/device_setup.h"
+#include "kernelcheck/exit_status.h"
 #include "kernelcheck/kernel_build.h"
 #include "kernelcheck/kernel_contract.h"
 #include "kernelcheck/kernel_dispatch.h"
@@ -54,5 +55,5 @@ int main() {
 
     // A report that did not reach standard output (a full disk, /dev/full) is
     // a failure, said once the wait is over.
-    return reportWritten() ? 0 : 1;
+    return reportWritten() ? kExitReportPrinted : kExitFailed;
 }

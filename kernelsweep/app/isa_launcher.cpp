@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/exit_status.h"
 #include "opencl_host/diagnostics.h"
 
 namespace kernelsweep {
@@ -37,7 +38,7 @@ int runIsaProgram(int argc, char** argv) {
     }
     opencl_host::diagnose("--isa: cannot start kernelsweep-isa beside %s: %s", folder.c_str(),
                           std::strerror(firstError));
-    return 2;
+    return kExitUsage;
 }
 
 }  // namespace kernelsweep

@@ -19,6 +19,11 @@
 namespace kernelsweep {
 namespace {
 
+// A worker's own exit statuses; the parent sees them only in a lost run's
+// "exited with status N".
+constexpr int kWorkerDone = 0;    // the parent closed the link, or the worker told it why it stops
+constexpr int kWorkerMisled = 3;  // its command line or a message did not follow the parent's protocol
+
 // The worker's end of the socket, read and written with waits.
 class ParentLink {
   public:
@@ -62,7 +67,7 @@ int serveParent(ParentLink& link) {
     WorkerHello hello;
     if (!link.receive(frame) || frame.type != static_cast<std::uint32_t>(MessageType::hello) ||
         !decode(frame.payload, hello)) {
-        return 3;
+        return kWorkerMisled;
     }
 
     SetupReport report;
@@ -71,39 +76,40 @@ int serveParent(ParentLink& link) {
     std::vector<DeviceInfo> infos;
     if (!chooseSelectedDevices(hello.selection, platform, devices, infos, report)) {
         link.send(MessageType::setupFailed, encode(report));
-        return 0;
+        return kWorkerDone;
     }
-    if (!link.send(MessageType::devices, encode(infos))) return 0;
+    if (!link.send(MessageType::devices, encode(infos))) return kWorkerDone;
     if (hello.deviceSlot >= devices.size()) {
         report.failure = SetupFailure::noDevice;
         report.message = "the selection names " + std::to_string(devices.size()) + " device(s), not " +
                          std::to_string(hello.deviceSlot + 1);
         link.send(MessageType::setupFailed, encode(report));
-        return 0;
+        return kWorkerDone;
     }
 
     std::unique_ptr<DeviceRunner> runner =
         DeviceRunner::prepare(devices[hello.deviceSlot], infos[hello.deviceSlot], hello, report);
     if (!runner) {
         link.send(MessageType::setupFailed, encode(report));
-        return 0;
+        return kWorkerDone;
     }
-    if (!link.send(MessageType::ready, encode(runner->facts()))) return 0;
+    if (!link.send(MessageType::ready, encode(runner->facts()))) return kWorkerDone;
 
     bool linked = true;
     const auto beforeStep = [&] { linked = linked && link.send(MessageType::progress, std::string()); };
     while (linked && link.receive(frame)) {
         SliceMessage request;
-        if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request)) return 3;
+        if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request))
+            return kWorkerMisled;
         const SliceOutcome outcome = runner->run(request, beforeStep);
         if (runner->contextInDoubt()) {
             // A fresh worker makes a fresh context for the next slice.
             link.send(MessageType::lastOutcome, encode(outcome));
-            return 0;
+            return kWorkerDone;
         }
         linked = linked && link.send(MessageType::outcome, encode(outcome));
     }
-    return 0;
+    return kWorkerDone;
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ std::optional<int> runWorkerIfAsked(int argc, char** argv) {
     if (argc != 3 || std::strcmp(argv[1], kWorkerArgument) != 0) return std::nullopt;
     char* end = nullptr;
     const long fd = std::strtol(argv[2], &end, 10);
-    if (end == argv[2] || *end != '\0' || fd < 0) return 3;
+    if (end == argv[2] || *end != '\0' || fd < 0) return kWorkerMisled;
     // The parent decides what an interrupt means; the worker finishes its launch.
     signal(SIGINT, SIG_IGN);
     ParentLink link(static_cast<int>(fd));

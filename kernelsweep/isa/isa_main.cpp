@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "kernelsweep/exit_status.h"
 #include "kernelsweep/isa/isa_command.h"
 #include "kernelsweep/plan/command_line.h"
 #include "opencl_host/diagnostics.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     const kernelsweep::ParsedCommandLine parsed = kernelsweep::parseCommandLine(argc, argv);
     if (parsed.outcome != kernelsweep::ParseOutcome::run || parsed.options.isaTargets.empty()) {
         opencl_host::diagnose("kernelsweep-isa is started by kernelsweep --isa");
-        return 2;
+        return kernelsweep::kExitUsage;
     }
     return kernelsweep::runIsa(parsed.options);
 }
