@@ -33,6 +33,14 @@ struct SliceRequest {
     std::uint32_t count = 0;       // items asked for (the kernel's itemsToDerive), >= 1
     std::uint32_t localSize = 64;  // work-group size; the global size is count rounded up to a multiple of it
     unsigned pass = 0;             // repetition number (0-based), carried through for the report
+    bool warmUp = false;           // one untimed launch first, so that the timed ones find the kernel warm
+};
+
+// A range of items the host derives once; every slice over it is checked against them.
+struct HostRange {
+    CacheChoice cache;
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
 };
 
 // What the device says about a built kernel (clGetKernelWorkGroupInfo).

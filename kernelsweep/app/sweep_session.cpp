@@ -78,6 +78,14 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo
     return true;
 }
 
+// How often each host range is handed out: once per slice over it and device.
+std::vector<std::size_t> hostRangeTakers(const SweepPlan& plan, std::size_t devices) {
+    std::vector<std::size_t> takers(plan.hostRanges.size(), 0);
+    for (std::size_t range : plan.hostRangeOfSlice)
+        takers[range] += devices;
+    return takers;
+}
+
 // The sweep's state while the runs come back.
 class Sweep {
   public:
@@ -99,7 +107,7 @@ class Sweep {
         record.run = plannedRun;
         record.deviceSlot = slot;
         ++record.slicesDone;
-        const ReferenceItems expected = feed_.acquire(sliceIndex);
+        const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
 
         if (!outcome.error.empty()) {
             if (record.error.empty()) record.error = outcome.error;
@@ -270,7 +278,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::fflush(report);
 
     HostCaches caches;
-    ReferenceFeed feed(plan.slices, devices->devices().size(), caches);
+    ReferenceFeed feed(plan.hostRanges, hostRangeTakers(plan, devices->devices().size()), caches);
     ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
     Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
 
@@ -289,7 +297,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     const std::vector<RunRecord>& records = sweep.records();
     for (std::size_t slot = 0; slot < devices->devices().size(); ++slot)
         emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), interrupted));
-    emit(report, hostReferenceLine(feed.itemsDerived(), feed.secondsDeriving()));
+    emit(report, hostReferenceLine(feed.distinctItemsDerived(), feed.secondsDeriving()));
     const std::size_t runsPlanned = plan.runs.size() * devices->devices().size();
     emit(report, finalVerdictLine(records, runsPlanned, interrupted));
 
@@ -303,7 +311,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         facts.repeat = options.repeat;
         facts.hostName = hostName();
         facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
-        facts.referenceItems = feed.itemsDerived();
+        facts.referenceItems = feed.distinctItemsDerived();
+        facts.derivedItems = feed.itemsDerived();
         facts.referenceSeconds = feed.secondsDeriving();
         facts.interrupted = interrupted;
         const std::string text = sweepJson(plan, devices->devices(), records, facts).dump(2) + "\n";

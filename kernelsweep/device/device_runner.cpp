@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t kItemWords = 16;
 constexpr std::size_t kItemBytes = 64;
 
+// Items of a warm-up launch: enough work-groups to reach every compute unit,
+// little time next to the timed launches.
+constexpr std::uint32_t kWarmUpItems = 4096;
+
 std::string failedCall(const std::string& call, cl_int status) {
     return opencl_host::statusText(status) + " from " + call;
 }
@@ -163,6 +167,30 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
     outcome.guard.assign(static_cast<std::size_t>(plan.launches * plan.guardItems) * kItemWords, kFillPattern);
 
     cl::Kernel& kernel = kernels_[request.kernelSlot];
+    if (range.warmUp) {
+        // Untimed: a first launch pays for what the device does once per kernel
+        // and work-group size (a lazy compilation, clocks ramping up, caches).
+        // Its items are overwritten by the fill pattern before the timed launch.
+        const auto items =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>({plan.itemsPerLaunch, range.count, kWarmUpItems}));
+        beforeStep();
+        if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
+            (status = kernel.setArg(2, cl_uint{cacheItems_})) != CL_SUCCESS ||
+            (status = kernel.setArg(3, cl_uint{items})) != CL_SUCCESS ||
+            (status = kernel.setArg(4, cl_uint{range.start})) != CL_SUCCESS) {
+            return fail(failedCall("clSetKernelArg", status));
+        }
+        const std::uint64_t globalSize =
+            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
+        status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
+                                             cl::NDRange(range.localSize));
+        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
+        status = queue_.finish();
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return fail(failedCall("clFinish", status));
+        }
+    }
     for (std::uint64_t launch = 0; launch < plan.launches; ++launch) {
         const std::uint64_t first = launch * plan.itemsPerLaunch;
         const std::uint32_t items =

@@ -1,39 +1,74 @@
 #include "kernelsweep/plan/run_plan.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace kernelsweep {
+namespace {
+
+std::uint32_t sliceSizeOf(const Scenario& scenario, std::uint32_t sliceItems) {
+    const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
+    return std::max(sliceItems / local, std::uint32_t{1}) * local;
+}
+
+// Scenarios cut into the same slices over the same Cache share host ranges.
+using RangeKey = std::tuple<std::optional<std::uint32_t>, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>;
+
+RangeKey rangeKey(const Scenario& scenario, std::uint32_t sliceItems) {
+    return {scenario.cache.epoch, scenario.cache.items, scenario.start, scenario.count,
+            sliceSizeOf(scenario, sliceItems)};
+}
+
+}  // namespace
 
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
                     std::uint32_t sliceItems) {
     SweepPlan plan;
     plan.scenarios = std::move(scenarios);
-    for (unsigned pass = 0; pass < repeat; ++pass) {
-        for (std::size_t s = 0; s < plan.scenarios.size(); ++s) {
-            for (const std::string& kernel : kernels) {
-                const Scenario& scenario = plan.scenarios[s];
-                const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
-                const std::uint32_t sliceSize = std::max(sliceItems / local, std::uint32_t{1}) * local;
-                PlannedRun run{kernel, s, pass, plan.slices.size(), 0};
-                std::uint64_t done = 0;
-                while (done < scenario.count) {
-                    const auto count =
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(sliceSize, scenario.count - done));
-                    SliceRequest slice;
-                    slice.kernel = kernel;
-                    slice.scenario = scenario.name;
-                    slice.cache = scenario.cache;
-                    slice.start = static_cast<std::uint32_t>(scenario.start + done);
-                    slice.count = count;
-                    slice.localSize = scenario.localSize;
-                    slice.pass = pass;
-                    plan.slices.push_back(slice);
-                    plan.runOfSlice.push_back(plan.runs.size());
-                    done += count;
-                    ++run.sliceCount;
-                }
-                plan.runs.push_back(run);
+    const std::vector<Scenario>& all = plan.scenarios;
+    std::vector<bool> planned(all.size(), false);
+    for (std::size_t first = 0; first < all.size(); ++first) {
+        if (planned[first]) continue;
+        // This scenario and the later ones over the same range: their slices interleave.
+        std::vector<std::size_t> group;
+        for (std::size_t s = first; s < all.size(); ++s) {
+            if (!planned[s] && rangeKey(all[s], sliceItems) == rangeKey(all[first], sliceItems)) {
+                group.push_back(s);
+                planned[s] = true;
             }
+        }
+        const Scenario& shape = all[first];
+        const std::uint32_t sliceSize = sliceSizeOf(shape, sliceItems);
+        const std::size_t firstRun = plan.runs.size();
+        for (std::size_t s : group)
+            for (unsigned pass = 0; pass < repeat; ++pass)
+                for (const std::string& kernel : kernels)
+                    plan.runs.push_back(PlannedRun{kernel, s, pass, 0});
+
+        bool firstSlice = true;
+        for (std::uint64_t done = 0; done < shape.count;) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(sliceSize, shape.count - done));
+            const auto start = static_cast<std::uint32_t>(shape.start + done);
+            plan.hostRanges.push_back(HostRange{shape.cache, start, count});
+            for (std::size_t run = firstRun; run < plan.runs.size(); ++run) {
+                PlannedRun& runOfGroup = plan.runs[run];
+                const Scenario& scenario = all[runOfGroup.scenario];
+                SliceRequest slice;
+                slice.kernel = runOfGroup.kernel;
+                slice.scenario = scenario.name;
+                slice.cache = scenario.cache;
+                slice.start = start;
+                slice.count = count;
+                slice.localSize = scenario.localSize;
+                slice.pass = runOfGroup.pass;
+                slice.warmUp = firstSlice && repeat >= 2 && runOfGroup.pass == 0;
+                plan.slices.push_back(slice);
+                plan.runOfSlice.push_back(run);
+                plan.hostRangeOfSlice.push_back(plan.hostRanges.size() - 1);
+                ++runOfGroup.sliceCount;
+            }
+            firstSlice = false;
+            done += count;
         }
     }
     return plan;
@@ -43,8 +78,7 @@ std::uint64_t countSlices(const std::vector<Scenario>& scenarios, std::size_t ke
                           std::uint32_t sliceItems) {
     std::uint64_t perPass = 0;
     for (const Scenario& scenario : scenarios) {
-        const std::uint32_t local = std::max<std::uint32_t>(scenario.localSize, 1);
-        const std::uint64_t slice = std::max(sliceItems / local, std::uint32_t{1}) * std::uint64_t{local};
+        const std::uint64_t slice = sliceSizeOf(scenario, sliceItems);
         perPass += (std::uint64_t{scenario.count} + slice - 1) / slice;
     }
     return perPass * kernels * repeat;

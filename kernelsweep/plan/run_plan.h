@@ -3,6 +3,11 @@
 // most a million items. A slice is one SliceRequest for the device side, so the
 // Words read back and the host's reference of one slice are all that is held
 // at a time, whatever the range (up to 2^32 items, 256 GiB of Words).
+//
+// The slices go slice-major: for each piece of a scenario's range, every pass
+// and, within a pass, every kernel, before the next piece. So the host's items
+// of one piece serve every kernel and pass while they are in memory, and are
+// derived once; the Cache stays on a device for the whole scenario.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,20 +29,24 @@ struct PlannedRun {
     std::string kernel;
     std::size_t scenario = 0;    // index into the plan's scenarios
     unsigned pass = 0;           // 0-based
-    std::size_t firstSlice = 0;  // its slices: slices[firstSlice .. firstSlice + sliceCount - 1]
-    std::size_t sliceCount = 0;
+    std::size_t sliceCount = 0;  // its slices (the sweep's slices of this run, see runOfSlice)
 };
 
 struct SweepPlan {
     std::vector<Scenario> scenarios;
-    std::vector<PlannedRun> runs;         // pass by pass, scenario by scenario, kernel by kernel (one upload per Cache)
-    std::vector<SliceRequest> slices;     // every slice of every run, in run order
-    std::vector<std::size_t> runOfSlice;  // the run each sliceIndex belongs to
+    std::vector<PlannedRun> runs;               // by scenario, then pass, then kernel
+    std::vector<SliceRequest> slices;           // in the order they run: slice-major (see above)
+    std::vector<std::size_t> runOfSlice;        // the run each sliceIndex belongs to
+    std::vector<HostRange> hostRanges;          // the ranges the host derives, in the order slices need them
+    std::vector<std::size_t> hostRangeOfSlice;  // the host range each sliceIndex is checked against
 };
 
 // Plans the runs. sliceItems (>= 1) is rounded down to a multiple of each
 // scenario's local size (at least one work-group), so that every slice but
-// the last is made of whole work-groups.
+// the last is made of whole work-groups. Scenarios over the same Cache and
+// range, cut the same way, share their host ranges and run side by side.
+// With repeat >= 2 the first slice of each kernel on each scenario asks for
+// a warm-up launch.
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
                     std::uint32_t sliceItems = kSliceItems);
 

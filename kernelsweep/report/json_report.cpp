@@ -101,6 +101,7 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         {"host", Json{{"name", facts.hostName},
                       {"reference_path", facts.hostDerivePath},
                       {"reference_items", facts.referenceItems},
+                      {"derived_items", facts.derivedItems},
                       {"reference_seconds", facts.referenceSeconds},
                       {"reference_items_per_second", hostRate}}},
         {"devices", deviceList},

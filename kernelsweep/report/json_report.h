@@ -23,7 +23,8 @@ struct SweepFacts {
     unsigned repeat = 1;
     std::string hostName;
     std::string hostDerivePath;        // the reference's code path ("avx512", ...)
-    std::uint64_t referenceItems = 0;  // items the host derived
+    std::uint64_t referenceItems = 0;  // distinct items the host derived
+    std::uint64_t derivedItems = 0;    // derivations, an item derived twice counted twice
     double referenceSeconds = 0;
     bool interrupted = false;
 };

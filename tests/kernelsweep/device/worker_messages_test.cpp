@@ -39,6 +39,7 @@ SliceMessage sampleRequest() {
     r.range.count = 1024;
     r.range.localSize = 256;
     r.range.pass = 3;
+    r.range.warmUp = true;
     r.kernelSlot = 1;
     r.carriesCache = true;
     r.cacheBytes = {0, 255, 17};
@@ -73,6 +74,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(back.range.count, 1024u);
     EXPECT_EQ(back.range.localSize, 256u);
     EXPECT_EQ(back.range.pass, 3u);
+    EXPECT_TRUE(back.range.warmUp);
     EXPECT_EQ(back.kernelSlot, 1u);
     EXPECT_TRUE(back.carriesCache);
     EXPECT_EQ(back.cacheBytes, request.cacheBytes);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,24 +135,78 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Slices,
                                            Slicing{0, 0xFFFFFFFFu, 256, 1u << 20, 4096},
                                            Slicing{0xFFFFFF00u, 0xFF, 64, 64, 4}));
 
-TEST(SweepPlan, PassesThenScenariosThenKernels) {
+TEST(SweepPlan, SliceMajorEveryPassAndKernelOfASliceTogether) {
+    // Scenario 1 takes two slices of 128 and 72 items; scenario 0 one of 10.
     const SweepPlan plan = planSweep({rangeOf(0, 10, 64), rangeOf(100, 200, 64)}, {"A", "B"}, 2, 128);
     ASSERT_EQ(plan.runs.size(), 8u);
-    const char* kernels[] = {"A", "B", "A", "B", "A", "B", "A", "B"};
-    const std::size_t scenarios[] = {0, 0, 1, 1, 0, 0, 1, 1};
     for (std::size_t i = 0; i < plan.runs.size(); ++i) {
-        EXPECT_EQ(plan.runs[i].kernel, kernels[i]) << i;
-        EXPECT_EQ(plan.runs[i].scenario, scenarios[i]) << i;
-        EXPECT_EQ(plan.runs[i].pass, i / 4) << i;
-        for (std::size_t s = 0; s < plan.runs[i].sliceCount; ++s) {
-            const std::size_t part = plan.runs[i].firstSlice + s;
-            EXPECT_EQ(plan.runOfSlice[part], i);
-            EXPECT_EQ(plan.slices[part].kernel, kernels[i]);
-            EXPECT_EQ(plan.slices[part].pass, i / 4);
-        }
+        EXPECT_EQ(plan.runs[i].scenario, i / 4) << i;
+        EXPECT_EQ(plan.runs[i].pass, (i / 2) % 2) << i;
+        EXPECT_EQ(plan.runs[i].kernel, i % 2 == 0 ? "A" : "B") << i;
+        EXPECT_EQ(plan.runs[i].sliceCount, i < 4 ? 1u : 2u) << i;
     }
-    EXPECT_EQ(plan.runs[2].sliceCount, 2u) << "200 items in slices of 128";
+    struct Expected {
+        std::size_t run;
+        std::uint32_t start, count;
+        std::size_t hostRange;
+        bool warmUp;
+    };
+    const Expected slices[] = {
+        {0, 0, 10, 0, true},    {1, 0, 10, 0, true},    {2, 0, 10, 0, false},    {3, 0, 10, 0, false},
+        {4, 100, 128, 1, true}, {5, 100, 128, 1, true}, {6, 100, 128, 1, false}, {7, 100, 128, 1, false},
+        {4, 228, 72, 2, false}, {5, 228, 72, 2, false}, {6, 228, 72, 2, false},  {7, 228, 72, 2, false},
+    };
+    ASSERT_EQ(plan.slices.size(), std::size(slices));
+    ASSERT_EQ(plan.runOfSlice.size(), std::size(slices));
+    ASSERT_EQ(plan.hostRangeOfSlice.size(), std::size(slices));
+    for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+        const SliceRequest& slice = plan.slices[i];
+        const PlannedRun& run = plan.runs[plan.runOfSlice[i]];
+        EXPECT_EQ(plan.runOfSlice[i], slices[i].run) << i;
+        EXPECT_EQ(slice.kernel, run.kernel) << i;
+        EXPECT_EQ(slice.pass, run.pass) << i;
+        EXPECT_EQ(slice.start, slices[i].start) << i;
+        EXPECT_EQ(slice.count, slices[i].count) << i;
+        EXPECT_EQ(slice.warmUp, slices[i].warmUp) << i;
+        ASSERT_EQ(plan.hostRangeOfSlice[i], slices[i].hostRange) << i;
+        const HostRange& range = plan.hostRanges[slices[i].hostRange];
+        EXPECT_EQ(range.start, slice.start) << i;
+        EXPECT_EQ(range.count, slice.count) << i;
+        EXPECT_EQ(range.cache.items, slice.cache.items) << i;
+    }
+    EXPECT_EQ(plan.hostRanges.size(), 3u) << "each piece of a range once, whatever the kernels and passes";
     EXPECT_EQ(plannedItems(plan), 2u * 2u * (10u + 200u));
+}
+
+TEST(SweepPlan, WarmUpOnlyWhenRepeatedAndScenariosOverOneRangeShareIt) {
+    // Two scenarios over one range, cut alike (local 64 and 32, slices of 128),
+    // and a third over another Cache.
+    Scenario other = rangeOf(100, 200, 64);
+    other.cache.items = 777;
+    const std::vector<Scenario> scenarios = {rangeOf(100, 200, 64), other, rangeOf(100, 200, 32)};
+    for (unsigned repeat : {1u, 3u}) {
+        const SweepPlan plan = planSweep(scenarios, {"A"}, repeat, 128);
+        ASSERT_EQ(plan.slices.size(), 3u * 2u * repeat);
+        ASSERT_EQ(plan.hostRanges.size(), 4u) << "scenarios 0 and 2 share their two ranges";
+        std::size_t warmUps = 0;
+        for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+            const SliceRequest& slice = plan.slices[i];
+            const HostRange& range = plan.hostRanges[plan.hostRangeOfSlice[i]];
+            EXPECT_EQ(range.cache.items, slice.cache.items) << i;
+            EXPECT_EQ(range.start, slice.start) << i;
+            EXPECT_EQ(range.count, slice.count) << i;
+            if (slice.warmUp) {
+                ++warmUps;
+                EXPECT_EQ(slice.pass, 0u) << i;
+                EXPECT_EQ(slice.start, 100u) << "the first slice of its run";
+            }
+        }
+        EXPECT_EQ(warmUps, repeat >= 2 ? 3u : 0u) << "one per kernel and scenario, with --repeat only";
+        // The shared scenarios alternate within each range before the next range.
+        EXPECT_EQ(plan.runs[plan.runOfSlice[0]].scenario, 0u);
+        EXPECT_EQ(plan.runs[plan.runOfSlice[repeat]].scenario, 2u);
+        EXPECT_EQ(plan.hostRangeOfSlice[2 * repeat - 1], 0u);
+    }
 }
 
 }  // namespace
