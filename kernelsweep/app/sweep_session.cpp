@@ -104,6 +104,10 @@ class Sweep {
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t plannedRun = plan_.runOfSlice[sliceIndex];
         RunRecord& record = open_[{slot, plannedRun}];
+        if (record.slicesDone == 0) {
+            const Scenario& scenario = plan_.scenarios[plan_.runs[plannedRun].scenario];
+            record.shape = FailureShape(scenario.start, scenario.count, scenario.localSize);
+        }
         record.run = plannedRun;
         record.deviceSlot = slot;
         ++record.slicesDone;
@@ -163,8 +167,12 @@ class Sweep {
     void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const std::vector<std::uint32_t>& expected,
                     RunRecord& record) {
         ItemTally sliceTally;
-        tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally);
+        tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally,
+                   &record.shape);
         tallyGuard(outcome.guard, outcome.fillPattern, sliceTally);
+        const std::vector<std::uint32_t> wholeSlice{slice.count};
+        shapeGuard(outcome.guard, outcome.guardItems, outcome.launchItems.empty() ? wholeSlice : outcome.launchItems,
+                   slice.start, outcome.fillPattern, record.shape);
         mergeTally(sliceTally, record.tally);
 
         record.kernelSeconds += outcome.kernelSeconds;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kernelsweep/check/failure_shape.h"
+
 namespace kernelsweep {
 
 bool isUnwritten(const std::uint32_t* item, std::uint32_t fillPattern) {
@@ -11,7 +13,8 @@ bool isUnwritten(const std::uint32_t* item, std::uint32_t fillPattern) {
 }
 
 void tallyItems(const std::uint32_t* expected, const std::uint32_t* got, std::uint32_t start, std::uint32_t count,
-                std::uint32_t fillPattern, ItemTally& tally) {
+                std::uint32_t fillPattern, ItemTally& tally, FailureShape* shape) {
+    if (shape != nullptr) shape->addChecked(start, count);
     const std::size_t itemBytes = kItemWords * sizeof(std::uint32_t);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t* want = expected + std::size_t{i} * kItemWords;
@@ -23,11 +26,13 @@ void tallyItems(const std::uint32_t* expected, const std::uint32_t* got, std::ui
         }
         const bool unwritten = isUnwritten(have, fillPattern);
         if (unwritten) ++tally.unwritten;
-        if (tally.firstMismatches.size() < kListedMismatches) {
+        if (tally.firstMismatches.size() < kListedMismatches || shape != nullptr) {
             unsigned word = 0;
             while (want[word] == have[word])
                 ++word;
-            tally.firstMismatches.push_back(Mismatch{start + i, word, want[word], have[word], unwritten});
+            const Mismatch mismatch{start + i, word, want[word], have[word], unwritten};
+            if (tally.firstMismatches.size() < kListedMismatches) tally.firstMismatches.push_back(mismatch);
+            if (shape != nullptr) shape->addMismatch(mismatch);
         }
     }
 }

@@ -36,10 +36,13 @@ struct ItemTally {
 // Whether all 16 Words of item are the fill pattern.
 bool isUnwritten(const std::uint32_t* item, std::uint32_t fillPattern);
 
+class FailureShape;
+
 // Adds count items read back (got, 16 Words each) against the host's items
-// (expected), item 0 of both being dataset item start.
+// (expected), item 0 of both being dataset item start; and, when shape is
+// given, every differing item to it.
 void tallyItems(const std::uint32_t* expected, const std::uint32_t* got, std::uint32_t start, std::uint32_t count,
-                std::uint32_t fillPattern, ItemTally& tally);
+                std::uint32_t fillPattern, ItemTally& tally, FailureShape* shape = nullptr);
 
 // Adds the guard zone's Words read back (whole items of 16 Words).
 void tallyGuard(const std::vector<std::uint32_t>& guard, std::uint32_t fillPattern, ItemTally& tally);

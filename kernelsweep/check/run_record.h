@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/check/failure_shape.h"
 #include "kernelsweep/check/item_check.h"
 #include "kernelsweep/check/run_hints.h"
 #include "kernelsweep/sweep_types.h"
@@ -18,6 +19,7 @@ struct RunRecord {
     std::size_t slicesDone = 0;              // slices handed back so far
     std::string error;                       // the first slice's error: refused status, signal or time limit
     ItemTally tally;                         // items of the slices that produced items
+    FailureShape shape;                      // where the failing items lie
     std::vector<double> launchSeconds;       // every launch's kernel time, in order
     std::vector<std::uint32_t> launchItems;  // items of each launch, when known
     double kernelSeconds = 0;

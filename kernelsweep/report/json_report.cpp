@@ -23,6 +23,12 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
                                   {"expected", wordText(m.expected)},
                                   {"got", wordText(m.got)},
                                   {"unwritten", m.unwritten}});
+    Json ranges = Json::array();
+    for (const MismatchRange& range : record.shape.ranges().ordered())
+        ranges.push_back(Json{{"first", range.first},
+                              {"last", range.last},
+                              {"kind", mismatchKindKey(range.kind)},
+                              {"items", range.items}});
     Json hints = Json::array();
     for (const Hint& hint : record.hints)
         hints.push_back(hint.text);
@@ -44,6 +50,10 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"written_outside", record.tally.writtenOutside()},
         {"guard_items_written", record.tally.guardItemsWritten},
         {"first_mismatches", mismatches},
+        {"mismatch_ranges", ranges},
+        {"mismatch_ranges_coarsened", record.shape.ranges().coarsened()},
+        {"mismatch_ranges_join_distance", record.shape.ranges().joinDistance()},
+        {"by_local_id", record.shape.byLocalId()},
         {"kernel_seconds", record.kernelSeconds},
         {"items_per_second", rate},
         {"launches", record.launchSeconds.size()},

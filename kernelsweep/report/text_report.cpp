@@ -26,6 +26,25 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::string rangesLine(const MismatchRanges& ranges, std::size_t listed) {
+    const std::vector<MismatchRange> all = ranges.ordered();
+    if (all.empty()) return "";
+    std::string line = "  failing ranges:";
+    for (std::size_t i = 0; i < all.size() && i < listed; ++i) {
+        const MismatchRange& range = all[i];
+        const std::uint64_t span = std::uint64_t{range.last} - range.first + 1;
+        line +=
+            std::string(i == 0 ? " " : ", ") + mismatchKindText(range.kind) + " " + std::to_string(range.first) + ".." +
+            std::to_string(range.last) + " (" +
+            (range.items == span ? std::to_string(span) : std::to_string(range.items) + " of " + std::to_string(span)) +
+            ")";
+    }
+    if (all.size() > listed) line += ", ... " + std::to_string(all.size() - listed) + " more";
+    if (ranges.coarsened())
+        line += "; coarsened: gaps under " + std::to_string(ranges.joinDistance()) + " items joined";
+    return line + "\n";
+}
+
 std::string wordText(std::uint32_t word) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08" PRIX32, word);
@@ -84,6 +103,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     if (record.tally.unwritten > 0)
         line += "  " + std::to_string(record.tally.unwritten) + " of " + std::to_string(record.tally.checked) +
                 " items unwritten\n";
+    line += rangesLine(record.shape.ranges());
     if (record.tally.writtenOutside())
         line += "  wrote past the " + std::to_string(scenario.count) + " items asked for (" +
                 std::to_string(record.tally.guardItemsWritten) + " guard items changed)\n";

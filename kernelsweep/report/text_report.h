@@ -13,6 +13,8 @@
 
 namespace kernelsweep {
 
+constexpr std::size_t kListedRanges = 4;  // failing ranges on a run's ranges line
+
 // "kernelsweep 1.1.0: kernels.cl, kernels Init1 Init2, build options "..."".
 std::string settingLine(const std::string& source, const std::vector<std::string>& kernels,
                         const std::string& buildOptions);
@@ -41,6 +43,10 @@ std::string hostReferenceLine(std::uint64_t items, double seconds);
 
 // The final line: "PASS: ...", "FAIL: ..." or, after SIGINT, "INTERRUPTED: ...".
 std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted);
+
+// "  failing ranges: wrong 10265..10328 (64), unwritten 14361..14425 (65), ... 3 more\n": the
+// first `listed` ranges, and a note when they were coarsened; empty when there are none.
+std::string rangesLine(const MismatchRanges& ranges, std::size_t listed = kListedRanges);
 
 // "0x%08X".
 std::string wordText(std::uint32_t word);

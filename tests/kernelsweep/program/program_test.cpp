@@ -268,17 +268,27 @@ struct FaultyKernel {
     const char* file;
     const char* failingScenario;  // its first failing run
     const char* hint;             // text of the hint the report must carry
+    const char* ranges;           // that run's failing ranges, as the text lists them
 };
 
+// across-cache-end is items 10265..14425 (4161) at local 64 over a Cache of 12345 Items; epoch0-tail items
+// 16776162..16777185 (1024).
 const FaultyKernel kFaultyKernels[] = {
-    {"local_id_index", "across-cache-end", "hint: the first work-group matches"},
-    {"start_index_ignored", "across-cache-end", "startIndex ignored?"},
-    {"start_index_double_counted", "across-cache-end", "startIndex added twice?"},
-    {"result_at_dataset_index", "across-cache-end", "items stored at result[startIndex + i]"},
-    {"no_bounds_check", "across-cache-end", "no bounds check against itemsToDerive?"},
-    {"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?"},
-    {"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?"},
-    {"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?"},
+    // Every work-group writes the first one's place: only items 0..63 of the range are written.
+    {"local_id_index", "across-cache-end", "hint: the first work-group matches", "unwritten 10329..14425 (4097)"},
+    {"start_index_ignored", "across-cache-end", "startIndex ignored?", "wrong 10265..14425 (4161)"},
+    {"start_index_double_counted", "across-cache-end", "startIndex added twice?", "wrong 10265..14425 (4161)"},
+    // Stored 10265 items further on: past the buffer, so nothing of the range is written.
+    {"result_at_dataset_index", "across-cache-end", "items stored at result[startIndex + i]",
+     "unwritten 10265..14425 (4161)"},
+    // The last work-group's 63 spare work-items write the items after the range.
+    {"no_bounds_check", "across-cache-end", "no bounds check against itemsToDerive?",
+     "written outside 14426..14488 (63)"},
+    {"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?", "wrong 12345..14425 (2081)"},
+    // Items 4096..4160 of the range land on items 0..64.
+    {"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?",
+     "wrong 10265..10329 (65), unwritten 14361..14425 (65)"},
+    {"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?", "wrong 16776162..16777185 (1024)"},
 };
 
 // The run line of kernel in scenario and the indented lines under it.
@@ -301,7 +311,7 @@ std::string runBlock(const std::string& out, const std::string& kernel, const st
 // once for all of them).
 TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     std::string source = sweeptest::sampleKernels();
-    std::vector<std::string> args = {"-s", "faulty.cl", "--timeout", "60", "-k", "Init1"};
+    std::vector<std::string> args = {"-s", "faulty.cl", "--timeout", "60", "-k", "Init1", "--json", "faulty.json"};
     for (const FaultyKernel& kernel : kFaultyKernels) {
         source += sweeptest::renamedKernel(kernel.file, kernel.file);
         args.push_back("-k");
@@ -329,7 +339,32 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         for (const std::string& line : linesStarting(outcome.out, lateHint))
             found = found || contains(line, faulty.hint);
         EXPECT_TRUE(found) << block;
+        EXPECT_TRUE(contains(block, std::string("  failing ranges: ") + faulty.ranges + "\n")) << block;
     }
+
+    // The JSON holds the same ranges and the failures per local id.
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.path() + "/faulty.json"));
+    const auto runOf = [&](const std::string& kernel, const std::string& scenario) {
+        for (const nlohmann::json& run : json.at("runs"))
+            if (run.at("kernel") == kernel && run.at("scenario") == scenario) return run;
+        ADD_FAILURE() << "no run of " << kernel << " in " << scenario;
+        return nlohmann::json::object();
+    };
+    const nlohmann::json offset16 = runOf("result_offset_16bit", "across-cache-end");
+    EXPECT_EQ(offset16.at("mismatch_ranges"), nlohmann::json::parse(R"([
+        {"first": 10265, "last": 10329, "kind": "wrong", "items": 65},
+        {"first": 14361, "last": 14425, "kind": "unwritten", "items": 65}])"));
+    EXPECT_EQ(offset16.at("mismatch_ranges_coarsened"), false);
+    // Offsets 0..64 and 4096..4160 of the range, 65 items each: local id 0 fails four times, the others twice.
+    std::vector<int> byLocalId(64, 2);
+    byLocalId[0] = 4;
+    EXPECT_EQ(offset16.at("by_local_id"), nlohmann::json(byLocalId));
+    const nlohmann::json noBounds = runOf("no_bounds_check", "across-cache-end");
+    EXPECT_EQ(noBounds.at("mismatch_ranges"),
+              nlohmann::json::parse(R"([{"first": 14426, "last": 14488, "kind": "written_outside", "items": 63}])"));
+    const nlohmann::json sample = runOf("Init1", "across-cache-end");
+    EXPECT_EQ(sample.at("mismatch_ranges"), nlohmann::json::array());
+    EXPECT_EQ(sample.at("by_local_id"), nlohmann::json(std::vector<int>(64, 0)));
 }
 
 TEST_F(StandIn, RefusedLaunchFailsItsRunsAndTheOtherKernelStillRuns) {

@@ -252,3 +252,38 @@ TEST_F(Report, TextAndJsonGiveEachDeviceTheSameVerdict) {
 
 }  // namespace
 }  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+TEST(RangesLine, ListsTheFirstRangesAndSaysWhenCoarsened) {
+    struct Case {
+        std::vector<std::pair<std::uint32_t, MismatchKind>> failures;
+        std::size_t maxRanges;
+        std::string line;
+    };
+    std::vector<std::pair<std::uint32_t, MismatchKind>> scattered;
+    for (std::uint32_t item = 0; item < 40; item += 4)
+        scattered.push_back({item, MismatchKind::wrong});
+    const std::vector<Case> cases = {
+        {{}, 16, ""},
+        {{{7, MismatchKind::wrong}, {8, MismatchKind::wrong}, {9, MismatchKind::unwritten}},
+         16,
+         "  failing ranges: wrong 7..8 (2), unwritten 9..9 (1)\n"},
+        {{{20, MismatchKind::writtenOutside}}, 16, "  failing ranges: written outside 20..20 (1)\n"},
+        {scattered, 16,
+         "  failing ranges: wrong 0..0 (1), wrong 4..4 (1), wrong 8..8 (1), wrong 12..12 (1), ... 6 more\n"},
+        // The fifth range passes the limit of 4: ranges 2 apart stay, 4 apart (3 items between) join,
+        // and the later items join at that distance.
+        {scattered, 4, "  failing ranges: wrong 0..36 (10 of 37); coarsened: gaps under 4 items joined\n"},
+    };
+    for (const Case& c : cases) {
+        MismatchRanges ranges(c.maxRanges);
+        for (const auto& [item, kind] : c.failures)
+            ranges.add(item, kind);
+        EXPECT_EQ(rangesLine(ranges), c.line);
+    }
+}
+
+}  // namespace
+}  // namespace kernelsweep
