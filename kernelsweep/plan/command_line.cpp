@@ -78,6 +78,16 @@ std::string checkCombination(const CommandLine& options) {
     return {};
 }
 
+// --repeat asks for passes over devices: the modes without a sweep have none.
+std::string checkRepeat(std::uint32_t repeat, const CommandLine& options) {
+    if (repeat > kMaxRepeat)
+        return "--repeat: " + std::to_string(repeat) + " is more than the " + std::to_string(kMaxRepeat) +
+               " passes a sweep makes";
+    if (options.reference) return "--repeat and --reference: --reference derives its items once, on the host";
+    if (!options.isaTargets.empty()) return "--repeat and --isa: --isa compiles once and runs nothing";
+    return {};
+}
+
 }  // namespace
 
 bool parseWord(const std::string& text, std::uint32_t& value) {
@@ -184,6 +194,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                      takeWord(numbers.repeat, "--repeat", 1, repeat, error) &&
                      takeSeconds(numbers.timeout, options.timeoutSeconds, error);
     if (numbersOk) error = checkCombination(options);
+    if (error.empty() && repeat) error = checkRepeat(*repeat, options);
     if (!error.empty()) {
         parsed.outcome = ParseOutcome::usageError;
         parsed.text = error;

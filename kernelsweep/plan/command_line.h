@@ -36,6 +36,7 @@ constexpr std::uint32_t kMaxEpoch = 2047;             // the last epoch --epoch 
 constexpr std::uint32_t kDefaultLocalSize = 64;       // work-group size when --local is absent
 constexpr std::uint32_t kDefaultRangeCount = 4096;    // --count when one range runs without it
 constexpr std::uint32_t kDefaultReferenceCount = 64;  // --count of --reference without it
+constexpr std::uint32_t kMaxRepeat = 10000;           // the most passes --repeat accepts
 
 // What the caller does after parsing.
 enum class ParseOutcome {

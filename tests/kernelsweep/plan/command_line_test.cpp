@@ -71,6 +71,14 @@ TEST(CommandLine, AnyOfTheRangeOrCacheOptionsReplacesTheBattery) {
     EXPECT_TRUE(runsBattery(onlyLocal.options));
 }
 
+TEST(CommandLine, RepeatUpToItsLimit) {
+    for (const char* passes : {"1", "2", "10000"}) {
+        ParsedCommandLine parsed = parse({"--repeat", passes});
+        ASSERT_EQ(parsed.outcome, ParseOutcome::run) << passes << ": " << parsed.text;
+        EXPECT_EQ(std::to_string(parsed.options.repeat), passes);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionArePrintedNotRun) {
     ParsedCommandLine help = parse({"--help"});
     EXPECT_EQ(help.outcome, ParseOutcome::printAndExit);
@@ -107,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--count", "-5"}, "--count: \"-5\" is negative"}, Rejection{{"--count", "1.5"}, "--count"},
         Rejection{{"--count", ""}, "--count"}, Rejection{{"--count", "4294967296"}, "larger than 4294967295"},
         Rejection{{"--start", "0x10"}, "--start"}, Rejection{{"--local", "0"}, "--local"},
-        Rejection{{"--repeat", "0"}, "--repeat"}, Rejection{{"--cache-items", "0"}, "--cache-items"},
+        Rejection{{"--repeat", "0"}, "--repeat: must be at least 1"},
+        Rejection{{"--repeat", "10001"}, "--repeat: 10001 is more than the 10000 passes"},
+        Rejection{{"--repeat", "2", "--reference"}, "--repeat and --reference"},
+        Rejection{{"--reference", "--repeat", "1"}, "--repeat and --reference"},
+        Rejection{{"--repeat", "3", "--isa", "gfx900"}, "--repeat and --isa"},
+        Rejection{{"--cache-items", "0"}, "--cache-items"},
         Rejection{{"--epoch", "2048"}, "--epoch: 2048 is outside 0..2047"}, Rejection{{"--epoch", "-1"}, "--epoch"},
         Rejection{{"--epoch", "1", "--cache-items", "5"}, "choose one Cache"},
         Rejection{{"--start", "4294967295", "--count", "2"}, "beyond item 4294967295"},
