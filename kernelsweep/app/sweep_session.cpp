@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
 #include "kernelsweep/report/text_report.h"
+#include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 #include "refhash/dataset_item.h"
@@ -32,6 +34,18 @@ namespace {
 // Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
 void emit(std::FILE* out, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// For a source that does not exist: where it was looked for and how to name
+// another, since the default name is read from the current folder.
+std::string missingSourceHint(const std::string& source) {
+    if (::access(source.c_str(), F_OK) == 0 || errno != ENOENT) return "";
+    std::string folder = source.find('/') == std::string::npos ? "the current folder" : "its folder";
+    if (source.find('/') == std::string::npos) {
+        char here[4096];
+        if (::getcwd(here, sizeof here) != nullptr) folder += std::string(" ") + here;
+    }
+    return " (looked for in " + folder + "; -s FILE names another source)";
 }
 
 std::string hostName() {
@@ -244,7 +258,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     SweepSetup setup;
     std::string reason;
     if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason)) {
-        opencl_host::diagnose("cannot read %s: %s", options.source.c_str(), reason.c_str());
+        opencl_host::diagnose("cannot read %s: %s%s", options.source.c_str(), reason.c_str(),
+                              missingSourceHint(options.source).c_str());
         return kExitUsage;
     }
     setup.buildOptions = options.buildOptions;
@@ -258,6 +273,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     if (!devices) {
         opencl_host::diagnose("%s", message.c_str());
         if (failure == SetupFailure::buildFailed && !buildLog.empty()) {
+            buildLog = opencl_host::withSourceName(buildLog, options.source);
             std::fputs(buildLog.c_str(), stderr);
             if (buildLog.back() != '\n') std::fputc('\n', stderr);
         }

@@ -1,5 +1,6 @@
 #include "kernelsweep/device/device_choice.h"
 
+#include "kernelsweep/device/setup_hints.h"
 #include "opencl_host/platform_choice.h"
 #include "opencl_host/status_name.h"
 
@@ -34,6 +35,23 @@ bool describeDevice(const cl::Device& device, unsigned index, const std::string&
         return false;
     }
     return true;
+}
+
+// How many devices of each type other than `chosen` the platform has.
+std::vector<DevicesOfType> devicesOfOtherTypes(const cl::Platform& platform, cl_device_type chosen) {
+    struct Kind {
+        cl_device_type type;
+        const char* name;
+    };
+    constexpr Kind kKinds[] = {
+        {CL_DEVICE_TYPE_GPU, "gpu"}, {CL_DEVICE_TYPE_CPU, "cpu"}, {CL_DEVICE_TYPE_ACCELERATOR, "accelerator"}};
+    std::vector<DevicesOfType> others;
+    for (const Kind& kind : kKinds) {
+        if (kind.type == chosen) continue;
+        std::vector<cl::Device> devices;
+        if (platform.getDevices(kind.type, &devices) == CL_SUCCESS) others.push_back({kind.name, devices.size()});
+    }
+    return others;
 }
 
 }  // namespace
@@ -73,8 +91,10 @@ bool chooseSelectedDevices(const DeviceSelection& selection, cl::Platform& platf
     const opencl_host::PlatformMatch match = opencl_host::findPlatform(platforms, selection.platform);
     if (!match.found) {
         report.failure = SetupFailure::noPlatform;
-        report.message = "no platform matches \"" + selection.platform +
-                         "\"; platforms: " + opencl_host::quotedNames(match.namesSeen);
+        report.message =
+            "no platform matches \"" + selection.platform +
+            "\"; platforms: " + opencl_host::quotedNames(match.namesSeen) + "; " +
+            noPlatformHint(!platforms.empty(), match.namesSeen.empty() ? "" : match.namesSeen.front().c_str());
         return false;
     }
     platform = platforms[match.index];
@@ -92,6 +112,10 @@ bool chooseSelectedDevices(const DeviceSelection& selection, cl::Platform& platf
     if (!opencl_host::chooseDevices(ofType, selection.device, selection.device == "all", chosen, reason)) {
         report.failure = SetupFailure::noDevice;
         report.message = "platform \"" + platformName + "\", type " + selection.type + ": " + reason;
+        if (ofType.empty()) {
+            const std::string others = otherDeviceTypesHint(devicesOfOtherTypes(platform, type));
+            if (!others.empty()) report.message += "; " + others;
+        }
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "kernelsweep/device/launch_plan.h"
+#include "kernelsweep/device/setup_hints.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/status_name.h"
 
@@ -84,7 +85,13 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         if (status != CL_SUCCESS) {
             const SetupFailure kind =
                 status == CL_INVALID_KERNEL_NAME ? SetupFailure::unknownKernel : SetupFailure::openclFailed;
-            return fail(kind, "kernel \"" + name + "\": " + failedCall("clCreateKernel", status));
+            std::string message = "kernel \"" + name + "\": " + failedCall("clCreateKernel", status);
+            if (kind == SetupFailure::unknownKernel) {
+                cl_int namesStatus = CL_SUCCESS;
+                const std::string names = runner->program_.getInfo<CL_PROGRAM_KERNEL_NAMES>(&namesStatus);
+                if (namesStatus == CL_SUCCESS) message += "; " + unknownKernelHint(name, names);
+            }
+            return fail(kind, message);
         }
         KernelFacts facts;
         std::string failure;

@@ -223,6 +223,27 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
     EXPECT_EQ(outcome.err, "") << "no progress when standard error is no terminal";
 }
 
+// The device's build log points at the user's file, not the implementation's copy of it.
+TEST_F(StandIn, BuildLogNamesTheUsersSourceFile) {
+    dir.write("warns.cl", sweeptest::withCompilerWarning());
+    const Outcome outcome = sweep({"-s", "warns.cl", "-k", "Init1"});
+    EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.err, "warns.cl:")) << outcome.err;
+    EXPECT_FALSE(contains(outcome.err, "tempfile_")) << outcome.err;
+}
+
+// A source missing from the current folder names that folder and the option for another.
+TEST(CommandLine, MissingSourceNamesTheFolderAndTheOption) {
+    testproc::TempDir empty;
+    const Outcome outcome = run({}, kStandIn, empty.path());
+    EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.err,
+                         "cannot read kernels.cl: No such file or directory (looked for in the current "
+                         "folder " +
+                             empty.path() + "; -s FILE names another source)"))
+        << outcome.err;
+}
+
 TEST_F(StandIn, ProgressOnATerminal) {
     Launch launch;
     launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "64", "--repeat", "2"};
