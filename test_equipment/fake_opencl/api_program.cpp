@@ -92,6 +92,28 @@ cl_int clGetProgramBuildInfo(cl_program program, cl_device_id device, cl_program
     return call.done(CL_INVALID_VALUE);
 }
 
+cl_int clGetProgramInfo(cl_program program, cl_program_info param_name, size_t param_value_size, void* param_value,
+                        size_t* param_value_size_ret) {
+    CallRecord call("clGetProgramInfo");
+    call.handleArg("program", program)
+        .arg("param_name", std::to_string(param_name))
+        .arg("param_value_size", sizeText(param_value_size))
+        .arg("param_value", pointerText(param_value));
+    auto* object = static_cast<_cl_program*>(liveObject(program, Kind::Program));
+    if (object == nullptr) return call.done(CL_INVALID_PROGRAM);
+    if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
+    if (param_name == CL_PROGRAM_KERNEL_NAMES) {
+        if (!object->built) return call.done(CL_INVALID_PROGRAM_EXECUTABLE);
+        // The scripted kernels are the program's, separated by ';' as OpenCL lists them.
+        std::string names;
+        for (const ScriptedKernel& kernel : state().script.kernels)
+            names += (names.empty() ? "" : ";") + kernel.name;
+        return call.done(
+            copyInfo(names.c_str(), names.size() + 1, param_value_size, param_value, param_value_size_ret));
+    }
+    return call.done(CL_INVALID_VALUE);
+}
+
 cl_int clRetainProgram(cl_program program) {
     return retainObject("clRetainProgram", program, Kind::Program, CL_INVALID_PROGRAM);
 }
