@@ -11,6 +11,7 @@
 
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
+#include "kernelsweep/app/sweep_outputs.h"
 #include "kernelsweep/check/sweep_hints.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
@@ -56,15 +57,16 @@ std::string hostName() {
 
 // Checks every scenario against every device's limits. A battery scenario whose
 // Cache a device cannot hold is left out (with a note); a Cache the command line
-// chose, or a work-group too large, stops the sweep. Returns false after the
-// one-line diagnosis.
+// chose, or a work-group too large, stops the sweep. Returns false with the
+// one-line reason in error.
 bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
-                  std::string& notes) {
+                  std::string& notes, std::string& error) {
     for (const DeviceInfo& device : devices) {
         for (const Scenario& scenario : scenarios) {
             if (device.maxWorkGroupSize != 0 && scenario.localSize > device.maxWorkGroupSize) {
-                opencl_host::diagnose("--local: %u is above the largest work-group size of device %u (\"%s\"), %zu",
-                                      scenario.localSize, device.index, device.name.c_str(), device.maxWorkGroupSize);
+                error = "--local: " + std::to_string(scenario.localSize) +
+                        " is above the largest work-group size of device " + std::to_string(device.index) + " (\"" +
+                        device.name + "\"), " + std::to_string(device.maxWorkGroupSize);
                 return false;
             }
         }
@@ -83,7 +85,7 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo
                                   std::to_string(tooSmall->index) + "'s largest allocation of " +
                                   std::to_string(tooSmall->maxAllocBytes) + " bytes";
         if (!battery) {
-            opencl_host::diagnose("%s: %s", scenario.cache.epoch ? "--epoch" : "--cache-items", sizes.c_str());
+            error = std::string(scenario.cache.epoch ? "--epoch" : "--cache-items") + ": " + sizes;
             return false;
         }
         notes += "note: scenario " + scenario.name + " left out: " + sizes + "\n";
@@ -254,14 +256,25 @@ class Sweep {
 
 int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+    SweepOutputs outputs;
+    if (!outputs.open(options)) return kExitUsage;
+    SweepFacts facts = settingFacts(options);
+    // Every stop before the first run: one line on standard error, and the report files say the same.
+    const auto stopBeforeRuns = [&](const std::string& message, const std::vector<DeviceInfo>& devicesKnown,
+                                    const std::string& buildLog = "") {
+        opencl_host::diagnose("%s", message.c_str());
+        if (!buildLog.empty()) {
+            std::fputs(buildLog.c_str(), stderr);
+            if (buildLog.back() != '\n') std::fputc('\n', stderr);
+        }
+        outputs.writeError(facts, devicesKnown, message, buildLog);
+        return kExitUsage;
+    };
 
     SweepSetup setup;
     std::string reason;
-    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason)) {
-        opencl_host::diagnose("cannot read %s: %s%s", options.source.c_str(), reason.c_str(),
-                              missingSourceHint(options.source).c_str());
-        return kExitUsage;
-    }
+    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
+        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source), {});
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
     setup.selection = options.selection;
@@ -270,27 +283,23 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     SetupFailure failure = SetupFailure::none;
     std::string message, buildLog;
     std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure, message, buildLog);
-    if (!devices) {
-        opencl_host::diagnose("%s", message.c_str());
-        if (failure == SetupFailure::buildFailed && !buildLog.empty()) {
-            buildLog = opencl_host::withSourceName(buildLog, options.source);
-            std::fputs(buildLog.c_str(), stderr);
-            if (buildLog.back() != '\n') std::fputc('\n', stderr);
-        }
-        return kExitUsage;
-    }
+    if (!devices)
+        return stopBeforeRuns(message, {},
+                              failure == SetupFailure::buildFailed && !buildLog.empty()
+                                  ? opencl_host::withSourceName(buildLog, options.source)
+                                  : "");
 
     std::vector<Scenario> scenarios = planScenarios(options);
     std::string notes;
-    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes)) return kExitUsage;
+    std::string unfit;
+    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes, unfit))
+        return stopBeforeRuns(unfit, devices->devices());
     const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
-    if (slices > kMaxPlannedSlices) {
-        opencl_host::diagnose(
-            "--repeat: %u passes make %llu slices of at most %u items, more than the %llu a sweep holds",
-            options.repeat, static_cast<unsigned long long>(slices), kSliceItems,
-            static_cast<unsigned long long>(kMaxPlannedSlices));
-        return kExitUsage;
-    }
+    if (slices > kMaxPlannedSlices)
+        return stopBeforeRuns("--repeat: " + std::to_string(options.repeat) + " passes make " + std::to_string(slices) +
+                                  " slices of at most " + std::to_string(kSliceItems) + " items, more than the " +
+                                  std::to_string(kMaxPlannedSlices) + " a sweep holds",
+                              devices->devices());
     const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat);
 
     emit(report, settingLine(options.source, options.kernels, options.buildOptions));
@@ -326,25 +335,13 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     emit(report, finalVerdictLine(records, runsPlanned, interrupted));
 
     int status = exitStatusOf(sweepVerdict(records, interrupted));
-    if (options.jsonPath) {
-        SweepFacts facts;
-        facts.source = options.source;
-        facts.buildOptions = options.buildOptions;
-        facts.kernels = options.kernels;
-        facts.selection = options.selection;
-        facts.repeat = options.repeat;
-        facts.hostName = hostName();
-        facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
-        facts.referenceItems = feed.distinctItemsDerived();
-        facts.derivedItems = feed.itemsDerived();
-        facts.referenceSeconds = feed.secondsDeriving();
-        facts.interrupted = interrupted;
-        const std::string text = sweepJson(plan, devices->devices(), records, facts).dump(2) + "\n";
-        if (!writeTextFile(*options.jsonPath, text, reason)) {
-            opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
-            status = kExitUsage;
-        }
-    }
+    facts.hostName = hostName();
+    facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
+    facts.referenceItems = feed.distinctItemsDerived();
+    facts.derivedItems = feed.itemsDerived();
+    facts.referenceSeconds = feed.secondsDeriving();
+    facts.interrupted = interrupted;
+    if (!outputs.writeResult(plan, devices->devices(), records, facts)) status = kExitUsage;
     if (!streamWritten(report, reason)) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());
         status = kExitUsage;

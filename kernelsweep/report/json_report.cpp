@@ -67,22 +67,26 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
     };
 }
 
+// What the device reports of itself, before any run.
+Json deviceJson(const DeviceInfo& device) {
+    return Json{{"index", device.index},
+                {"name", device.name},
+                {"platform", device.platformName},
+                {"compute_units", device.computeUnits},
+                {"max_work_group_size", device.maxWorkGroupSize},
+                {"max_alloc_bytes", device.maxAllocBytes},
+                {"global_mem_bytes", device.globalMemBytes}};
+}
+
 }  // namespace
 
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                                  const std::vector<RunRecord>& records, const SweepFacts& facts) {
     Json deviceList = Json::array();
     for (std::size_t slot = 0; slot < devices.size(); ++slot) {
-        const DeviceInfo& device = devices[slot];
-        deviceList.push_back(
-            Json{{"index", device.index},
-                 {"name", device.name},
-                 {"platform", device.platformName},
-                 {"compute_units", device.computeUnits},
-                 {"max_work_group_size", device.maxWorkGroupSize},
-                 {"max_alloc_bytes", device.maxAllocBytes},
-                 {"global_mem_bytes", device.globalMemBytes},
-                 {"verdict", verdictName(deviceVerdict(records, slot, plan.runs.size(), facts.interrupted))}});
+        Json entry = deviceJson(devices[slot]);
+        entry["verdict"] = verdictName(deviceVerdict(records, slot, plan.runs.size(), facts.interrupted));
+        deviceList.push_back(entry);
     }
     Json scenarios = Json::array();
     for (const Scenario& scenario : plan.scenarios)
@@ -119,6 +123,27 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         {"runs_planned", plan.runs.size() * devices.size()},
         {"interrupted", facts.interrupted},
         {"runs", runs},
+    };
+}
+
+nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<DeviceInfo>& devices,
+                                 const std::string& error, const std::string& buildLog) {
+    Json deviceList = Json::array();
+    for (const DeviceInfo& device : devices)
+        deviceList.push_back(deviceJson(device));
+    return Json{
+        {"verdict", "error"},
+        {"error", error},
+        {"build_log", buildLog.empty() ? Json(nullptr) : Json(buildLog)},
+        {"version", kVersion},
+        {"source", facts.source},
+        {"build_options", facts.buildOptions},
+        {"kernels", facts.kernels},
+        {"platform", facts.selection.platform},
+        {"device_selection", facts.selection.device},
+        {"device_type", facts.selection.type},
+        {"repeat", facts.repeat},
+        {"devices", deviceList},
     };
 }
 

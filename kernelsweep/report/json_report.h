@@ -34,4 +34,11 @@ struct SweepFacts {
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                                  const std::vector<RunRecord>& records, const SweepFacts& facts);
 
+// The document of a sweep that stopped before any run (a build failure, an
+// unknown kernel, no platform...): verdict "error", the error as the one line
+// on standard error says it, the build log when there is one, and what is
+// known: the setting from facts and the devices opened so far (maybe none).
+nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<DeviceInfo>& devices,
+                                 const std::string& error, const std::string& buildLog);
+
 }  // namespace kernelsweep

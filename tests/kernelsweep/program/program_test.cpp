@@ -4,16 +4,20 @@
 // its mistake with the matching hint, devices side by side, a refused launch,
 // SIGINT, and reports that cannot be written.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -496,6 +500,149 @@ TEST_F(StandIn, ReportThatCannotBeWrittenIsStatus2) {
     const Outcome fullJson = sweep({"-k", "Init1", "--count", "64", "--json", "/dev/full"});
     EXPECT_EQ(fullJson.exitStatus, 2) << testproc::describe(fullJson);
     EXPECT_TRUE(contains(fullJson.err, "No space left on device")) << fullJson.err;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> folderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A report file the sweep cannot write: each is refused before any work, with
+// one line naming the option, the path and why.
+TEST_F(StandIn, ReportFileThatCannotBeWrittenIsRefusedBeforeAnyWork) {
+    ASSERT_EQ(mkdir(dir.file("results").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0555), 0);
+    // Permissions do not hold back root; sysfs refuses new files to everybody.
+    const std::string unwritable = geteuid() == 0 ? "/sys/kernel/result.json" : "locked/result.json";
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing/result.json", "No such file or directory"},
+        {"results", "a folder, not a file"},
+        {unwritable, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = sweep({"-k", "Init1", "--count", "64", "--json", c.path});
+        EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.out, "") << "no setting line: nothing started";
+        EXPECT_EQ(outcome.err, "kernelsweep: cannot write --json " + c.path + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(folderEntries(dir.file("results")), std::vector<std::string>{}) << "nothing left behind";
+}
+
+// A sweep that stops before any run still leaves a JSON document saying why,
+// with the stderr line's text and what was known.
+TEST_F(StandIn, SweepStoppedBeforeAnyRunLeavesAnErrorDocument) {
+    dir.write("broken.cl", "kernel void Init1(global uint* result) { result[0] = undeclared; }\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* error;    // in the error text
+        bool buildLog;        // the document carries the compiler's log
+        std::size_t devices;  // devices known when it stopped
+    } cases[] = {
+        {{"-k", "NoSuchKernel"}, "CL_INVALID_KERNEL_NAME", false, 0},
+        {{"-p", "nvidia"}, "no platform matches \"nvidia\"", false, 0},
+        {{"-s", "missing.cl"}, "cannot read missing.cl", false, 0},
+        {{"-s", "broken.cl", "-k", "Init1"}, "CL_BUILD_PROGRAM_FAILURE", true, 0},
+        {{"--local", "8192", "--count", "10"}, "--local: 8192 is above", false, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", "result.json"});
+        SCOPED_TRACE(args[1]);
+        std::remove(dir.file("result.json").c_str());
+        const Outcome outcome = sweep(args);
+        EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+        // The compiler may print on standard error too; the program's own line is the one it names.
+        const std::vector<std::string> own = linesStarting(outcome.err, "kernelsweep: ");
+        ASSERT_EQ(own.size(), 1u) << outcome.err;
+        const std::string& firstLine = own[0];
+        const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("result.json")));
+        EXPECT_EQ(json.at("verdict"), "error");
+        EXPECT_EQ(json.at("error"), firstLine.substr(std::string("kernelsweep: ").size()));
+        EXPECT_TRUE(contains(json.at("error").get<std::string>(), c.error)) << json.at("error");
+        EXPECT_EQ(json.at("build_log").is_string(), c.buildLog) << json.at("build_log");
+        EXPECT_EQ(json.at("version"), KERNELSWEEP_VERSION);
+        EXPECT_EQ(json.at("source"), args[0] == "-s" ? args[1] : "kernels.cl");
+        EXPECT_EQ(json.at("build_options"), "-cl-std=CL2.0 -Werror");
+        EXPECT_FALSE(json.at("kernels").empty());
+        EXPECT_EQ(json.at("devices").size(), c.devices);
+    }
+}
+
+// Runs kernelsweep in folder with standard error to errPath; once its standard
+// output satisfies ready, sends it sig. Returns its standard output; status
+// gets waitpid's status, signalled whether sig was sent.
+std::string runAndSignal(const std::vector<std::string>& args, const std::string& folder, const std::string& errPath,
+                         const std::function<bool(const std::string&)>& ready, int sig, int& status, bool& signalled) {
+    int out[2];
+    if (pipe(out) != 0) return "";
+    const pid_t pid = fork();
+    if (pid < 0) return "";
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        close(out[0]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : kStandIn)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv = {const_cast<char*>(KERNELSWEEP)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(KERNELSWEEP, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    signalled = false;
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (!signalled && ready(text)) {
+            kill(pid, sig);
+            signalled = true;
+        }
+    }
+    close(out[0]);
+    waitpid(pid, &status, 0);
+    return text;
+}
+
+// The JSON file is replaced in one piece: a sweep killed midway leaves the old
+// file as it was and no temporary file; a finished one leaves the new file alone.
+TEST_F(StandIn, JsonFileIsReplacedInOnePiece) {
+    const std::string old = "{\"verdict\": \"pass\", \"from\": \"the sweep before\"}\n";
+    dir.write("result.json", old);
+    int status = 0;
+    bool signalled = false;
+    runAndSignal(
+        {"-k", "Init1", "--count", "64", "--repeat", "500", "--json", "result.json"}, dir.path(), dir.file("err.txt"),
+        [](const std::string& out) { return linesStarting(out, "PASS Init1 ").size() >= 2; }, SIGKILL, status,
+        signalled);
+    ASSERT_TRUE(signalled);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(testproc::readFile(dir.file("result.json")), old);
+    std::remove(dir.file("err.txt").c_str());
+
+    const Outcome finished = sweep({"-k", "Init1", "--count", "64", "--json", "result.json"});
+    ASSERT_EQ(finished.exitStatus, 0) << testproc::describe(finished);
+    EXPECT_EQ(nlohmann::json::parse(testproc::readFile(dir.file("result.json"))).at("runs").size(), 1u);
+    const std::vector<std::string> left = folderEntries(dir.path());
+    EXPECT_EQ(left, (std::vector<std::string>{"kernels.cl", "result.json"})) << "no temporary file stays";
 }
 
 // A child whose standard output the test reads as it comes, to interrupt it mid-sweep.
