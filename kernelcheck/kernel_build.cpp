@@ -6,6 +6,7 @@
 #include "kernelcheck/console_wait.h"
 #include "kernelcheck/exit_status.h"
 #include "kernelcheck/kernel_contract.h"
+#include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/source_file.h"
@@ -45,6 +46,21 @@ std::string buildLog(const cl::Program& program, const cl::Device& defDevice) {
     return log;
 }
 
+// The build log on standard error too, one diagnostic per line, with the
+// implementation's name for its copy of the source replaced by kernels.cl, so
+// that a message's file:line:column leads to the user's text. Standard output
+// keeps the log as the device gave it.
+void diagnoseBuildLog(const std::string& log) {
+    const std::string named = opencl_host::withSourceName(log.c_str(), kSourceFileName);  // up to its first NUL
+    std::size_t begin = 0;
+    while (begin < named.size()) {
+        std::size_t end = named.find('\n', begin);
+        if (end == std::string::npos) end = named.size();
+        if (end > begin) diagnose("%s", named.substr(begin, end - begin).c_str());
+        begin = end + 1;
+    }
+}
+
 void createKernel(const cl::Program& program, const char* name, cl::Kernel& kernel) {
     cl_int status = CL_SUCCESS;
     cl::Kernel created = opencl_host::createKernel(program, name, status);
@@ -74,6 +90,7 @@ void buildKernels(cl::Context& context, cl::Device& defDevice, std::string& strS
 
     if (!buildProgram(program, defDevice)) {
         const std::string log = buildLog(program, defDevice);
+        diagnoseBuildLog(log);
         std::printf("Error building: %s\n", log.c_str());
         exitAfterKey(kExitFailed);
     }

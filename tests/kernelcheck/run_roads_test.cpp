@@ -196,14 +196,26 @@ const BuildFailureCase kBuildFailureCases[] = {
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
      "kernels.cl:1:1: error: unknown type name 'kernal'\n1 error generated.",
      "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
-     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"},
+     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"
+     "kernelcheck: kernels.cl:1:1: error: unknown type name 'kernal'\n"
+     "kernelcheck: 1 error generated.\n"},
+    // Standard output keeps the device's log; the diagnostics name the user's file.
+    {"LogNamingTheImplementationsCopy",
+     kOneAmdGpu,
+     {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
+     "error: /root/.cache/pocl/kcache/tempfile_L9IjyY.cl:1:47: use of undeclared identifier 'b'\n",
+     "error: /root/.cache/pocl/kcache/tempfile_L9IjyY.cl:1:47: use of undeclared identifier 'b'\n",
+     "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
+     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"
+     "kernelcheck: error: kernels.cl:1:47: use of undeclared identifier 'b'\n"},
     {"LogCutAtItsFirstNul",
      kOneAmdGpu,
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}},
      "warning\0hidden"s,
      "warning",
      "kernelcheck: platform \"AMD Accelerated Parallel Processing\", device \"Fake GPU\"\n",
-     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"},
+     "kernelcheck: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)\n"
+     "kernelcheck: warning\n"},
     {"LogQueryFails",
      kOneAmdGpu,
      {{"clBuildProgram", 1, CL_BUILD_PROGRAM_FAILURE}, {"clGetProgramBuildInfo", 1, CL_OUT_OF_HOST_MEMORY}},
