@@ -45,5 +45,6 @@ int main(int argc, char** argv) {
     }
     if (options.reference) return kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
-    return kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+    const int status = kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+    return status == kernelsweep::kExitInterrupted ? kernelsweep::endBySigint(status) : status;
 }

@@ -321,17 +321,19 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
             sweep.take(slot, sliceIndex, std::move(outcome));
         },
         &stop);
-    // A SIGINT during the last launch leaves nothing unchecked: the sweep then ends as usual.
-    const bool interrupted = !completed || sweep.unfinishedRuns() > 0;
+    const bool cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
     sweep.addSweepHints();
     meter.clear();
 
     const std::vector<RunRecord>& records = sweep.records();
     for (std::size_t slot = 0; slot < devices->devices().size(); ++slot)
-        emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), interrupted));
+        emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), cutShort));
     emit(report, hostReferenceLine(feed.distinctItemsDerived(), feed.secondsDeriving()));
     const std::size_t runsPlanned = plan.runs.size() * devices->devices().size();
+    // A SIGINT at any moment before the final line, during the last launch
+    // too, stops the sweep: the user (or a script's loop) asked to stop.
+    const bool interrupted = cutShort || stop.load();
     emit(report, finalVerdictLine(records, runsPlanned, interrupted));
 
     int status = exitStatusOf(sweepVerdict(records, interrupted));

@@ -647,20 +647,51 @@ TEST_F(StandIn, JsonFileIsReplacedInOnePiece) {
 
 // A child whose standard output the test reads as it comes, to interrupt it mid-sweep.
 TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
+    int status = 0;
+    bool signalled = false;
+    const std::string text = runAndSignal(
+        {"-k", "Init1", "--count", "64", "--repeat", "500"}, dir.path(), dir.file("err.txt"),
+        [](const std::string& out) { return linesStarting(out, "PASS Init1 ").size() >= 2; }, SIGINT, status,
+        signalled);
+    ASSERT_TRUE(signalled) << text;
+    // It ends by SIGINT itself once the report is out: a shell sees status 130 and stops its loop too.
+    ASSERT_TRUE(WIFSIGNALED(status)) << text;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const std::size_t runs = linesStarting(text, "PASS Init1 ").size();
+    EXPECT_LT(runs, 500u);
+    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
+              0u)
+        << text;
+    EXPECT_EQ(linesStarting(testproc::readFile(dir.file("err.txt")), "kernelsweep: "),
+              std::vector<std::string>{std::string("kernelsweep: ") +
+                                       "finishing the launch in progress; Ctrl-C again to quit"})
+        << "said at once, once";
+}
+
+// Ctrl-C while the only launch runs, as a terminal sends it to the whole
+// process group of a shell loop: the sweep reports what it checked as
+// INTERRUPTED (the JSON too), and the loop stops.
+TEST_F(StandIn, SigintDuringTheOnlyLaunchStopsTheSweepAndTheShellLoop) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t shell = fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        setsid();  // a process group of its own, as a terminal's foreground job
+        signal(SIGINT, SIG_DFL);
         dup2(out[1], STDOUT_FILENO);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(out[0]);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        close(out[0]);
         for (const auto& [name, value] : kStandIn)
             setenv(name.c_str(), value.c_str(), 1);
-        execl(KERNELSWEEP, KERNELSWEEP, "-k", "Init1", "--count", "64", "--repeat", "500", static_cast<char*>(nullptr));
+        execl("/bin/bash", "bash", "-c",
+              "for pass in 1 2; do \"$0\" -k Init1 --count 100000 --json result.json; echo \"status $?\"; done; "
+              "echo loop ended",
+              KERNELSWEEP, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -670,22 +701,24 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     ssize_t n;
     while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<std::size_t>(n));
-        if (!signalled && linesStarting(text, "PASS Init1 ").size() >= 2) {
-            kill(pid, SIGINT);
+        // The scenario line comes right before the launch starts.
+        if (!signalled && !linesStarting(text, "scenario ").empty()) {
+            kill(-shell, SIGINT);
             signalled = true;
         }
     }
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(shell, &status, 0);
     ASSERT_TRUE(signalled) << text;
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    const std::size_t runs = linesStarting(text, "PASS Init1 ").size();
-    EXPECT_LT(runs, 500u);
-    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
-              0u)
-        << text;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the shell stops: " << text;
+    EXPECT_FALSE(contains(text, "loop ended")) << text;
+    EXPECT_FALSE(contains(text, "status ")) << text;
+    EXPECT_EQ(linesStarting(text, "kernelsweep ").size(), 1u) << "one sweep only: " << text;
+    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: ", 0), 0u) << text;
+    EXPECT_EQ(nlohmann::json::parse(testproc::readFile(dir.file("result.json"))).at("verdict"), "interrupted");
+    EXPECT_TRUE(contains(testproc::readFile(dir.file("err.txt")),
+                         "kernelsweep: finishing the launch in progress; Ctrl-C again to quit\n"));
 }
 
 }  // namespace
