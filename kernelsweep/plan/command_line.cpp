@@ -1,6 +1,7 @@
 #include "kernelsweep/plan/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -55,8 +56,53 @@ bool takeSeconds(const std::optional<std::string>& text, double& seconds, std::s
     return true;
 }
 
+// A way of running other than the sweep, and the options it reads. The sweep
+// reads every option but these modes; a mode reads only its list, and any
+// other option given beside it would be silently ignored, so it is refused.
+struct Mode {
+    const char* option;
+    bool (*chosen)(const CommandLine&);
+    const char* does;
+    std::vector<std::string> reads;
+};
+
+const Mode kModes[] = {
+    {"--list", [](const CommandLine& o) { return o.list; }, "lists every platform and device", {}},
+    {"--reference",
+     [](const CommandLine& o) { return o.reference; },
+     "prints the host's items as text, with no device",
+     {"--cache-items", "--epoch", "--start", "--count"}},
+    {"--isa",
+     [](const CommandLine& o) { return !o.isaTargets.empty(); },
+     "compiles offline, with no device",
+     {"--source", "--kernel", "--build-options", "--local", "--json"}},
+};
+
+// "--a, --b and --c".
+std::string optionList(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// The first option of given (long names, in command-line order) that the
+// chosen mode does not read, named beside the mode; empty when none.
+std::string refusedBesideMode(const CommandLine& options, const std::vector<std::string>& given) {
+    for (const Mode& mode : kModes) {
+        if (!mode.chosen(options)) continue;
+        for (const std::string& name : given) {
+            if (name == mode.option) continue;
+            if (std::find(mode.reads.begin(), mode.reads.end(), name) != mode.reads.end()) continue;
+            return name + " and " + mode.option + ": " + mode.option + " " + mode.does + "; it reads " +
+                   (mode.reads.empty() ? "no other option" : "only " + optionList(mode.reads));
+        }
+    }
+    return {};
+}
+
 // Every check across options; returns an empty text when all is well.
-std::string checkCombination(const CommandLine& options) {
+std::string checkCombination(const CommandLine& options, const std::vector<std::string>& given) {
     if (options.cacheItems && options.epoch) return "--cache-items and --epoch: choose one Cache";
     if (options.epoch && *options.epoch > kMaxEpoch)
         return "--epoch: " + std::to_string(*options.epoch) + " is outside 0.." + std::to_string(kMaxEpoch);
@@ -68,7 +114,7 @@ std::string checkCombination(const CommandLine& options) {
     if (options.list && options.reference) return "--list and --reference: choose one";
     if (!options.isaTargets.empty() && (options.list || options.reference))
         return std::string("--isa and ") + (options.list ? "--list" : "--reference") + ": choose one";
-    if (options.reference && options.jsonPath) return "--json: --reference prints its items as text only";
+    if (std::string refused = refusedBesideMode(options, given); !refused.empty()) return refused;
     if (options.jsonPath && options.jsonPath->empty()) return "--json: the file name is empty";
     if (options.source.empty()) return "--source: the file name is empty";
     for (const std::string& kernel : options.kernels)
@@ -78,13 +124,11 @@ std::string checkCombination(const CommandLine& options) {
     return {};
 }
 
-// --repeat asks for passes over devices: the modes without a sweep have none.
-std::string checkRepeat(std::uint32_t repeat, const CommandLine& options) {
+// --repeat's bound; beside the modes without a sweep it is refused with every option they do not read.
+std::string checkRepeat(std::uint32_t repeat) {
     if (repeat > kMaxRepeat)
         return "--repeat: " + std::to_string(repeat) + " is more than the " + std::to_string(kMaxRepeat) +
                " passes a sweep makes";
-    if (options.reference) return "--repeat and --reference: --reference derives its items once, on the host";
-    if (!options.isaTargets.empty()) return "--repeat and --isa: --isa compiles once and runs nothing";
     return {};
 }
 
@@ -193,8 +237,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                      takeWord(numbers.local, "--local", 1, options.localSize, error) &&
                      takeWord(numbers.repeat, "--repeat", 1, repeat, error) &&
                      takeSeconds(numbers.timeout, options.timeoutSeconds, error);
-    if (numbersOk) error = checkCombination(options);
-    if (error.empty() && repeat) error = checkRepeat(*repeat, options);
+    // The options given, by their long names, in the order typed.
+    std::vector<std::string> given;
+    for (const CLI::Option* option : app.parse_order()) {
+        const std::string name = "--" + option->get_lnames().front();
+        if (std::find(given.begin(), given.end(), name) == given.end()) given.push_back(name);
+    }
+    if (numbersOk) error = checkCombination(options, given);
+    if (error.empty() && repeat) error = checkRepeat(*repeat);
     if (!error.empty()) {
         parsed.outcome = ParseOutcome::usageError;
         parsed.text = error;

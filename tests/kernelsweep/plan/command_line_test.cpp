@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--list", "--reference"}, "--list and --reference"},
         Rejection{{"--reference", "--json", "out.json"}, "--json"}, Rejection{{"--json", ""}, "--json"},
         Rejection{{"-k", ""}, "--kernel"}, Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
+
+// --list, --reference and --isa each read a few options; any other option
+// beside them would be ignored, so it is refused naming both options.
+TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
+    const std::vector<std::vector<std::string>> everyOption = {
+        {"-s", "a.cl"},         {"-k", "A"},        {"--build-options", "-w"}, {"-p", "1"},
+        {"-d", "all"},          {"-t", "cpu"},      {"--cache-items", "100"},  {"--epoch", "1"},
+        {"--start", "5"},       {"--count", "10"},  {"--local", "32"},         {"--repeat", "2"},
+        {"--json", "out.json"}, {"--timeout", "5"},
+    };
+    const struct {
+        std::vector<std::string> mode;
+        std::vector<std::string> reads;  // the options given with it that are taken
+    } modes[] = {
+        {{"--list"}, {}},
+        {{"--reference"}, {"--cache-items", "--epoch", "--start", "--count"}},
+        {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json"}},
+    };
+    for (const auto& mode : modes) {
+        for (const std::vector<std::string>& option : everyOption) {
+            SCOPED_TRACE(mode.mode[0] + " " + option[0]);
+            std::vector<std::string> args = option;
+            args.insert(args.end(), mode.mode.begin(), mode.mode.end());
+            const ParsedCommandLine parsed = parse(args);
+            const bool read = std::find(mode.reads.begin(), mode.reads.end(), option[0]) != mode.reads.end();
+            if (read) {
+                EXPECT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+                continue;
+            }
+            EXPECT_EQ(parsed.outcome, ParseOutcome::usageError);
+            // The option by its long name (the short ones' long names start with their letter), then the mode.
+            const std::string longName = option[0].size() == 2 ? "--" + option[0].substr(1) : option[0];
+            EXPECT_EQ(parsed.text.rfind(longName, 0), 0u) << parsed.text;
+            EXPECT_NE(parsed.text.find(" and " + mode.mode[0] + ": "), std::string::npos) << parsed.text;
+        }
+    }
+}
 
 TEST(CommandLine, IsaTargetsAndWhetherKernelsWereNamed) {
     ParsedCommandLine parsed = parse({"--isa", "gfx900,gfx1030"});

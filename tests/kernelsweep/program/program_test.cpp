@@ -103,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--local", "0"}, "--local"}, Refusal{{"--epoch", "2048"}, "--epoch"},
                       Refusal{{"--start", "4294967295", "--count", "2"}, "beyond item 4294967295"},
                       Refusal{{"--frobnicate"}, "--frobnicate"}, Refusal{{"--type", "tpu"}, "--type"},
-                      Refusal{{"-s", "missing.cl"}, "cannot read missing.cl: No such file or directory"}));
+                      Refusal{{"-s", "missing.cl"}, "cannot read missing.cl: No such file or directory"},
+                      // Options the chosen mode does not read, named beside it instead of ignored.
+                      Refusal{{"--reference", "-d", "all", "-k", "Foo", "--local", "3"}, "--device and --reference: "},
+                      Refusal{{"--isa", "gfx900", "-p", "nothing", "-d", "9"}, "--platform and --isa: "},
+                      Refusal{{"--list", "--json", "-"}, "--json and --list: "}));
 
 TEST(CommandLine, VersionIsTheProjects) {
     const Outcome outcome = run({"--version"});
