@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
+#include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_outputs.h"
+#include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_hints.h"
+#include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/plan/run_plan.h"
@@ -22,6 +26,7 @@
 #include "kernelsweep/report/json_report.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
+#include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
 #include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
@@ -321,15 +326,28 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
             sweep.take(slot, sliceIndex, std::move(outcome));
         },
         &stop);
+    const FeedWaits waits = feed.waits();
     const bool cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
     sweep.addSweepHints();
     meter.clear();
 
     const std::vector<RunRecord>& records = sweep.records();
+    const SpeedSummary speed = options.repeat >= 2
+                                   ? summarizeSpeed(passSpeeds(records, plan, devices->devices()), options.kernels)
+                                   : SpeedSummary{};
+    emit(report, speedLines(speed, plan, devices->devices(), options.repeat, cutShort));
     for (std::size_t slot = 0; slot < devices->devices().size(); ++slot)
         emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), cutShort));
     emit(report, hostReferenceLine(feed.distinctItemsDerived(), feed.secondsDeriving()));
+    SweepPace pace;
+    pace.devicesWaited = waits.consumersWaited;
+    pace.hostWaited = waits.producerWaited;
+    pace.hostItems = feed.itemsDerived();
+    pace.hostSeconds = feed.secondsDeriving();
+    pace.hostCores = std::max(1u, std::thread::hardware_concurrency());
+    pace.devices = deviceWork(records, devices->devices().size());
+    emit(report, paceLine(pace, devices->devices()));
     const std::size_t runsPlanned = plan.runs.size() * devices->devices().size();
     // A SIGINT at any moment before the final line, during the last launch
     // too, stops the sweep: the user (or a script's loop) asked to stop.
@@ -343,6 +361,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     facts.derivedItems = feed.itemsDerived();
     facts.referenceSeconds = feed.secondsDeriving();
     facts.interrupted = interrupted;
+    facts.speed = speed;
+    facts.pace = pace;
     if (!outputs.writeResult(plan, devices->devices(), records, facts)) status = kExitUsage;
     if (!streamWritten(report, reason)) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());

@@ -1,6 +1,7 @@
 #include "kernelsweep/report/json_report.h"
 
 #include "kernelsweep/check/verdict.h"
+#include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
 #include "kernelsweep/version.h"
 
@@ -123,6 +124,9 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         {"runs_planned", plan.runs.size() * devices.size()},
         {"interrupted", facts.interrupted},
         {"runs", runs},
+        {"speed", speedJson(facts.speed, plan, devices)},
+        {"comparisons", comparisonsJson(facts.speed, plan, devices)},
+        {"pace", paceJson(facts.pace, devices)},
     };
 }
 

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/check/run_record.h"
+#include "kernelsweep/check/speed_stats.h"
+#include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/sweep_types.h"
 
@@ -27,6 +29,8 @@ struct SweepFacts {
     std::uint64_t derivedItems = 0;    // derivations, an item derived twice counted twice
     double referenceSeconds = 0;
     bool interrupted = false;
+    SpeedSummary speed;  // with --repeat 2 or more
+    SweepPace pace;
 };
 
 // The document; records in the order they finished. devices[record.deviceSlot] is each run's device,

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,64 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
 #endif
 }
 
+TEST_F(StandIn, RepeatedKernelsShareTheHostsItemsAndGetSpeedFigures) {
+    const Outcome outcome = sweep({"--start", "12000", "--count", "2000", "--repeat", "3", "--json", "sweep.json"});
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init").size(), 6u) << outcome.out;
+    // Two kernels and three passes checked against one derivation of the range.
+    ASSERT_EQ(linesStarting(outcome.out, "host reference: 2000 items in ").size(), 1u) << outcome.out;
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("sweep.json")));
+    EXPECT_EQ(json.at("host").at("reference_items"), 2000);
+    EXPECT_EQ(json.at("host").at("derived_items"), 2000);
+
+    ASSERT_EQ(linesStarting(outcome.out, "speed in items/s, over 3 passes:").size(), 1u) << outcome.out;
+    ASSERT_EQ(json.at("speed").size(), 2u);
+    for (const nlohmann::json& row : json.at("speed")) {
+        EXPECT_EQ(row.at("passes"), 3);
+        EXPECT_EQ(row.at("scenario"), "range");
+        const nlohmann::json& rate = row.at("items_per_second");
+        EXPECT_GT(rate.at("min").get<double>(), 0);
+        EXPECT_LE(rate.at("min").get<double>(), rate.at("median").get<double>());
+        EXPECT_LE(rate.at("median").get<double>(), rate.at("max").get<double>());
+    }
+    ASSERT_EQ(json.at("comparisons").size(), 1u);
+    const nlohmann::json& comparison = json.at("comparisons")[0];
+    EXPECT_EQ(comparison.at("kernel"), "Init2");
+    EXPECT_EQ(comparison.at("baseline"), "Init1");
+    EXPECT_LE(comparison.at("ratio_min").get<double>(), comparison.at("ratio_max").get<double>());
+    const std::vector<std::string> compared = linesStarting(outcome.out, "Init2: ");
+    ASSERT_EQ(compared.size(), 1u) << outcome.out;
+    EXPECT_TRUE(contains(compared[0], "\u00d7 Init1 (")) << compared[0];
+    EXPECT_TRUE(contains(compared[0], ") on range, 3 passes")) << compared[0];
+
+    // A CPU device thousands of items a second behind the host's derivation.
+    EXPECT_EQ(linesStarting(outcome.out, "device-bound: the devices waited ").size(), 1u) << outcome.out;
+    EXPECT_EQ(json.at("pace").at("bound"), "device");
+    EXPECT_EQ(lines(outcome.out).back(), "PASS: 6 runs, 12000 of 12000 items match");
+}
+
+TEST(FakeLayer, InstantDevicesWaitForTheHost) {
+#ifndef KERNELSWEEP_ON_FAKE
+    GTEST_SKIP() << "built without the fake OpenCL layer";
+#else
+    testproc::TempDir dir;
+    dir.write("kernels.cl", sweeptest::sampleKernels());
+    Launch launch;
+    // The fake layer's launches take no time (and write nothing, so the runs fail), while the host
+    // derives items over epoch 0's Cache of 16 MiB, several times slower than over the small one.
+    launch.argv = {KERNELSWEEP_ON_FAKE, "-k", "Init1", "--epoch", "0", "--count", "200000", "--repeat", "2"};
+    launch.workingDirectory = dir.path();
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << testproc::describe(outcome);
+    const std::vector<std::string> pace = linesStarting(outcome.out, "host-bound: the devices waited ");
+    ASSERT_EQ(pace.size(), 1u) << outcome.out;
+    EXPECT_TRUE(contains(pace[0], " for the host's items, the host ")) << pace[0];
+    EXPECT_TRUE(contains(pace[0], " items/s on ")) << pace[0];
+    EXPECT_TRUE(contains(outcome.out, "\nhost reference: 200000 items in ")) << outcome.out;
+#endif
+}
+
 TEST_F(StandIn, ReportThatCannotBeWrittenIsStatus2) {
     const Outcome full = sweep({"-k", "Init1", "--count", "64"}, kStandIn, "/dev/full");
     EXPECT_EQ(full.exitStatus, 2) << testproc::describe(full);
@@ -666,6 +725,18 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
               0u)
         << text;
+    // The speed figures cover the passes that finished, and say so.
+    EXPECT_TRUE(contains(text, "\nspeed in items/s, over the passes that finished of 500 planned (interrupted):\n"))
+        << text;
+    bool rowWithRuns = false;
+    for (const std::string& line : lines(text)) {
+        std::istringstream words(line);
+        std::string device, kernel, scenario, passes;
+        words >> device >> kernel >> scenario >> passes;
+        rowWithRuns = rowWithRuns ||
+                      (device == "0" && kernel == "Init1" && scenario == "range" && passes == std::to_string(runs));
+    }
+    EXPECT_TRUE(rowWithRuns) << "a row over the " << runs << " finished passes\n" << text;
     EXPECT_EQ(linesStarting(testproc::readFile(dir.file("err.txt")), "kernelsweep: "),
               std::vector<std::string>{std::string("kernelsweep: ") +
                                        "finishing the launch in progress; Ctrl-C again to quit"})
