@@ -13,7 +13,11 @@
 #      chain of digests;
 #   5. when kernelsweep builds: whole runs of kernelsweep --reference against
 #      reference_lines, a plain single-threaded C program printing the same
-#      lines, alternating (BENCH_REFERENCE_PAIRS, default 7).
+#      lines, alternating (BENCH_REFERENCE_PAIRS, default 7);
+#   6. when kernelsweep builds: one sweep of two kernels, three passes over
+#      BENCH_SWEEP_COUNT items (default 300000) on the stand-in, and from its
+#      JSON (sweep_figures): host items derived / distinct items, wall time /
+#      max(kernel time, one host derivation), the spread of the repeated figures.
 # Every ratio is taken between figures measured in the same invocation.
 #
 # Optional environment: BENCH_REPETITIONS (default 9) for 1 and 2;
@@ -34,7 +38,7 @@ build=$root/build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKERNELCHECK_BENCH=ON -DKERNELCHECK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
   --target refhash_bench driver_bench bare_run compare_runs kernelcheck standin_platform \
-  derive_bench reference_lines >/dev/null
+  derive_bench reference_lines sweep_figures >/dev/null
 # kernelsweep is compared only when it builds.
 cmake --build "$build" -j "$(nproc)" --target kernelsweep >/dev/null 2>&1 || true
 
@@ -112,4 +116,28 @@ else
   plain_median=$(median "${plain_times[@]}")
   echo "kernelsweep --reference: median ${sweep_median} s; reference_lines: median ${plain_median} s (${reference_pairs} pairs)"
   echo "ratio of the medians: $(awk -v s="$sweep_median" -v p="$plain_median" 'BEGIN { printf "%.3f", s / p }')"
+fi
+
+echo
+echo "== kernelsweep, two kernels, --repeat 3 (goals: derived / distinct 1.00; wall / max(kernel time, one derivation) at most 1.10)"
+if [[ ! -x "$sweep" ]]; then
+  echo "kernelsweep is not built: skipped"
+else
+  sweep_count=${BENCH_SWEEP_COUNT:-300000}
+  (
+    cd "$workdir"
+    begin=$(date +%s%N)
+    status=0
+    OCL_ICD_VENDORS="$build/test_equipment/standin_platform/vendors" OCL_ICD_PLATFORM_SORT=none \
+      "$sweep" -k Init1 -k Init2 --start 0 --count "$sweep_count" --repeat 3 --json sweep.json >sweep.out || status=$?
+    end=$(date +%s%N)
+    if ((status != 0)); then
+      echo "kernelsweep ended with status $status: no figures"
+      tail -n 3 sweep.out
+    else
+      grep -E '^(host reference|host-bound|device-bound)' sweep.out
+      "$build/bench/sweep_figures" sweep.json "$(awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.4f", (e - b) / 1e9 }')"
+    fi
+    echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  )
 fi

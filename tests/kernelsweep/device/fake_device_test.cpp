@@ -77,6 +77,43 @@ TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
     EXPECT_EQ(startIndices, std::vector<std::string>{"10265"});
 }
 
+TEST(FakeDeviceSweep, WarmUpLaunchGoesFirstUntimedAndTheFillPatternAfterIt) {
+    struct Case {
+        bool warmUp;
+        std::uint32_t count;
+        std::vector<std::string> calls;  // launches (global/local) and fills of the result buffer, in order
+    };
+    const Case cases[] = {
+        {false, 10000, {"fill", "10048/64"}},
+        {true, 10000, {"4096/64", "fill", "10048/64"}},  // at most 4096 items warm up
+        {true, 100, {"128/64", "fill", "128/64"}},       // a small range warms up whole
+    };
+    for (const Case& c : cases) {
+        const FakeLayer fake(amdScript());
+        SliceRequest run = runOf("Init1", testCache(), 20000, c.count);
+        run.warmUp = c.warmUp;
+        const SweepResult result = sweep(fakeSetup(), {run});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
+        ASSERT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.launches, 1u) << "the warm-up is not counted";
+        EXPECT_EQ(outcome.launchSeconds.size(), 1u);
+        EXPECT_EQ(outcome.launchItems, std::vector<std::uint32_t>{c.count});
+
+        std::vector<std::string> calls;
+        std::string cacheBuffer;  // the first buffer written: the Cache (and the pattern after it)
+        for (const fakecl::Call& call : fake.log().calls) {
+            if (call.function == "clEnqueueNDRangeKernel")
+                calls.push_back(call.arg("global_work_size") + "/" + call.arg("local_work_size"));
+            if (call.function == "clEnqueueWriteBuffer") {
+                if (cacheBuffer.empty()) cacheBuffer = call.arg("buffer");
+                if (call.arg("buffer") != cacheBuffer) calls.push_back("fill");
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << "warm-up " << c.warmUp << ", " << c.count << " items";
+    }
+}
+
 TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     // 64 KiB allocations hold 1024 items: 960 for items, 64 for the guard.
     const FakeLayer fake(amdScript(), "65536");
