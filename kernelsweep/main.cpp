@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
     const kernelsweep::ParsedCommandLine parsed = kernelsweep::parseCommandLine(argc, argv);
     if (parsed.outcome == kernelsweep::ParseOutcome::usageError) {
-        opencl_host::diagnose("%s (see --help)", parsed.text.c_str());
+        opencl_host::diagnose("%s%s", parsed.text.c_str(), parsed.helpExplains ? " (see --help)" : "");
         return kernelsweep::kExitUsage;
     }
     if (parsed.outcome == kernelsweep::ParseOutcome::printAndExit) {

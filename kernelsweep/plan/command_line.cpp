@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kernelsweep/plan/help_text.h"
+#include "kernelsweep/plan/option_suggestion.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -142,6 +144,28 @@ bool parseWord(const std::string& text, std::uint32_t& value) {
     return true;
 }
 
+namespace {
+
+// The error for the first argument no option took: a mistyped option with the
+// nearest one, or a word where kernelsweep takes none.
+std::string unexpectedArgument(const std::string& argument, const CLI::App& app) {
+    if (argument.size() < 2 || argument[0] != '-') {
+        return "\"" + argument + "\": kernelsweep takes no arguments without an option (a source is -s FILE)";
+    }
+    const std::string typed = argument.substr(0, argument.find('='));
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    const std::string nearest = nearestOption(typed, names);
+    return typed + ": no such option" + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+}
+
+}  // namespace
+
 bool runsBattery(const CommandLine& options) {
     return !options.start && !options.count && !options.cacheItems && !options.epoch;
 }
@@ -158,35 +182,49 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "kernelsweep"};
     app.set_version_flag("--version", std::string("kernelsweep ") + kVersion);
     app.option_defaults()->always_capture_default();
-    app.add_option("-s,--source", options.source, "OpenCL C source file")->capture_default_str();
+    // Each value shown by what it is (FILE, N, SECONDS), never CLI11's TEXT.
+    app.add_option("-s,--source", options.source, "OpenCL C source file")->type_name("FILE")->capture_default_str();
     app.add_option("-k,--kernel", kernels, "Kernel to run (repeatable; default Init1 and Init2)")
+        ->type_name("NAME")
+        ->default_str("")
         ->type_size(1)
         ->allow_extra_args(false);
-    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")->capture_default_str();
+    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")
+        ->type_name("TEXT")
+        ->capture_default_str();
     app.add_option("-p,--platform", options.selection.platform,
                    "Platform: an index, or text its name contains (any case)")
+        ->type_name("INDEX|TEXT")
         ->capture_default_str();
     app.add_option("-d,--device", options.selection.device,
                    "Device: an index among the platform's devices of the type, text in its name, or all")
+        ->type_name("INDEX|TEXT|all")
         ->capture_default_str();
     app.add_option("-t,--type", options.selection.type, "Device type")
+        ->type_name("TYPE")
         ->check(CLI::IsMember({"gpu", "cpu", "accelerator", "all"}))
         ->capture_default_str();
     app.add_flag("--list", options.list, "List platforms and devices, then exit");
-    app.add_option("--cache-items", numbers.cacheItems, "Generated Cache (kernelcheck's generator) of N Items");
-    app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to 2047)");
-    app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery");
-    app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)");
-    app.add_option("--local", numbers.local, "Work-group size (default 64)");
-    app.add_option("--repeat", numbers.repeat, "Run everything R times");
+    app.add_option("--cache-items", numbers.cacheItems, "Generated Cache (kernelcheck's generator) of N Items")
+        ->type_name("N");
+    app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to 2047)")->type_name("E");
+    app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery")->type_name("S");
+    app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)")->type_name("N");
+    app.add_option("--local", numbers.local, "Work-group size (default 64)")->type_name("L");
+    app.add_option("--repeat", numbers.repeat, "Run everything R times")->type_name("R");
     app.add_flag("--reference", options.reference,
                  "Print the host's items of the range, one line each, and use no device");
-    app.add_option("--json", parsed.options.jsonPath, "Write the whole result as JSON to FILE (- for standard output)");
-    app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)");
+    app.add_option("--json", parsed.options.jsonPath, "Write the whole result as JSON to FILE (- for standard output)")
+        ->type_name("FILE");
+    app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)")
+        ->type_name("SECONDS");
     std::optional<std::string> isa;
     app.add_option("--isa", isa,
-                   "Compile offline for these AMD GPU targets (comma-separated, or list) and report registers, "
-                   "scratch and occupancy; no device is used");
+                   "AMD GPU targets (comma-separated, or list): registers and occupancy, compiled offline")
+        ->type_name("TARGETS");
+    app.footer(helpFooter());
+    // Unknown arguments are collected and explained below, with the option meant when one is close.
+    app.allow_extras();
 
     try {
         app.parse(argc, argv);
@@ -205,6 +243,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& error) {
         parsed.outcome = ParseOutcome::usageError;
         parsed.text = error.what();
+        parsed.helpExplains = true;
+        return parsed;
+    }
+    if (!app.remaining().empty()) {
+        parsed.outcome = ParseOutcome::usageError;
+        parsed.text = unexpectedArgument(app.remaining().front(), app);
+        parsed.helpExplains = true;
         return parsed;
     }
     if (!kernels.empty()) {

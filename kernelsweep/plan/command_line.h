@@ -49,6 +49,10 @@ struct ParsedCommandLine {
     ParseOutcome outcome = ParseOutcome::run;
     CommandLine options;
     std::string text;
+    // usageError: whether --help explains what went wrong (an unknown option, a
+    // missing value), so that the error may point there; a value refused for
+    // reasons of its own is explained by the error itself.
+    bool helpExplains = false;
 };
 
 // Parses argv (argv[0] is the program) and checks every value that needs no device.
