@@ -127,10 +127,27 @@ cl_int clGetDeviceInfo(cl_device_id device, cl_device_info param_name, size_t pa
         case CL_DEVICE_NAME:
             return call.done(copyInfo(object->deviceName.c_str(), object->deviceName.size() + 1, param_value_size,
                                       param_value, param_value_size_ret));
+        case CL_DEVICE_VERSION:
+        case CL_DRIVER_VERSION:
+        case CL_DEVICE_EXTENSIONS: {
+            // GPUs report their PCI bus, as cards do; the CPU device does not.
+            const std::string text = param_name == CL_DEVICE_VERSION   ? "OpenCL 2.0 fake"
+                                     : param_name == CL_DRIVER_VERSION ? "1.0 fake"
+                                     : object->pciBus != 0             ? "cl_khr_pci_bus_info"
+                                                                       : "";
+            return call.done(
+                copyInfo(text.c_str(), text.size() + 1, param_value_size, param_value, param_value_size_ret));
+        }
+        case CL_DEVICE_PCI_BUS_INFO_KHR: {
+            if (object->pciBus == 0) return call.done(CL_INVALID_VALUE);
+            const cl_device_pci_bus_info_khr bus = {0, object->pciBus, 0, 0};
+            return call.done(copyInfo(&bus, sizeof bus, param_value_size, param_value, param_value_size_ret));
+        }
         case CL_DEVICE_MAX_MEM_ALLOC_SIZE:
         case CL_DEVICE_GLOBAL_MEM_SIZE:
         case CL_DEVICE_MAX_WORK_GROUP_SIZE:
         case CL_DEVICE_MAX_COMPUTE_UNITS:
+        case CL_DEVICE_LOCAL_MEM_SIZE:
             return call.done(deviceLimit(param_name, param_value_size, param_value, param_value_size_ret));
         default:
             return call.done(CL_INVALID_VALUE);

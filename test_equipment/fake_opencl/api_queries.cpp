@@ -28,6 +28,10 @@ cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std:
             return copyInfo(&maxWorkGroup, sizeof maxWorkGroup, valueSize, value, valueSizeRet);
         case CL_DEVICE_MAX_COMPUTE_UNITS:
             return copyInfo(&computeUnits, sizeof computeUnits, valueSize, value, valueSizeRet);
+        case CL_DEVICE_LOCAL_MEM_SIZE: {
+            const cl_ulong localMem = 64 * 1024;
+            return copyInfo(&localMem, sizeof localMem, valueSize, value, valueSizeRet);
+        }
         default:
             return CL_INVALID_VALUE;
     }

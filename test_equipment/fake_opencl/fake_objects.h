@@ -36,6 +36,7 @@ struct _cl_device_id : fakecl::FakeObject {
     cl_device_type type = CL_DEVICE_TYPE_GPU;
     cl_platform_id platform = nullptr;
     std::string deviceName = "Fake GPU";  // as clGetDeviceInfo(CL_DEVICE_NAME) reports it
+    unsigned pciBus = 0;                  // GPUs: the bus of cl_khr_pci_bus_info, one per card, from 1
 };
 
 struct _cl_context : fakecl::FakeObject {
@@ -76,6 +77,7 @@ struct State {
     std::unordered_map<const void*, FakeObject*> byHandle;
     std::map<Kind, int> serials;
     std::vector<cl_platform_id> platforms;
+    unsigned pciBusesGiven = 0;  // the GPUs so far, each on its own PCI bus
     std::vector<Call> calls;
     std::map<std::string, unsigned> occurrences;
     std::vector<LifeEvent> events;

@@ -45,6 +45,7 @@ void setUpPlatforms(State& s) {
                 auto* device = makeObject<_cl_device_id>(s, Kind::Device);
                 device->type = type;
                 device->platform = platform;
+                if (type == CL_DEVICE_TYPE_GPU) device->pciBus = ++s.pciBusesGiven;
                 platform->devices.push_back(device);
             }
         };
@@ -59,6 +60,7 @@ void clearObjects(State& s) {
     s.objects.clear();
     s.serials.clear();
     s.platforms.clear();
+    s.pciBusesGiven = 0;
     s.calls.clear();
     s.occurrences.clear();
     s.events.clear();

@@ -169,14 +169,21 @@ TEST(FakeLayerRoads, ListShowsEveryPlatformAndItsDevicesByTypeWithTheirIndices) 
     const Outcome outcome =
         runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
-    const std::string device = "Fake GPU (8 compute units, global memory 4.0 GiB, largest allocation 1.0 GiB)\n";
+    // Two identical cards, told apart by their PCI addresses; the CPU device reports none.
+    const std::string limits =
+        "      8 compute units, work-groups up to 1024, local memory 64 KiB, global memory 4 GiB, largest allocation "
+        "1 GiB\n";
+    const auto gpuOnBus = [&](const char* bus) {
+        return "      OpenCL 2.0 fake, driver 1.0 fake, PCI 0000:" + std::string(bus) + ":00.0\n" + limits;
+    };
+    const std::string cpu = "      OpenCL 2.0 fake, driver 1.0 fake\n" + limits;
     EXPECT_EQ(outcome.out,
               "platform 0: AMD Accelerated Parallel Processing\n"
-              "  gpu 0: " +
-                  device + "  gpu 1: " + device + "  cpu 0: " + device +
+              "  gpu 0: Fake GPU (the default: no -p, -d or -t)\n" +
+                  gpuOnBus("01") + "  gpu 1: Fake GPU\n" + gpuOnBus("02") + "  cpu 0: Fake GPU\n" + cpu +
                   "platform 1: Second\n"
-                  "  cpu 0: " +
-                  device);
+                  "  cpu 0: Fake GPU\n" +
+                  cpu);
 
     script.failures.push_back({"clGetPlatformIDs", 0, CL_OUT_OF_HOST_MEMORY});
     dir.write("script", fakecl::formatScript(script));
@@ -184,6 +191,43 @@ TEST(FakeLayerRoads, ListShowsEveryPlatformAndItsDevicesByTypeWithTheirIndices) 
         runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
     EXPECT_EQ(refused.exitStatus, 2) << testproc::describe(refused);
     EXPECT_EQ(refused.out, "");
+}
+
+// The mark follows the default selection's rules: the first platform whose name
+// contains "amd", its first GPU; none when that finds no device.
+TEST(FakeLayerRoads, ListMarksTheDeviceTheDefaultSelectionPicks) {
+    struct Case {
+        const char* name;
+        std::vector<fakecl::ScriptedPlatform> platforms;
+        const char* markedAfter;  // the device line that carries the mark; empty: no device does
+    };
+    const Case cases[] = {
+        {"SecondPlatformIsAmd", {{"Other", 1, 0}, {"My AMD", 1, 0}}, "platform 1: My AMD\n  gpu 0: Fake GPU"},
+        // The first "amd" platform is taken even without a GPU, as a sweep takes it (and stops there).
+        {"FirstAmdPlatformWithoutGpu", {{"AMD", 0, 1}, {"amd two", 2, 0}}, ""},
+        {"NoAmdPlatform", {{"Other", 1, 1}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testproc::TempDir dir;
+        fakecl::Script script;
+        script.platforms = c.platforms;
+        dir.write("script", fakecl::formatScript(script));
+        const Outcome outcome =
+            runProgram(KERNELSWEEP_ON_FAKE, {"--list"}, {{"FAKE_OPENCL_SCRIPT", dir.file("script")}}, dir);
+        ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+        const std::string mark = " (the default: no -p, -d or -t)\n";
+        std::size_t marks = 0;
+        for (std::size_t at = outcome.out.find(mark); at != std::string::npos; at = outcome.out.find(mark, at + 1))
+            ++marks;
+        if (*c.markedAfter == '\0') {
+            EXPECT_EQ(marks, 0u) << outcome.out;
+            EXPECT_NE(outcome.out.find("\nno default device: "), std::string::npos) << outcome.out;
+        } else {
+            EXPECT_EQ(marks, 1u) << outcome.out;
+            EXPECT_NE(outcome.out.find(c.markedAfter + mark), std::string::npos) << outcome.out;
+        }
+    }
 }
 
 }  // namespace
