@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -320,8 +321,17 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
     Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
 
+    // A device waits for the host's Cache too: the first slice over a Cache is
+    // sent once the host has made it (an epoch's takes about 0.4 s).
+    double cacheWait = 0;
+    const auto hostCache = [&](const CacheChoice& cache) -> const std::vector<std::uint8_t>& {
+        const auto began = std::chrono::steady_clock::now();
+        const std::vector<std::uint8_t>& bytes = caches.get(cache);
+        cacheWait += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        return bytes;
+    };
     const bool completed = devices->run(
-        plan.slices, [&](const CacheChoice& cache) -> const std::vector<std::uint8_t>& { return caches.get(cache); },
+        plan.slices, hostCache,
         [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
             sweep.take(slot, sliceIndex, std::move(outcome));
         },
@@ -341,7 +351,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), cutShort));
     emit(report, hostReferenceLine(feed.distinctItemsDerived(), feed.secondsDeriving()));
     SweepPace pace;
-    pace.devicesWaited = waits.consumersWaited;
+    pace.devicesWaited = waits.consumersWaited + cacheWait;
     pace.hostWaited = waits.producerWaited;
     pace.hostItems = feed.itemsDerived();
     pace.hostSeconds = feed.secondsDeriving();
