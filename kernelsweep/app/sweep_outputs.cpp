@@ -1,5 +1,6 @@
 #include "kernelsweep/app/sweep_outputs.h"
 
+#include "kernelsweep/report/html_page.h"
 #include "opencl_host/diagnostics.h"
 
 namespace kernelsweep {
@@ -9,16 +10,21 @@ std::string jsonText(const nlohmann::ordered_json& document) {
     return document.dump(2) + "\n";
 }
 
+// Readies the file of option at path into file; false after the diagnosis.
+bool readyFile(const std::optional<std::string>& path, const char* option, std::unique_ptr<ReportFile>& file) {
+    if (!path) return true;
+    file = std::make_unique<ReportFile>();
+    std::string reason;
+    if (file->open(*path, reason)) return true;
+    opencl_host::diagnose("cannot write %s %s: %s", option, path->c_str(), reason.c_str());
+    file.reset();
+    return false;
+}
+
 }  // namespace
 
 bool SweepOutputs::open(const CommandLine& options) {
-    if (!options.jsonPath) return true;
-    json_ = std::make_unique<ReportFile>();
-    std::string reason;
-    if (json_->open(*options.jsonPath, reason)) return true;
-    opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
-    json_.reset();
-    return false;
+    return readyFile(options.jsonPath, "--json", json_) && readyFile(options.htmlPath, "--html", html_);
 }
 
 bool SweepOutputs::commit(ReportFile& file, const char* option, const std::string& text) {
@@ -32,6 +38,7 @@ bool SweepOutputs::writeError(const SweepFacts& facts, const std::vector<DeviceI
                               const std::string& message, const std::string& buildLog) {
     bool written = true;
     if (json_) written = commit(*json_, "--json", jsonText(errorJson(facts, devices, message, buildLog))) && written;
+    if (html_) written = commit(*html_, "--html", errorPage(facts, devices, message, buildLog)) && written;
     return written;
 }
 
@@ -39,6 +46,7 @@ bool SweepOutputs::writeResult(const SweepPlan& plan, const std::vector<DeviceIn
                                const std::vector<RunRecord>& records, const SweepFacts& facts) {
     bool written = true;
     if (json_) written = commit(*json_, "--json", jsonText(sweepJson(plan, devices, records, facts))) && written;
+    if (html_) written = commit(*html_, "--html", sweepPage(plan, devices, records, facts)) && written;
     return written;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The report files the command line names (--json FILE): readied before any
+// The report files the command line names (--json FILE, --html FILE): readied before any
 // work, so that a path that cannot be written is refused at once, and written
 // at the end; a sweep that stops before any run still gives each file a
 // document saying why. Every report file of a sweep goes through here, so each
@@ -37,6 +37,7 @@ class SweepOutputs {
     bool commit(ReportFile& file, const char* option, const std::string& text);
 
     std::unique_ptr<ReportFile> json_;
+    std::unique_ptr<ReportFile> html_;
 };
 
 // The setting of the command line as the documents carry it; the host's figures stay empty.

@@ -118,6 +118,9 @@ std::string checkCombination(const CommandLine& options, const std::vector<std::
         return std::string("--isa and ") + (options.list ? "--list" : "--reference") + ": choose one";
     if (std::string refused = refusedBesideMode(options, given); !refused.empty()) return refused;
     if (options.jsonPath && options.jsonPath->empty()) return "--json: the file name is empty";
+    if (options.htmlPath && options.htmlPath->empty()) return "--html: the file name is empty";
+    if (options.htmlPath && *options.htmlPath == "-")
+        return "--html: the page goes to a file, not to standard output (\"-\")";
     if (options.source.empty()) return "--source: the file name is empty";
     for (const std::string& kernel : options.kernels)
         if (kernel.empty()) return "--kernel: a kernel name is empty";
@@ -215,6 +218,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--reference", options.reference,
                  "Print the host's items of the range, one line each, and use no device");
     app.add_option("--json", parsed.options.jsonPath, "Write the whole result as JSON to FILE (- for standard output)")
+        ->type_name("FILE");
+    app.add_option("--html", parsed.options.htmlPath,
+                   "Write the result as one self-contained HTML page with pictures to FILE")
         ->type_name("FILE");
     app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)")
         ->type_name("SECONDS");

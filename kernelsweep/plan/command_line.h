@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<std::uint32_t> localSize;                 // --local: work-group size (64 when absent)
     unsigned repeat = 1;                                    // --repeat: passes over every run
     std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
+    std::optional<std::string> htmlPath;                    // --html: the page's file (never standard output)
     double timeoutSeconds = 120;                            // --timeout: limit per launch
 };
 

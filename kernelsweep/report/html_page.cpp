@@ -1,0 +1,135 @@
+#include "kernelsweep/report/html_page.h"
+
+#include <algorithm>
+
+#include "kernelsweep/check/verdict.h"
+#include "kernelsweep/report/svg_charts.h"
+#include "kernelsweep/report/text_report.h"
+#include "kernelsweep/version.h"
+
+namespace kernelsweep {
+namespace {
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#000;background:#fff}"
+    "pre{background:#f6f6f6;padding:.5em;overflow-x:auto}"
+    "h1.pass{color:#0072B2}h1.fail,h1.error{color:#A65E00}h1.interrupted{color:#555}"
+    "p.interrupted{border:2px solid #000;padding:.5em;font-weight:bold}"
+    "section.run{border-top:1px solid #ccc;margin-top:1em}"
+    ".swatch{display:inline-block;width:1em;height:1em;border:1px solid #000;vertical-align:middle;margin:0 .3em}"
+    "svg{display:block;margin:.3em 0;max-width:100%;height:auto}";
+
+std::string pre(const std::string& lines, const char* cssClass) {
+    return "<pre class=\"" + std::string(cssClass) + "\">" + escapeMarkup(lines) + "</pre>\n";
+}
+
+std::string legend() {
+    const std::pair<const char*, const char*> entries[] = {
+        {kColourRight, "right"},           {kColourWrong, "wrong"},
+        {kColourUnwritten, "unwritten"},   {kColourOutside, "written outside (guard)"},
+        {kColourUnchecked, "not checked"}, {kColourError, "no items (error)"}};
+    std::string html = "<p class=\"legend\">Colours:";
+    for (const auto& [colour, name] : entries)
+        html += " <span class=\"swatch\" style=\"background:" + std::string(colour) + "\"></span>" + name;
+    return html + "</p>\n";
+}
+
+std::string settingBlock(const SweepFacts& facts) {
+    return pre(settingLine(facts.source, facts.kernels, facts.buildOptions), "setting");
+}
+
+// Failed items per device and pass: a grid, so that an unstable device stands out.
+std::string deviceGrid(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                       const std::vector<RunRecord>& records, unsigned repeat) {
+    std::vector<std::vector<GridCell>> rows(devices.size(), std::vector<GridCell>(repeat));
+    std::vector<std::string> labels;
+    for (const DeviceInfo& device : devices)
+        labels.push_back("device " + std::to_string(device.index) + " " + device.name.substr(0, 24));
+    for (const RunRecord& record : records) {
+        const unsigned pass = plan.runs[record.run].pass;
+        if (record.deviceSlot >= rows.size() || pass >= repeat) continue;
+        GridCell& cell = rows[record.deviceSlot][pass];
+        cell.missing = false;
+        cell.error = cell.error || !record.error.empty();
+        cell.failed += record.tally.checked - record.tally.matching + record.tally.guardItemsWritten;
+        cell.checked += record.tally.checked;
+    }
+    return "<h2>Devices and passes</h2>\n<p>Failed items of each device in each pass, over all its runs.</p>\n" +
+           deviceGridSvg(rows, labels);
+}
+
+std::string runSection(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
+    const PlannedRun& run = plan.runs[record.run];
+    const Scenario& scenario = plan.scenarios[run.scenario];
+    const std::string lines = runLines(record, plan, device, repeat);
+    const std::size_t firstEnd = lines.find('\n');
+    const std::string heading = lines.substr(0, firstEnd);
+    const std::string details = firstEnd + 1 < lines.size() ? lines.substr(firstEnd + 1) : "";
+    std::string html = "<section class=\"run\"" + std::string(" data-verdict=\"") + verdictName(runVerdict(record)) +
+                       "\" data-kernel=\"" + escapeMarkup(run.kernel) + "\" data-scenario=\"" +
+                       escapeMarkup(scenario.name) + "\" data-device=\"" + std::to_string(device.index) +
+                       "\" data-pass=\"" + std::to_string(run.pass + 1) + "\">\n<h3>" + escapeMarkup(heading) +
+                       "</h3>\n";
+    if (!details.empty()) html += pre(details, "details");
+    if (!record.shape.empty()) html += stripSvg(record.shape, scenario.cache.items);
+    const std::vector<std::uint64_t>& byLocalId = record.shape.byLocalId();
+    if (std::any_of(byLocalId.begin(), byLocalId.end(), [](std::uint64_t failed) { return failed > 0; }))
+        html += localIdSvg(byLocalId);
+    return html + "</section>\n";
+}
+
+}  // namespace
+
+std::string htmlDocument(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escapeMarkup(title) +
+           "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
+}
+
+std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                      const std::vector<RunRecord>& records, const SweepFacts& facts) {
+    const Verdict verdict = sweepVerdict(records, facts.interrupted);
+    const std::size_t runsPlanned = plan.runs.size() * devices.size();
+    std::string body = "<h1 class=\"" + std::string(verdictName(verdict)) + "\">kernelsweep " + kVersion + ": " +
+                       verdictLabel(verdict) + "</h1>\n";
+    if (facts.interrupted)
+        body += "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(records.size()) + " of " +
+                std::to_string(runsPlanned) + " runs that came back before SIGINT.</p>\n";
+
+    body += "<h2>Setting</h2>\n" + settingBlock(facts);
+    std::string deviceText, scenarioText, verdictText;
+    for (const DeviceInfo& device : devices)
+        deviceText += deviceLine(device);
+    for (const Scenario& scenario : plan.scenarios)
+        scenarioText += scenarioLine(scenario);
+    body += pre(deviceText, "devices") + pre(scenarioText, "scenarios");
+
+    for (std::size_t slot = 0; slot < devices.size(); ++slot)
+        verdictText += deviceVerdictLine(devices[slot], slot, records, plan.runs.size(), facts.interrupted);
+    verdictText += finalVerdictLine(records, runsPlanned, facts.interrupted);
+    body += "<h2>Verdict</h2>\n" + pre(verdictText, "verdicts");
+    body += legend();
+    if (facts.repeat > 1) body += deviceGrid(plan, devices, records, facts.repeat);
+
+    std::vector<const RunRecord*> ordered;
+    for (const RunRecord& record : records)
+        ordered.push_back(&record);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const RunRecord* a, const RunRecord* b) {
+        return a->run != b->run ? a->run < b->run : a->deviceSlot < b->deviceSlot;
+    });
+    body +=
+        "<h2>Runs</h2>\n<p>Each run's range as a strip of cells, one per work-group or bucket of work-groups, "
+        "each coloured by the share of its items that came back right, wrong or unwritten (hover over a cell for "
+        "its first mismatches); the guard zone after it; and, for a failed run, its failures per local id.</p>\n";
+    for (const RunRecord* record : ordered)
+        body += runSection(*record, plan, devices.at(record->deviceSlot), facts.repeat);
+    return htmlDocument(std::string("kernelsweep: ") + verdictLabel(verdict), body);
+}
+
+std::string errorPage(const SweepFacts& facts, const std::string& error) {
+    std::string body = std::string("<h1 class=\"fail\">kernelsweep ") + kVersion + ": ERROR</h1>\n" +
+                       "<p>The sweep stopped before any run:</p>\n" + pre(error + "\n", "error") +
+                       "<h2>Setting</h2>\n" + settingBlock(facts);
+    return htmlDocument("kernelsweep: ERROR", body);
+}
+
+}  // namespace kernelsweep

@@ -1,0 +1,31 @@
+#pragma once
+// The sweep as one self-contained HTML page (--html FILE): the text report's
+// setting and verdicts, and pictures drawn here as inline SVG (a strip of
+// each run's range, its failures per local id, the devices × passes grid).
+// No script, no external file, nothing fetched: the page reads the same
+// offline, attached to a bug report or years later.
+
+#include <string>
+#include <vector>
+
+#include "kernelsweep/check/run_record.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/report/json_report.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// The page of a sweep that ran; records in any order. An interrupted sweep
+// (facts.interrupted) is marked so, with what finished.
+std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                      const std::vector<RunRecord>& records, const SweepFacts& facts);
+
+// The page of a sweep that stopped before any run: its setting, the devices
+// known by then, the one-line error and the build log when there is one.
+std::string errorPage(const SweepFacts& facts, const std::vector<DeviceInfo>& devices, const std::string& error,
+                      const std::string& buildLog);
+
+// The page's frame around body: the head with its one inline style, the title.
+std::string htmlDocument(const std::string& title, const std::string& body);
+
+}  // namespace kernelsweep
