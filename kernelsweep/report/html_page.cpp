@@ -125,10 +125,16 @@ std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devi
     return htmlDocument(std::string("kernelsweep: ") + verdictLabel(verdict), body);
 }
 
-std::string errorPage(const SweepFacts& facts, const std::string& error) {
-    std::string body = std::string("<h1 class=\"fail\">kernelsweep ") + kVersion + ": ERROR</h1>\n" +
-                       "<p>The sweep stopped before any run:</p>\n" + pre(error + "\n", "error") +
-                       "<h2>Setting</h2>\n" + settingBlock(facts);
+std::string errorPage(const SweepFacts& facts, const std::vector<DeviceInfo>& devices, const std::string& error,
+                      const std::string& buildLog) {
+    std::string body = std::string("<h1 class=\"error\">kernelsweep ") + kVersion + ": ERROR</h1>\n" +
+                       "<p>The sweep stopped before any run:</p>\n" + pre(error + "\n", "error");
+    if (!buildLog.empty()) body += "<h2>Build log</h2>\n" + pre(buildLog, "build-log");
+    body += "<h2>Setting</h2>\n" + settingBlock(facts);
+    std::string deviceText;
+    for (const DeviceInfo& device : devices)
+        deviceText += deviceLine(device);
+    if (!deviceText.empty()) body += pre(deviceText, "devices");
     return htmlDocument("kernelsweep: ERROR", body);
 }
 

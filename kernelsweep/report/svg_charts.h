@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the HTML page, each one inline SVG text drawn here: a run's
 // strip of cells over its range, its failures per local id, the devices ×
-// passes grid and bars with a spread. Colours come from one palette that
+// passes grid. Colours come from one palette that
 // stays apart for colour-blind readers (blue, orange, grey, purple: no red
 // against green), every axis carries a text label, and every mark a <title>
 // tooltip.
@@ -46,22 +46,5 @@ struct GridCell {
 
 // rows[r][c]: device r in pass c + 1; rowLabels name the devices.
 std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const std::vector<std::string>& rowLabels);
-
-// One bar per label: its value and the spread from low to high drawn as a
-// whisker, on an axis named valueLabel.
-struct SpreadBar {
-    std::string label;
-    double value = 0, low = 0, high = 0;
-};
-std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel);
-
-// A step chart: steps[i] is the value for x from steps[i].x to the next
-// step's x; the mark at markX is labelled markLabel.
-struct Step {
-    unsigned x = 0;
-    unsigned y = 0;
-};
-std::string stepChartSvg(const std::vector<Step>& steps, unsigned xMax, const std::string& xLabel,
-                         const std::string& yLabel, unsigned markX, const std::string& markLabel);
 
 }  // namespace kernelsweep

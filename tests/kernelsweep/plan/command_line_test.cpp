@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--type", "fpga"}, "--type"}, Rejection{{"--bogus"}, "--bogus"}, Rejection{{"stray"}, "stray"},
         Rejection{{"--list", "--reference"}, "--list and --reference"},
         Rejection{{"--reference", "--json", "out.json"}, "--json"}, Rejection{{"--json", ""}, "--json"},
-        Rejection{{"-k", ""}, "--kernel"}, Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
+        Rejection{{"--html", "-"}, "--html: the page goes to a file, not to standard output"},
+        Rejection{{"--html", ""}, "--html: the file name is empty"},
+        Rejection{{"--reference", "--html", "page.html"}, "--html"}, Rejection{{"-k", ""}, "--kernel"},
+        Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
 
 // --list, --reference and --isa each read a few options; any other option
 // beside them would be ignored, so it is refused naming both options.

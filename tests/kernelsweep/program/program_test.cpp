@@ -592,17 +592,37 @@ TEST_F(StandIn, ReportFileThatCannotBeWrittenIsRefusedBeforeAnyWork) {
         {"results", "a folder, not a file"},
         {unwritable, "Permission denied"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const Outcome outcome = sweep({"-k", "Init1", "--count", "64", "--json", c.path});
-        EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
-        EXPECT_EQ(outcome.out, "") << "no setting line: nothing started";
-        EXPECT_EQ(outcome.err, "kernelsweep: cannot write --json " + c.path + ": " + c.reason + "\n");
-    }
+    for (const char* option : {"--json", "--html"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(option) + " " + c.path);
+            const Outcome outcome = sweep({"-k", "Init1", "--count", "64", option, c.path});
+            EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+            EXPECT_EQ(outcome.out, "") << "no setting line: nothing started";
+            EXPECT_EQ(outcome.err,
+                      "kernelsweep: cannot write " + std::string(option) + " " + c.path + ": " + c.reason + "\n");
+        }
     EXPECT_EQ(folderEntries(dir.file("results")), std::vector<std::string>{}) << "nothing left behind";
 }
 
-// A sweep that stops before any run still leaves a JSON document saying why,
+// text as HTML shows it: the five characters that mean markup written as references.
+std::string htmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        const char* reference = c == '&'    ? "&amp;"
+                                : c == '<'  ? "&lt;"
+                                : c == '>'  ? "&gt;"
+                                : c == '"'  ? "&quot;"
+                                : c == '\'' ? "&#39;"
+                                            : nullptr;
+        if (reference != nullptr)
+            escaped += reference;
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// A sweep that stops before any run still leaves a JSON document and a page saying why,
 // with the stderr line's text and what was known.
 TEST_F(StandIn, SweepStoppedBeforeAnyRunLeavesAnErrorDocument) {
     dir.write("broken.cl", "kernel void Init1(global uint* result) { result[0] = undeclared; }\n");
@@ -620,9 +640,10 @@ TEST_F(StandIn, SweepStoppedBeforeAnyRunLeavesAnErrorDocument) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--json", "result.json"});
+        args.insert(args.end(), {"--json", "result.json", "--html", "result.html"});
         SCOPED_TRACE(args[1]);
         std::remove(dir.file("result.json").c_str());
+        std::remove(dir.file("result.html").c_str());
         const Outcome outcome = sweep(args);
         EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
         // The compiler may print on standard error too; the program's own line is the one it names.
@@ -639,6 +660,11 @@ TEST_F(StandIn, SweepStoppedBeforeAnyRunLeavesAnErrorDocument) {
         EXPECT_EQ(json.at("build_options"), "-cl-std=CL2.0 -Werror");
         EXPECT_FALSE(json.at("kernels").empty());
         EXPECT_EQ(json.at("devices").size(), c.devices);
+        // The page says the same, its text escaped for HTML.
+        const std::string page = testproc::readFile(dir.file("result.html"));
+        EXPECT_TRUE(contains(page, "<pre class=\"error\">" + htmlEscaped(json.at("error").get<std::string>()) + "\n"))
+            << page;
+        EXPECT_EQ(contains(page, "<h2>Build log</h2>"), c.buildLog);
     }
 }
 
@@ -713,7 +739,7 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     int status = 0;
     bool signalled = false;
     const std::string text = runAndSignal(
-        {"-k", "Init1", "--count", "64", "--repeat", "500"}, dir.path(), dir.file("err.txt"),
+        {"-k", "Init1", "--count", "64", "--repeat", "500", "--html", "page.html"}, dir.path(), dir.file("err.txt"),
         [](const std::string& out) { return linesStarting(out, "PASS Init1 ").size() >= 2; }, SIGINT, status,
         signalled);
     ASSERT_TRUE(signalled) << text;
@@ -741,6 +767,17 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
               std::vector<std::string>{std::string("kernelsweep: ") +
                                        "finishing the launch in progress; Ctrl-C again to quit"})
         << "said at once, once";
+    // The page shows the runs that finished, marked interrupted.
+    const std::string page = testproc::readFile(dir.file("page.html"));
+    EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
+    EXPECT_TRUE(contains(
+        page, "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(runs) + " of 500 runs"))
+        << page.substr(0, 2000);
+    std::size_t sections = 0;
+    for (std::size_t at = page.find("<section class=\"run\""); at != std::string::npos;
+         at = page.find("<section class=\"run\"", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, runs);
 }
 
 // Ctrl-C while the only launch runs, as a terminal sends it to the whole

@@ -1,0 +1,208 @@
+// The HTML page and its pictures: each strip cell's colours in proportion to
+// its right, wrong and unwritten items, the Cache's end marked only where the
+// range crosses it, text escaped, and a page that needs nothing from outside.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/check/verdict.h"
+#include "kernelsweep/report/html_page.h"
+#include "kernelsweep/report/svg_charts.h"
+
+namespace kernelsweep {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// One drawn cell: its data attributes and its rectangles' fills and heights, top to bottom.
+struct DrawnCell {
+    std::uint64_t first = 0, wrong = 0, unwritten = 0;
+    std::vector<std::pair<std::string, double>> rects;
+};
+
+std::vector<DrawnCell> drawnCells(const std::string& svg) {
+    std::vector<DrawnCell> cells;
+    const std::regex cellPattern(
+        R"re(<g class="cell" data-first="(\d+)" data-last="\d+" data-checked="\d+" data-right="\d+" data-wrong="(\d+)" data-unwritten="(\d+)">([\s\S]*?)</g>)re");
+    const std::regex rectPattern(R"re(<rect [^>]*height="([0-9.]+)" fill="(#[0-9A-F]{6})")re");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), cellPattern), end; it != end; ++it) {
+        DrawnCell cell;
+        cell.first = std::stoull((*it)[1]);
+        cell.wrong = std::stoull((*it)[2]);
+        cell.unwritten = std::stoull((*it)[3]);
+        const std::string inside = (*it)[4];
+        for (std::sregex_iterator r(inside.begin(), inside.end(), rectPattern); r != end; ++r)
+            cell.rects.push_back({(*r)[2], std::stod((*r)[1])});
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+Mismatch failing(std::uint32_t item, bool unwritten) {
+    return Mismatch{item, 0, 1, 2, unwritten};
+}
+
+TEST(StripSvg, EachCellStacksItsSharesInThePalettesColours) {
+    // Four work-groups of 64 from item 1000: the second half of every group wrong, the last group unwritten
+    // in its first quarter as well.
+    FailureShape shape(1000, 256, 64);
+    shape.addChecked(1000, 256);
+    for (std::uint32_t offset = 0; offset < 256; ++offset) {
+        if (offset % 64 >= 32)
+            shape.addMismatch(failing(1000 + offset, false));
+        else if (offset >= 192 && offset < 208)
+            shape.addMismatch(failing(1000 + offset, true));
+    }
+    const std::vector<DrawnCell> cells = drawnCells(stripSvg(shape, 5000));
+    ASSERT_EQ(cells.size(), 4u);
+    const double kHeight = 48;  // the strip's cell height
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(cells[c].first, 1000 + 64 * c);
+        EXPECT_EQ(cells[c].wrong, 32u);
+        std::vector<std::pair<std::string, double>> expected = {{kColourWrong, kHeight / 2}};
+        if (c == 3) expected.push_back({kColourUnwritten, kHeight / 4});
+        expected.push_back({kColourRight, c == 3 ? kHeight / 4 : kHeight / 2});
+        EXPECT_EQ(cells[c].rects, expected);
+    }
+}
+
+TEST(StripSvg, CellsNotYetCheckedAreDrawnAsSuch) {
+    // An interrupted run: only the first of two work-groups came back.
+    FailureShape shape(0, 128, 64);
+    shape.addChecked(0, 64);
+    const std::vector<DrawnCell> cells = drawnCells(stripSvg(shape, 5000));
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].rects, (std::vector<std::pair<std::string, double>>{{kColourRight, 48}}));
+    EXPECT_EQ(cells[1].rects, (std::vector<std::pair<std::string, double>>{{kColourUnchecked, 48}}));
+}
+
+TEST(StripSvg, TheCachesEndIsMarkedOnlyWhereTheRangeCrossesIt) {
+    const FailureShape shape(10265, 4161, 64);  // items 10265..14425
+    const struct {
+        std::uint32_t cacheItems;
+        bool marked;
+    } cases[] = {{12345, true}, {14425, true}, {10266, true}, {10265, false}, {14426, false}, {100, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(contains(stripSvg(shape, c.cacheItems), "class=\"cache-end\""), c.marked) << c.cacheItems;
+    EXPECT_TRUE(contains(stripSvg(shape, 12345), "Cache&#39;s Item count 12345"));
+}
+
+TEST(StripSvg, GuardAndAxesAreLabelled) {
+    FailureShape shape(0, 100, 64);
+    shape.addGuardChecked(64);
+    shape.addGuardWrite(100, 36);
+    const std::string svg = stripSvg(shape, 5000);
+    EXPECT_TRUE(contains(svg, "<g class=\"guard\" data-checked=\"64\" data-written=\"1\">")) << svg;
+    EXPECT_TRUE(contains(svg, std::string("fill=\"") + kColourOutside + "\""));
+    EXPECT_TRUE(contains(svg, ">dataset item (64 items per cell)</text>"));
+    EXPECT_TRUE(contains(svg, ">share of items</text>"));
+}
+
+TEST(LocalIdSvg, OneBarPerFailingLocalIdAndLabelledAxes) {
+    std::vector<std::uint64_t> byLocalId(64, 0);
+    for (std::size_t id = 32; id < 64; ++id)
+        byLocalId[id] = 65;
+    const std::string svg = localIdSvg(byLocalId);
+    EXPECT_EQ(occurrences(svg, "<g class=\"bar\""), 32u);
+    EXPECT_TRUE(contains(svg, "<g class=\"bar\" data-local-id=\"32\" data-failed=\"65\">"));
+    EXPECT_FALSE(contains(svg, "data-local-id=\"31\""));
+    EXPECT_TRUE(contains(svg, ">local id (place in the work-group)</text>"));
+    EXPECT_TRUE(contains(svg, ">failed items</text>"));
+}
+
+TEST(EscapeMarkup, EveryCharacterThatMeansMarkup) {
+    EXPECT_EQ(escapeMarkup("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
+    EXPECT_EQ(escapeMarkup("plain 0..63"), "plain 0..63");
+}
+
+class Page : public ::testing::Test {
+  protected:
+    Page() {
+        plan = planSweep({Scenario{"across-cache-end", "", CacheChoice{std::nullopt, 12345}, 10265, 4161, 64}},
+                         {"Init<1>"}, 2);
+        device.name = "Tahiti & co";
+        facts.source = "kernels.cl";
+        facts.kernels = {"Init<1>"};
+        facts.repeat = 2;
+    }
+
+    RunRecord record(std::size_t run, std::uint64_t wrong) const {
+        RunRecord r;
+        r.run = run;
+        r.shape = FailureShape(10265, 4161, 64);
+        r.shape.addChecked(10265, 4161);
+        r.tally.checked = 4161;
+        r.tally.matching = 4161 - wrong;
+        for (std::uint32_t i = 0; i < wrong; ++i)
+            r.shape.addMismatch(failing(10265 + i, false));
+        return r;
+    }
+
+    SweepPlan plan;
+    DeviceInfo device;
+    SweepFacts facts;
+};
+
+TEST_F(Page, NeedsNothingFromOutside) {
+    const std::string page = sweepPage(plan, {device}, {record(0, 0), record(1, 5)}, facts);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link", "<iframe", "<object"})
+        EXPECT_FALSE(contains(page, outside)) << outside;
+    // The one address is SVG's namespace name, which is never fetched.
+    EXPECT_EQ(occurrences(page, "http"), occurrences(page, "xmlns=\"http://www.w3.org/2000/svg\""));
+}
+
+TEST_F(Page, HoldsTheVerdictTheRunsAndTheGridWithEscapedNames) {
+    const std::string page = sweepPage(plan, {device}, {record(1, 5), record(0, 0)}, facts);
+    EXPECT_TRUE(contains(page, "<h1 class=\"fail\">"));
+    EXPECT_TRUE(contains(page, "FAIL: 1 of 2 runs failed"));
+    EXPECT_EQ(occurrences(page, "<section class=\"run\""), 2u);
+    // Runs in the plan's order, whatever order they finished in.
+    EXPECT_LT(page.find("data-pass=\"1\""), page.find("data-pass=\"2\""));
+    EXPECT_TRUE(contains(page, "Init&lt;1&gt;"));
+    EXPECT_FALSE(contains(page, "Init<1>"));
+    EXPECT_TRUE(contains(page, "Tahiti &amp; co"));
+    // The grid: pass 1 without failures, pass 2 with 5.
+    EXPECT_TRUE(contains(page, "<g class=\"grid-cell\" data-failed=\"0\">"));
+    EXPECT_TRUE(contains(page, "<g class=\"grid-cell\" data-failed=\"5\">"));
+    // A failures-per-local-id chart for the failing run only.
+    EXPECT_EQ(occurrences(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"local-ids\""), 1u);
+    EXPECT_FALSE(contains(page, "class=\"interrupted\""));
+
+    facts.repeat = 1;
+    const SweepPlan onePass = planSweep(plan.scenarios, {"Init<1>"}, 1);
+    EXPECT_FALSE(contains(sweepPage(onePass, {device}, {record(0, 0)}, facts), "class=\"device-grid\""))
+        << "no grid without --repeat";
+}
+
+TEST_F(Page, AnInterruptedSweepIsMarked) {
+    facts.interrupted = true;
+    const std::string page = sweepPage(plan, {device}, {record(0, 0)}, facts);
+    EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">"));
+    EXPECT_TRUE(contains(page, "Interrupted: this page shows the 1 of 2 runs that came back"));
+    EXPECT_TRUE(
+        contains(page, "<g class=\"grid-cell\" data-failed=\"0\"><title>device 0 Tahiti &amp; co, pass 2: not run"));
+}
+
+TEST_F(Page, ErrorPageNamesTheErrorAndTheBuildLog) {
+    const std::string page = errorPage(facts, {device}, "build failed: <CL_BUILD_PROGRAM_FAILURE>", "1 error");
+    EXPECT_TRUE(contains(page, "<pre class=\"error\">build failed: &lt;CL_BUILD_PROGRAM_FAILURE&gt;\n</pre>"));
+    EXPECT_TRUE(contains(page, "<pre class=\"build-log\">1 error</pre>"));
+    EXPECT_FALSE(contains(errorPage(facts, {}, "no platform", ""), "Build log"));
+}
+
+}  // namespace
+}  // namespace kernelsweep
