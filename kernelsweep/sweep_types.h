@@ -49,6 +49,9 @@ struct KernelFacts {
     std::uint64_t localMemBytes = 0;      // CL_KERNEL_LOCAL_MEM_SIZE, per work-group
     std::uint64_t preferredMultiple = 0;  // CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE
     std::uint64_t maxWorkGroupSize = 0;   // CL_KERNEL_WORK_GROUP_SIZE: the largest local size for this kernel
+    // CL_KERNEL_COMPILE_WORK_GROUP_SIZE's first dimension: the local size the
+    // kernel's reqd_work_group_size declares, the only one it launches with; 0: none declared.
+    std::uint64_t requiredWorkGroupSize = 0;
 };
 
 // The result of one SliceRequest on one device.

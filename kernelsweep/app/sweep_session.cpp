@@ -62,19 +62,23 @@ std::string hostName() {
 }
 
 // Checks every scenario against every device's limits. A battery scenario whose
-// Cache a device cannot hold is left out (with a note); a Cache the command line
-// chose, or a work-group too large, stops the sweep. Returns false with the
-// one-line reason in error.
+// Cache a device cannot hold is left out (with a note), one whose local size is
+// a ceiling comes down to the smallest device's largest work-group; a Cache the
+// command line chose, or a work-group too large, stops the sweep. Returns false
+// with the one-line reason in error.
 bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
                   std::string& notes, std::string& error) {
     for (const DeviceInfo& device : devices) {
-        for (const Scenario& scenario : scenarios) {
-            if (device.maxWorkGroupSize != 0 && scenario.localSize > device.maxWorkGroupSize) {
-                error = "--local: " + std::to_string(scenario.localSize) +
-                        " is above the largest work-group size of device " + std::to_string(device.index) + " (\"" +
-                        device.name + "\"), " + std::to_string(device.maxWorkGroupSize);
-                return false;
+        for (Scenario& scenario : scenarios) {
+            if (device.maxWorkGroupSize == 0 || scenario.localSize <= device.maxWorkGroupSize) continue;
+            if (scenario.localUpToLimit) {
+                scenario.localSize = static_cast<std::uint32_t>(device.maxWorkGroupSize);
+                continue;
             }
+            error = "--local: " + std::to_string(scenario.localSize) +
+                    " is above the largest work-group size of device " + std::to_string(device.index) + " (\"" +
+                    device.name + "\"), " + std::to_string(device.maxWorkGroupSize);
+            return false;
         }
     }
     std::vector<Scenario> kept;
@@ -106,6 +110,40 @@ std::vector<std::size_t> hostRangeTakers(const SweepPlan& plan, std::size_t devi
     for (std::size_t range : plan.hostRangeOfSlice)
         takers[range] += devices;
     return takers;
+}
+
+// An explicit --local that a kernel's reqd_work_group_size forbids: the device
+// would refuse every launch. Returns false with the one-line reason in error.
+bool localFitsDeclaredSizes(const CommandLine& options, const std::vector<DeviceInfo>& devices, std::string& error) {
+    if (!options.localSize || devices.empty()) return true;
+    const std::vector<KernelFacts>& facts = devices.front().kernels;
+    for (std::size_t k = 0; k < options.kernels.size() && k < facts.size(); ++k) {
+        const std::uint64_t declared = facts[k].requiredWorkGroupSize;
+        if (declared == 0 || declared == *options.localSize) continue;
+        error = "--local: " + std::to_string(*options.localSize) + " is refused: kernel \"" + options.kernels[k] +
+                "\" declares reqd_work_group_size(" + std::to_string(declared) + ") and runs only in work-groups of " +
+                std::to_string(declared);
+        return false;
+    }
+    return true;
+}
+
+// Each kernel's local size per scenario: its declared size when it has one, and
+// for a scenario whose local size is a ceiling, no more than the kernel allows
+// on every device.
+LocalSizeRule localSizeRule(const std::vector<std::string>& kernels, const std::vector<DeviceInfo>& devices) {
+    return [&kernels, &devices](const Scenario& scenario, const std::string& kernel) {
+        const std::size_t k =
+            static_cast<std::size_t>(std::find(kernels.begin(), kernels.end(), kernel) - kernels.begin());
+        std::uint64_t declared = 0, limit = 0;
+        for (const DeviceInfo& device : devices) {
+            if (k >= device.kernels.size()) continue;
+            declared = std::max(declared, device.kernels[k].requiredWorkGroupSize);
+            const std::uint64_t most = device.kernels[k].maxWorkGroupSize;
+            if (most > 0) limit = limit == 0 ? most : std::min(limit, most);
+        }
+        return localSizeFor(scenario, declared, limit);
+    };
 }
 
 // The sweep's state while the runs come back.
@@ -300,13 +338,15 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::string unfit;
     if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes, unfit))
         return stopBeforeRuns(unfit, devices->devices());
+    if (!localFitsDeclaredSizes(options, devices->devices(), unfit)) return stopBeforeRuns(unfit, devices->devices());
     const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
     if (slices > kMaxPlannedSlices)
         return stopBeforeRuns("--repeat: " + std::to_string(options.repeat) + " passes make " + std::to_string(slices) +
                                   " slices of at most " + std::to_string(kSliceItems) + " items, more than the " +
                                   std::to_string(kMaxPlannedSlices) + " a sweep holds",
                               devices->devices());
-    const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat);
+    const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat, kSliceItems,
+                                     localSizeRule(options.kernels, devices->devices()));
 
     emit(report, settingLine(options.source, options.kernels, options.buildOptions));
     for (const DeviceInfo& device : devices->devices())

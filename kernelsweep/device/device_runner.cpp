@@ -31,6 +31,11 @@ bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts
     }
     if (status == CL_SUCCESS)
         facts.maxWorkGroupSize = kernel.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(device, &status);
+    if (status == CL_SUCCESS) {
+        // All zeros when the kernel declares no reqd_work_group_size; launches here are one-dimensional.
+        const auto declared = kernel.getWorkGroupInfo<CL_KERNEL_COMPILE_WORK_GROUP_SIZE>(device, &status);
+        if (status == CL_SUCCESS) facts.requiredWorkGroupSize = declared[0];
+    }
     if (status != CL_SUCCESS) failure = failedCall("clGetKernelWorkGroupInfo", status);
     return status == CL_SUCCESS;
 }

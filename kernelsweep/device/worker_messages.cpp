@@ -11,6 +11,7 @@ constexpr std::uint64_t kMaxListLength = 1u << 20;
 
 void put(Writer& w, const KernelFacts& facts) {
     w.u64(facts.privateMemBytes).u64(facts.localMemBytes).u64(facts.preferredMultiple).u64(facts.maxWorkGroupSize);
+    w.u64(facts.requiredWorkGroupSize);
 }
 
 KernelFacts takeFacts(Reader& r) {
@@ -19,6 +20,7 @@ KernelFacts takeFacts(Reader& r) {
     facts.localMemBytes = r.u64();
     facts.preferredMultiple = r.u64();
     facts.maxWorkGroupSize = r.u64();
+    facts.requiredWorkGroupSize = r.u64();
     return facts;
 }
 

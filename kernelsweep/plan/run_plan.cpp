@@ -21,8 +21,15 @@ RangeKey rangeKey(const Scenario& scenario, std::uint32_t sliceItems) {
 
 }  // namespace
 
+RunLocalSize localSizeFor(const Scenario& scenario, std::uint64_t declaredSize, std::uint64_t limit) {
+    if (declaredSize > 0) return {static_cast<std::uint32_t>(declaredSize), true};
+    if (scenario.localUpToLimit && limit > 0 && limit < scenario.localSize)
+        return {static_cast<std::uint32_t>(limit), false};
+    return {scenario.localSize, false};
+}
+
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
-                    std::uint32_t sliceItems) {
+                    std::uint32_t sliceItems, const LocalSizeRule& localSize) {
     SweepPlan plan;
     plan.scenarios = std::move(scenarios);
     const std::vector<Scenario>& all = plan.scenarios;
@@ -43,7 +50,9 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
         for (std::size_t s : group)
             for (unsigned pass = 0; pass < repeat; ++pass)
                 for (const std::string& kernel : kernels)
-                    plan.runs.push_back(PlannedRun{kernel, s, pass, 0});
+                    plan.runs.push_back(
+                        PlannedRun{kernel, s, pass, 0,
+                                   localSize ? localSize(all[s], kernel) : RunLocalSize{all[s].localSize, false}});
 
         bool firstSlice = true;
         for (std::uint64_t done = 0; done < shape.count;) {
@@ -59,7 +68,7 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
                 slice.cache = scenario.cache;
                 slice.start = start;
                 slice.count = count;
-                slice.localSize = scenario.localSize;
+                slice.localSize = runOfGroup.local.size;
                 slice.pass = runOfGroup.pass;
                 slice.warmUp = firstSlice && repeat >= 2 && runOfGroup.pass == 0;
                 plan.slices.push_back(slice);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,26 @@ namespace kernelsweep {
 constexpr std::uint32_t kSliceItems = 1u << 20;
 
 // One pass of one kernel over one scenario: one run line.
+// The work-group size one kernel runs one scenario at.
+struct RunLocalSize {
+    std::uint32_t size = 0;
+    bool declaredByKernel = false;  // the kernel's reqd_work_group_size chose it
+};
+
+// A kernel that declares reqd_work_group_size (declaredSize > 0) runs every
+// scenario at that size; a scenario whose local size is a ceiling runs at
+// limit when that is smaller (limit 0: none known); the others at their own.
+RunLocalSize localSizeFor(const Scenario& scenario, std::uint64_t declaredSize, std::uint64_t limit);
+
+// The local size of each kernel (by name) in each scenario.
+using LocalSizeRule = std::function<RunLocalSize(const Scenario&, const std::string& kernel)>;
+
 struct PlannedRun {
     std::string kernel;
     std::size_t scenario = 0;    // index into the plan's scenarios
     unsigned pass = 0;           // 0-based
     std::size_t sliceCount = 0;  // its slices (the sweep's slices of this run, see runOfSlice)
+    RunLocalSize local;          // the work-group size of its launches
 };
 
 struct SweepPlan {
@@ -46,9 +62,11 @@ struct SweepPlan {
 // the last is made of whole work-groups. Scenarios over the same Cache and
 // range, cut the same way, share their host ranges and run side by side.
 // With repeat >= 2 the first slice of each kernel on each scenario asks for
-// a warm-up launch.
+// a warm-up launch. Each run's launches take the local size the rule gives
+// (the scenario's without a rule); a kernel's declared size that does not
+// divide the scenario's slices leaves a partial work-group at each slice's end.
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
-                    std::uint32_t sliceItems = kSliceItems);
+                    std::uint32_t sliceItems = kSliceItems, const LocalSizeRule& localSize = nullptr);
 
 // The most slices a sweep plans (each is a small record, held for the whole sweep).
 constexpr std::uint64_t kMaxPlannedSlices = 10'000'000;

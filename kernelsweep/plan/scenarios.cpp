@@ -46,6 +46,17 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
         // The range crosses this Cache's end too.
         Scenario{"large-cache", "a generated Cache of 2^20 + 7 Items: Item indices of 21 bits over 15-bit values",
                  generatedCache(large), large - 512, 1024, local},
+        // Every epoch from 1 on has dataset items past 2^24: 256 items on each side of it, so that
+        // arithmetic done in 24 bits (mul24, float) spoils exactly the upper half.
+        Scenario{"epoch1-across-2^24", "real data past 2^24: epoch 1's dataset items 2^24 - 256 .. 2^24 + 255",
+                 epochCache(1), kFirstIndexPast24Bits - 256, 512, local},
+        // One launch of more than 2^16 items in work-groups of 256 (or the device's largest):
+        // a launch index kept in 16 bits, a work-group size taken as 64, and, with startIndex
+        // below one work-group, items stored at result[startIndex + i] land inside the buffer,
+        // shifted, where they can be recognised. The last work-group has 212 spare work-items.
+        Scenario{"wide-launch",
+                 "one launch of 2^16 + 300 items in work-groups of 256, startIndex 200, a small Cache crossed often",
+                 generatedCache(kWideLaunchCacheItems), kWideLaunchStart, kWideLaunchCount, kWideLaunchLocalSize, true},
     };
 }
 

@@ -20,12 +20,26 @@ struct Scenario {
     std::uint32_t start = 0;  // first dataset item
     std::uint32_t count = 0;  // items
     std::uint32_t localSize = kDefaultLocalSize;
+    // localSize is a ceiling: a device or kernel whose work-groups are smaller
+    // runs the scenario at its own largest instead.
+    bool localUpToLimit = false;
 };
 
 // The generated Cache of the battery's large-Cache scenario: 2^20 + 7 Items
 // (64 MiB), so that Item indices take 21 bits, more than epoch 0's 18, while
 // the Words keep the generator's 15-bit values.
 constexpr std::uint32_t kLargeGeneratedCacheItems = (1u << 20) + 7;
+
+// The wide launch: more than 2^16 items in one launch, in work-groups of 256
+// (AMD hosts' usual choice), over a small generated Cache that keeps the
+// device's work per item low.
+constexpr std::uint32_t kWideLaunchLocalSize = 256;
+constexpr std::uint32_t kWideLaunchCacheItems = 1031;
+constexpr std::uint32_t kWideLaunchStart = 200;
+constexpr std::uint32_t kWideLaunchCount = (1u << 16) + 300;
+
+// The first dataset index that needs more than 24 bits.
+constexpr std::uint32_t kFirstIndexPast24Bits = 1u << 24;
 
 // The battery (when runsBattery(options)), or the one range over the chosen Cache.
 std::vector<Scenario> planScenarios(const CommandLine& options);

@@ -79,7 +79,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
                        std::to_string(device.index) + " " + quoted(device.name) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
     line += " " + cacheToken(scenario.cache) + " items " + rangeText(scenario.start, scenario.count) + " local " +
-            std::to_string(scenario.localSize) + ": ";
+            std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "") + ": ";
     if (!record.error.empty()) {
         line += record.error;
         if (record.tally.checked > 0)

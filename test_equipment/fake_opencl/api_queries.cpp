@@ -55,6 +55,7 @@ cl_int clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device, cl_kernel
     const cl_ulong localBytes = 0;
     const size_t preferredMultiple = 64;
     const size_t workGroupSize = 1024;
+    const size_t compileWorkGroupSize[3] = {0, 0, 0};  // no reqd_work_group_size declared
     switch (param_name) {
         case CL_KERNEL_PRIVATE_MEM_SIZE:
             return call.done(
@@ -68,6 +69,9 @@ cl_int clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device, cl_kernel
         case CL_KERNEL_WORK_GROUP_SIZE:
             return call.done(
                 copyInfo(&workGroupSize, sizeof workGroupSize, param_value_size, param_value, param_value_size_ret));
+        case CL_KERNEL_COMPILE_WORK_GROUP_SIZE:
+            return call.done(copyInfo(compileWorkGroupSize, sizeof compileWorkGroupSize, param_value_size, param_value,
+                                      param_value_size_ret));
         default:
             return call.done(CL_INVALID_VALUE);
     }

@@ -76,6 +76,9 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
         EXPECT_GT(facts.preferredMultiple, 0u);
         EXPECT_GE(facts.maxWorkGroupSize, 64u);
     }
+    // Init1 declares no work-group size, Init2 declares reqd_work_group_size(64, 1, 1).
+    EXPECT_EQ(result.devices[0].kernels[0].requiredWorkGroupSize, 0u);
+    EXPECT_EQ(result.devices[0].kernels[1].requiredWorkGroupSize, 64u);
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(runs[i].kernel + " from " + std::to_string(runs[i].start));

@@ -107,7 +107,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     devices[1].globalMemBytes = 1ull << 34;
     devices[1].maxWorkGroupSize = 1024;
     devices[1].computeUnits = 40;
-    devices[1].kernels = {{1, 2, 3, 4}};
+    devices[1].kernels = {{1, 2, 3, 4, 64}};
     std::vector<DeviceInfo> devicesBack;
     ASSERT_TRUE(decode(encode(devices), devicesBack));
     ASSERT_EQ(devicesBack.size(), 2u);
@@ -120,6 +120,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].computeUnits, 40u);
     ASSERT_EQ(devicesBack[1].kernels.size(), 1u);
     EXPECT_EQ(devicesBack[1].kernels[0].maxWorkGroupSize, 4u);
+    EXPECT_EQ(devicesBack[1].kernels[0].requiredWorkGroupSize, 64u);
 
     SetupReport report{SetupFailure::buildFailed, "the build failed", "line 3: error"};
     SetupReport reportBack;

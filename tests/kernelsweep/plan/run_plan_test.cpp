@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cachegen/epoch_cache.h"
 #include "kernelsweep/plan/scenarios.h"
 
 namespace kernelsweep {
@@ -26,7 +27,7 @@ CommandLine parsed(std::vector<std::string> args) {
 
 TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     const std::vector<Scenario> battery = planScenarios(parsed({}));
-    ASSERT_EQ(battery.size(), 4u);
+    ASSERT_EQ(battery.size(), 6u);
 
     const Scenario& launch = battery[0];
     EXPECT_FALSE(launch.cache.epoch);
@@ -55,15 +56,55 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     EXPECT_GT(large.cache.items, 262139u) << "wider Item indices than epoch 0's";
     EXPECT_LT(large.start, large.cache.items);
     EXPECT_GT(large.start + large.count, large.cache.items);
+
+    const Scenario& past24 = battery[4];
+    EXPECT_EQ(past24.cache.epoch, 1u) << "the first epoch whose dataset crosses 2^24";
+    EXPECT_LT(past24.start, 1u << 24);
+    EXPECT_GT(past24.start + past24.count, 1u << 24) << "items on both sides of 2^24";
+    EXPECT_LE(past24.start + past24.count, cachegen::epochDatasetItems(1));
+
+    const Scenario& wide = battery[5];
+    EXPECT_EQ(wide.localSize, 256u);
+    EXPECT_TRUE(wide.localUpToLimit) << "a device with smaller work-groups runs it at its largest";
+    EXPECT_GT(wide.count, 1u << 16) << "one launch of more than 2^16 items";
+    EXPECT_LE(wide.count, kSliceItems) << "one slice, so one launch where memory allows";
+    EXPECT_NE(wide.count % wide.localSize, 0u) << "a partial last work-group";
+    EXPECT_GT(wide.start, 0u);
+    EXPECT_LE(wide.start, wide.localSize) << "result[startIndex + i] stays within the range and its guard";
 }
 
 TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
     const std::vector<Scenario> battery = planScenarios(parsed({"--local", "96"}));
-    ASSERT_EQ(battery.size(), 4u);
+    ASSERT_EQ(battery.size(), 6u);
     EXPECT_EQ(battery[0].localSize, 64u);
     for (std::size_t i = 1; i < battery.size(); ++i)
-        EXPECT_EQ(battery[i].localSize, 96u) << battery[i].name;
+        EXPECT_EQ(battery[i].localSize, battery[i].name == "wide-launch" ? 256u : 96u) << battery[i].name;
 }
+
+struct LocalChoice {
+    std::uint32_t scenarioLocal;
+    bool upToLimit;
+    std::uint64_t declared, limit;
+    std::uint32_t size;
+    bool declaredByKernel;
+};
+
+class RunLocal : public ::testing::TestWithParam<LocalChoice> {};
+
+TEST_P(RunLocal, DeclaredSizeFirstThenTheCeilingThenTheScenarios) {
+    const LocalChoice& c = GetParam();
+    Scenario scenario{"s", "", CacheChoice{std::nullopt, 12345}, 0, 1000, c.scenarioLocal, c.upToLimit};
+    const RunLocalSize got = localSizeFor(scenario, c.declared, c.limit);
+    EXPECT_EQ(got.size, c.size);
+    EXPECT_EQ(got.declaredByKernel, c.declaredByKernel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, RunLocal,
+    ::testing::Values(LocalChoice{64, false, 0, 1024, 64, false}, LocalChoice{256, true, 0, 1024, 256, false},
+                      LocalChoice{256, true, 0, 128, 128, false}, LocalChoice{256, true, 0, 0, 256, false},
+                      LocalChoice{96, false, 0, 32, 96, false}, LocalChoice{256, true, 64, 1024, 64, true},
+                      LocalChoice{64, false, 32, 1024, 32, true}));
 
 struct OneRange {
     std::vector<std::string> args;
@@ -210,4 +251,24 @@ TEST(SweepPlan, WarmUpOnlyWhenRepeatedAndScenariosOverOneRangeShareIt) {
 }
 
 }  // namespace
+TEST(SweepPlan, EachKernelRunsAtTheLocalSizeItsRuleGives) {
+    const std::vector<Scenario> scenarios = {rangeOf(0, 1000, 256)};
+    const LocalSizeRule rule = [](const Scenario& scenario, const std::string& kernel) {
+        return kernel == "Fixed" ? RunLocalSize{48, true} : RunLocalSize{scenario.localSize, false};
+    };
+    const SweepPlan plan = planSweep(scenarios, {"Free", "Fixed"}, 1, 100, rule);
+    ASSERT_EQ(plan.runs.size(), 2u);
+    EXPECT_EQ(plan.runs[0].local.size, 256u);
+    EXPECT_FALSE(plan.runs[0].local.declaredByKernel);
+    EXPECT_EQ(plan.runs[1].local.size, 48u);
+    EXPECT_TRUE(plan.runs[1].local.declaredByKernel);
+    for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+        const PlannedRun& run = plan.runs[plan.runOfSlice[i]];
+        EXPECT_EQ(plan.slices[i].localSize, run.local.size);
+        if (i + 1 < plan.slices.size() && plan.runOfSlice[i + 1] == plan.runOfSlice[i]) {
+            EXPECT_EQ(plan.slices[i].count % run.local.size, 0u) << "whole work-groups of the run's own size";
+        }
+    }
+}
+
 }  // namespace kernelsweep

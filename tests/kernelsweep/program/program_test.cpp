@@ -217,10 +217,11 @@ class StandIn : public ::testing::Test {
 TEST_F(StandIn, SampleKernelsPassTheBattery) {
     const Outcome outcome = sweep({});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 4u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 6u);
     const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
-    EXPECT_EQ(runs.size(), 8u) << outcome.out;
-    for (const char* scenario : {" kernelcheck-launch ", " across-cache-end ", " epoch0-tail ", " large-cache "})
+    EXPECT_EQ(runs.size(), 12u) << outcome.out;
+    for (const char* scenario : {" kernelcheck-launch ", " across-cache-end ", " epoch0-tail ", " large-cache ",
+                                 " epoch1-across-2^24 ", " wide-launch "})
         for (const char* kernel : {"PASS Init1 ", "PASS Init2 "}) {
             bool found = false;
             for (const std::string& line : runs)
@@ -228,7 +229,15 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
             EXPECT_TRUE(found) << kernel << scenario;
         }
     EXPECT_TRUE(linesStarting(outcome.out, "FAIL").empty());
-    EXPECT_EQ(lines(outcome.out).back(), "PASS: 8 runs, 12546 of 12546 items match");
+    // Init2 declares reqd_work_group_size(64): it runs the wide launch in work-groups of 64, Init1 in 256.
+    for (const std::string& line : runs) {
+        if (!contains(line, " wide-launch ")) continue;
+        EXPECT_TRUE(
+            contains(line, line.rfind("PASS Init2 ", 0) == 0 ? " local 64 (reqd_work_group_size): " : " local 256: "))
+            << line;
+    }
+    // 64 + 4161 + 1024 + 1024 + 512 + 65836 items per kernel.
+    EXPECT_EQ(lines(outcome.out).back(), "PASS: 12 runs, 145242 of 145242 items match");
     EXPECT_EQ(outcome.err, "") << "no progress when standard error is no terminal";
 }
 
@@ -351,7 +360,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     const Outcome outcome = sweep(args);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 4u) << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 6u) << outcome.out;
     EXPECT_EQ(lines(outcome.out).back().rfind("FAIL: ", 0), 0u);
 
     for (const FaultyKernel& faulty : kFaultyKernels) {
@@ -397,7 +406,9 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     EXPECT_EQ(sample.at("by_local_id"), nlohmann::json(std::vector<int>(64, 0)));
 }
 
-TEST_F(StandIn, RefusedLaunchFailsItsRunsAndTheOtherKernelStillRuns) {
+// A kernel declaring reqd_work_group_size runs at its size; an explicit --local it forbids is refused
+// before any launch, naming the kernel and the size.
+TEST_F(StandIn, DeclaredWorkGroupSizeIsHonouredAndAnotherLocalSizeRefused) {
     std::string source = sweeptest::sampleKernels();
     source +=
         "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n"
@@ -411,11 +422,75 @@ TEST_F(StandIn, RefusedLaunchFailsItsRunsAndTheOtherKernelStillRuns) {
         "}\n";
     dir.write("fixed.cl", source);
     const Outcome outcome = sweep({"-s", "fixed.cl", "-k", "Fixed32", "-k", "Init1", "--count", "128"});
-    EXPECT_EQ(outcome.exitStatus, 1) << testproc::describe(outcome);
-    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Fixed32 ");
-    ASSERT_EQ(failed.size(), 1u) << outcome.out;
-    EXPECT_TRUE(contains(failed[0], "CL_INVALID_WORK_GROUP_SIZE")) << failed[0];
+    EXPECT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const std::vector<std::string> fixed = linesStarting(outcome.out, "PASS Fixed32 ");
+    ASSERT_EQ(fixed.size(), 1u) << outcome.out;
+    EXPECT_TRUE(contains(fixed[0], " local 32 (reqd_work_group_size): 128 of 128 match")) << fixed[0];
     EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 1u) << outcome.out;
+
+    for (const char* local : {"64", "16"}) {
+        const Outcome refused =
+            sweep({"-s", "fixed.cl", "-k", "Init1", "-k", "Fixed32", "--count", "128", "--local", local});
+        EXPECT_EQ(refused.exitStatus, 2) << testproc::describe(refused);
+        EXPECT_EQ(refused.out, "") << "refused before any run";
+        EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
+        EXPECT_TRUE(contains(refused.err, std::string("--local: ") + local +
+                                              " is refused: kernel \"Fixed32\" declares "
+                                              "reqd_work_group_size(32)"))
+            << refused.err;
+    }
+    // The size it declares is no conflict.
+    EXPECT_EQ(sweep({"-s", "fixed.cl", "-k", "Fixed32", "--count", "128", "--local", "32"}).exitStatus, 0);
+}
+
+// Launch shapes real hosts use: work-groups of 256, items past 2^24, more than 2^16 items in one launch.
+// Kernels that break on one of them fail exactly the scenario that has it; kernels that are sound in
+// every shape pass everywhere.
+struct LaunchShapeKernel {
+    const char* file;
+    const char* failingScenario;  // null: passes every scenario
+};
+
+const LaunchShapeKernel kLaunchShapeKernels[] = {
+    {"group_size_taken_as_64", "wide-launch"},
+    {"launch_index_16bit", "wide-launch"},
+    {"parent_selector_24bit", "epoch1-across-2^24"},
+    {"declared_group_size", nullptr},
+    {"grid_stride_loop", nullptr},
+    {"enqueued_local_size", nullptr},
+};
+
+TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes) {
+    std::string source = sweeptest::sampleHelpers();
+    std::vector<std::string> args = {"-s", "shapes.cl", "--timeout", "60"};
+    for (const LaunchShapeKernel& kernel : kLaunchShapeKernels) {
+        source += sweeptest::renamedKernel(kernel.file, kernel.file);
+        args.push_back("-k");
+        args.push_back(kernel.file);
+    }
+    dir.write("shapes.cl", source);
+    const Outcome outcome = sweep(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    const std::size_t scenarios = linesStarting(outcome.out, "scenario ").size();
+    ASSERT_EQ(scenarios, 6u) << outcome.out;
+
+    for (const LaunchShapeKernel& kernel : kLaunchShapeKernels) {
+        SCOPED_TRACE(kernel.file);
+        const std::vector<std::string> passed = linesStarting(outcome.out, std::string("PASS ") + kernel.file + " ");
+        const std::vector<std::string> failed = linesStarting(outcome.out, std::string("FAIL ") + kernel.file + " ");
+        if (kernel.failingScenario == nullptr) {
+            EXPECT_TRUE(failed.empty()) << outcome.out;
+            EXPECT_EQ(passed.size(), scenarios);
+        } else {
+            ASSERT_EQ(failed.size(), 1u) << outcome.out;
+            EXPECT_TRUE(contains(failed[0], std::string(" ") + kernel.failingScenario + " ")) << failed[0];
+            EXPECT_EQ(passed.size(), scenarios - 1);
+        }
+    }
+    // The declared size holds in every scenario, the wide launch's 256 included.
+    for (const std::string& line : linesStarting(outcome.out, "PASS declared_group_size "))
+        EXPECT_TRUE(contains(line, " local 64 (reqd_work_group_size): ")) << line;
 }
 
 TEST_F(StandIn, EveryDeviceGetsItsOwnVerdict) {
@@ -487,7 +562,7 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
                          "\nnote: scenario large-cache left out: the generated Cache of 1048583 Items takes 67109312 "
                          "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
         << outcome.out;
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 3u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 5u);
     EXPECT_FALSE(contains(outcome.out, " large-cache generated:")) << "no run of the scenario left out";
 #endif
 }

@@ -1,0 +1,17 @@
+/* Mistake: the item is XORed into the result instead of stored, which is
+ * right only when the buffer starts zeroed (as kernelcheck's does). */
+kernel void Init1(global const uint* cache, global uint* result,
+                  uint itemCount, uint itemsToDerive, uint startIndex)
+{
+    uint i = (uint)get_global_id(0);
+    if (i >= itemsToDerive) {
+        return;
+    }
+
+    uint mix[ITEM_WORDS];
+    deriveItem(cache, itemCount, startIndex + i, mix);
+
+    for (int w = 0; w < ITEM_WORDS; ++w) {
+        result[i * ITEM_WORDS + w] ^= mix[w];
+    }
+}
