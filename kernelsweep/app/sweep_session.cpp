@@ -166,7 +166,7 @@ class Sweep {
         RunRecord& record = open_[{slot, plannedRun}];
         if (record.slicesDone == 0) {
             const Scenario& scenario = plan_.scenarios[plan_.runs[plannedRun].scenario];
-            record.shape = FailureShape(scenario.start, scenario.count, scenario.localSize);
+            record.shape = FailureShape(scenario.start, scenario.count, plan_.runs[plannedRun].local.size);
         }
         record.run = plannedRun;
         record.deviceSlot = slot;
