@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the benchmarks need.
 # Idempotent: when every package is already installed it only checks and returns.
+# `scripts/setup.sh --tests` (what scripts/test.sh runs) adds the packages only
+# the tests use: Chromium, which opens kernelsweep's HTML page headless, and
+# libpng's headers, which read its screenshots.
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,9 @@ packages=(
   libcli11-dev nlohmann-json3-dev libtbb-dev
   libamd-comgr-dev rocm-device-libs clang-15 llvm-15
 )
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(chromium libpng-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
