@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "kernelsweep/report/text_report.h"
@@ -121,8 +122,9 @@ std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems) {
         const std::uint64_t items = std::min<std::uint64_t>(shape.cellItems(), shape.count() - firstOffset);
         const std::uint64_t first = shape.start() + firstOffset, last = first + items - 1;
         const std::uint64_t right = cell.checked - cell.wrong - cell.unwritten;
-        const double x = xOf(static_cast<double>(firstOffset)),
-                     width = xOf(static_cast<double>(firstOffset + items)) - x;
+        // Whole pixels, each cell ending where the next begins: no seams between cells.
+        const double x = std::round(xOf(static_cast<double>(firstOffset)));
+        const double width = std::round(xOf(static_cast<double>(firstOffset + items))) - x;
         std::string tip = "items " + std::to_string(first) + ".." + std::to_string(last) + ": " +
                           std::to_string(right) + " right, " + std::to_string(cell.wrong) + " wrong, " +
                           std::to_string(cell.unwritten) + " unwritten";
@@ -174,7 +176,7 @@ std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems) {
         svg += "<g class=\"cache-end\">" +
                title("dataset item " + std::to_string(cacheItems) + ": the first past the Cache's Item count") +
                line(x, 4, x, bottom, " stroke-width=\"2\" stroke-dasharray=\"4 3\"") +
-               text(x, 14, "Cache's Item count " + std::to_string(cacheItems), "middle") + "</g>\n";
+               text(x + 4, 14, "Cache's Item count " + std::to_string(cacheItems), "start") + "</g>\n";
     }
 
     // Axes: dataset items along, the share of each cell's items up.
