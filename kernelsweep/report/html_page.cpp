@@ -58,6 +58,39 @@ std::string deviceGrid(const SweepPlan& plan, const std::vector<DeviceInfo>& dev
            deviceGridSvg(rows, labels);
 }
 
+// Items per second of each device, kernel and scenario over the passes (median,
+// least to greatest), and each kernel against the first.
+std::string speedCharts(const SpeedSummary& speed, const SweepPlan& plan, const std::vector<DeviceInfo>& devices) {
+    std::vector<SpreadBar> rates, ratios;
+    for (const SpeedRow& row : speed.rows) {
+        SpreadBar bar;
+        bar.label = "device " + std::to_string(devices.at(row.deviceSlot).index) + " " + row.kernel + " " +
+                    plan.scenarios.at(row.scenario).name;
+        bar.value = row.medianRate;
+        bar.low = row.minRate;
+        bar.high = row.maxRate;
+        bar.dim = row.tooShort;
+        rates.push_back(bar);
+    }
+    for (const SpeedComparison& comparison : speed.comparisons) {
+        SpreadBar bar;
+        bar.label = "device " + std::to_string(devices.at(comparison.deviceSlot).index) + " " + comparison.kernel +
+                    " / " + comparison.baseline + " " + plan.scenarios.at(comparison.scenario).name;
+        bar.value = comparison.ratioMedian;
+        bar.low = comparison.ratioMin;
+        bar.high = comparison.ratioMax;
+        ratios.push_back(bar);
+    }
+    std::string html =
+        "<h2>Speed</h2>\n<p>Items per second over the passes: the median as the bar, the least to the "
+        "greatest as the whisker; pale bars are too short to time and not ranked.</p>\n" +
+        spreadBarsSvg(rates, "items per second (median, least to greatest)");
+    if (!ratios.empty())
+        html += "<p>Each kernel against the first, pass by pass.</p>\n" +
+                spreadBarsSvg(ratios, "speed ratio to the first kernel (median, least to greatest)");
+    return html;
+}
+
 std::string runSection(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
@@ -109,6 +142,7 @@ std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devi
     body += "<h2>Verdict</h2>\n" + pre(verdictText, "verdicts");
     body += legend();
     if (facts.repeat > 1) body += deviceGrid(plan, devices, records, facts.repeat);
+    if (!facts.speed.rows.empty()) body += speedCharts(facts.speed, plan, devices);
 
     std::vector<const RunRecord*> ordered;
     for (const RunRecord& record : records)

@@ -266,4 +266,31 @@ std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const 
     return svg + "</svg>\n";
 }
 
+std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel) {
+    constexpr double kTop = 10, kBarHeight = 22, kLabelWidth = 220;
+    const double left = kLeft + kLabelWidth, plotWidth = kWidth - left - kRight - 40;
+    double most = 0;
+    for (const SpreadBar& bar : bars)
+        most = std::max({most, bar.value, bar.high});
+    if (most <= 0) most = 1;
+    const auto xOf = [&](double value) { return left + plotWidth * std::max(value, 0.0) / most; };
+    const double bottom = kTop + kBarHeight * static_cast<double>(bars.size());
+
+    std::string svg = openSvg("spread-bars", bottom + kAxisRoom, valueLabel);
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const SpreadBar& bar = bars[b];
+        const double y = kTop + kBarHeight * static_cast<double>(b);
+        svg += text(left - 6, y + kBarHeight / 2 + 4, bar.label, "end") + "\n";
+        svg += "<g class=\"spread-bar\"" + attribute("data-value", number(bar.value)) + ">" +
+               title(bar.label + ": " + number(bar.value) + " (" + number(bar.low) + " to " + number(bar.high) + ")" +
+                     (bar.dim ? ", too short to time" : "")) +
+               rect(left, y + 4, xOf(bar.value) - left, kBarHeight - 8, bar.dim ? kColourDim : kColourRight) +
+               line(xOf(bar.low), y + kBarHeight / 2, xOf(bar.high), y + kBarHeight / 2, " stroke-width=\"2\"") +
+               line(xOf(bar.low), y + 6, xOf(bar.low), y + kBarHeight - 6) +
+               line(xOf(bar.high), y + 6, xOf(bar.high), y + kBarHeight - 6) + "</g>\n";
+    }
+    svg += horizontalAxis(left, left + plotWidth, bottom, {{left, "0"}, {left + plotWidth, number(most)}}, valueLabel);
+    return svg + "</svg>\n";
+}
+
 }  // namespace kernelsweep

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the HTML page, each one inline SVG text drawn here: a run's
 // strip of cells over its range, its failures per local id, the devices ×
-// passes grid. Colours come from one palette that
+// passes grid and bars with their spread. Colours come from one palette that
 // stays apart for colour-blind readers (blue, orange, grey, purple: no red
 // against green), every axis carries a text label, and every mark a <title>
 // tooltip.
@@ -21,6 +21,7 @@ constexpr const char* kColourUnwritten = "#7F7F7F";  // grey
 constexpr const char* kColourUnchecked = "#F2F2F2";  // near white: not compared (an interrupted run)
 constexpr const char* kColourOutside = "#CC79A7";    // reddish purple: guard items written
 constexpr const char* kColourError = "#000000";      // a run without items
+constexpr const char* kColourDim = "#A6CDE6";        // pale blue: a figure shown but not ranked
 
 // Text made safe for HTML and SVG content and attribute values.
 std::string escapeMarkup(const std::string& text);
@@ -46,5 +47,15 @@ struct GridCell {
 
 // rows[r][c]: device r in pass c + 1; rowLabels name the devices.
 std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const std::vector<std::string>& rowLabels);
+
+// One bar per label: its value and the spread from low to high drawn as a
+// whisker, on an axis named valueLabel. Bars marked dim are drawn pale (figures
+// shown but not to be ranked).
+struct SpreadBar {
+    std::string label;
+    double value = 0, low = 0, high = 0;
+    bool dim = false;
+};
+std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel);
 
 }  // namespace kernelsweep

@@ -197,6 +197,31 @@ TEST_F(Page, AnInterruptedSweepIsMarked) {
         contains(page, "<g class=\"grid-cell\" data-failed=\"0\"><title>device 0 Tahiti &amp; co, pass 2: not run"));
 }
 
+TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
+    EXPECT_FALSE(contains(sweepPage(plan, {device}, {record(0, 0)}, facts), "<h2>Speed</h2>"))
+        << "no speed figures, no chart";
+    SpeedRow timed;
+    timed.kernel = "Init<1>";
+    timed.passes = 2;
+    timed.minRate = 900;
+    timed.medianRate = 1000;
+    timed.maxRate = 1200;
+    SpeedRow brief = timed;
+    brief.medianRate = 10;
+    brief.tooShort = true;
+    facts.speed.rows = {timed, brief};
+    facts.speed.comparisons = {SpeedComparison{0, 0, "Init2", "Init<1>", 2, 1.5, 1.4, 1.6}};
+    const std::string page = sweepPage(plan, {device}, {record(0, 0)}, facts);
+    EXPECT_TRUE(contains(page, "<h2>Speed</h2>"));
+    EXPECT_EQ(occurrences(page, "<g class=\"spread-bar\""), 3u);
+    EXPECT_TRUE(contains(page,
+                         "<g class=\"spread-bar\" data-value=\"1000.0\"><title>device 0 Init&lt;1&gt; "
+                         "across-cache-end: 1000.0 (900.0 to 1200.0)</title>"));
+    EXPECT_TRUE(contains(page, ": 10.0 (900.0 to 1200.0), too short to time</title>"));
+    EXPECT_TRUE(contains(page, std::string("fill=\"") + kColourDim + "\""));
+    EXPECT_TRUE(contains(page, "<title>device 0 Init2 / Init&lt;1&gt; across-cache-end: 1.5 (1.4 to 1.6)</title>"));
+}
+
 TEST_F(Page, ErrorPageNamesTheErrorAndTheBuildLog) {
     const std::string page = errorPage(facts, {device}, "build failed: <CL_BUILD_PROGRAM_FAILURE>", "1 error");
     EXPECT_TRUE(contains(page, "<pre class=\"error\">build failed: &lt;CL_BUILD_PROGRAM_FAILURE&gt;\n</pre>"));
