@@ -43,7 +43,15 @@ struct HostRange {
     std::uint32_t count = 0;
 };
 
-// What the device says about a built kernel (clGetKernelWorkGroupInfo).
+// The address space of the kernel argument the Cache is bound to (argument 0).
+enum class CacheSpace : std::uint32_t {
+    unknown = 0,  // the implementation gave no argument information, and no second build was needed or possible
+    global = 1,
+    constant = 2,  // __constant: the Cache is held to CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE
+    other = 3,
+};
+
+// What the device says about a built kernel (clGetKernelWorkGroupInfo, clGetKernelArgInfo).
 struct KernelFacts {
     std::uint64_t privateMemBytes = 0;    // CL_KERNEL_PRIVATE_MEM_SIZE, per work-item
     std::uint64_t localMemBytes = 0;      // CL_KERNEL_LOCAL_MEM_SIZE, per work-group
@@ -52,6 +60,7 @@ struct KernelFacts {
     // CL_KERNEL_COMPILE_WORK_GROUP_SIZE's first dimension: the local size the
     // kernel's reqd_work_group_size declares, the only one it launches with; 0: none declared.
     std::uint64_t requiredWorkGroupSize = 0;
+    CacheSpace cacheSpace = CacheSpace::unknown;  // CL_KERNEL_ARG_ADDRESS_QUALIFIER of argument 0
 };
 
 // The result of one SliceRequest on one device.
@@ -75,14 +84,16 @@ struct SliceOutcome {
 
 // One device chosen by the selection.
 struct DeviceInfo {
-    unsigned index = 0;                // index among the platform's devices of the chosen type
-    std::string name;                  // CL_DEVICE_NAME
-    std::string platformName;          // CL_PLATFORM_NAME of its platform
-    std::uint64_t maxAllocBytes = 0;   // CL_DEVICE_MAX_MEM_ALLOC_SIZE
-    std::uint64_t globalMemBytes = 0;  // CL_DEVICE_GLOBAL_MEM_SIZE
-    std::size_t maxWorkGroupSize = 0;  // CL_DEVICE_MAX_WORK_GROUP_SIZE
-    unsigned computeUnits = 0;         // CL_DEVICE_MAX_COMPUTE_UNITS
-    std::vector<KernelFacts> kernels;  // per kernel of SweepSetup::kernels, in that order
+    unsigned index = 0;                  // index among the platform's devices of the chosen type
+    std::string name;                    // CL_DEVICE_NAME
+    std::string platformName;            // CL_PLATFORM_NAME of its platform
+    std::uint64_t maxAllocBytes = 0;     // CL_DEVICE_MAX_MEM_ALLOC_SIZE
+    std::uint64_t globalMemBytes = 0;    // CL_DEVICE_GLOBAL_MEM_SIZE
+    std::size_t maxWorkGroupSize = 0;    // CL_DEVICE_MAX_WORK_GROUP_SIZE
+    unsigned computeUnits = 0;           // CL_DEVICE_MAX_COMPUTE_UNITS
+    std::uint64_t localMemBytes = 0;     // CL_DEVICE_LOCAL_MEM_SIZE; 0: not reported
+    std::uint64_t maxConstantBytes = 0;  // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE; 0: not reported
+    std::vector<KernelFacts> kernels;    // per kernel of SweepSetup::kernels, in that order
 };
 
 // Everything a worker needs before its first run.
@@ -93,6 +104,10 @@ struct SweepSetup {
     DeviceSelection selection;         //
     double timeoutSeconds = 120;       // limit on each launch (the setup, a build included, gets at least 300 s)
     std::string workerProgram = "/proc/self/exe";  // the program started as a worker
+    // The largest Cache of the sweep, in bytes (0: not known): a device whose
+    // constant buffers hold it needs no answer to whether a kernel takes the
+    // Cache as __constant, so no second build to learn it.
+    std::uint64_t largestCacheBytes = 0;
 };
 
 // Why open() failed; every kind is exit status 2.

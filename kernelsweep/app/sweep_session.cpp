@@ -172,6 +172,10 @@ class Sweep {
         record.deviceSlot = slot;
         ++record.slicesDone;
         const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
+        // The worker sends the kernel's figures with a failed slice too, so that
+        // a run refused before any launch still tells which limits were unknown;
+        // a slice lost with its worker carries none and keeps the earlier ones.
+        if (outcome.error.empty() || record.slicesDone == 1) record.facts = outcome.facts;
 
         if (!outcome.error.empty()) {
             if (record.error.empty()) record.error = outcome.error;
@@ -236,7 +240,6 @@ class Sweep {
         mergeTally(sliceTally, record.tally);
 
         record.kernelSeconds += outcome.kernelSeconds;
-        record.facts = outcome.facts;
         record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(),
                                     outcome.launchSeconds.end());
         record.launchItems.insert(record.launchItems.end(), outcome.launchItems.begin(), outcome.launchItems.end());
@@ -323,6 +326,9 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     setup.kernels = options.kernels;
     setup.selection = options.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
+    std::vector<Scenario> scenarios = planScenarios(options);
+    for (const Scenario& scenario : scenarios)
+        setup.largestCacheBytes = std::max(setup.largestCacheBytes, cacheBytes(scenario.cache));
 
     SetupFailure failure = SetupFailure::none;
     std::string message, buildLog;
@@ -333,7 +339,6 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                   ? opencl_host::withSourceName(buildLog, options.source)
                                   : "");
 
-    std::vector<Scenario> scenarios = planScenarios(options);
     std::string notes;
     std::string unfit;
     if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes, unfit))

@@ -29,6 +29,12 @@ bool describeDevice(const cl::Device& device, unsigned index, const std::string&
     check("CL_DEVICE_MAX_WORK_GROUP_SIZE");
     info.computeUnits = device.getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>(&status);
     check("CL_DEVICE_MAX_COMPUTE_UNITS");
+    // Limits a device may leave unreported: a failed query counts as none reported.
+    cl_int limitStatus = CL_SUCCESS;
+    info.localMemBytes = device.getInfo<CL_DEVICE_LOCAL_MEM_SIZE>(&limitStatus);
+    if (limitStatus != CL_SUCCESS) info.localMemBytes = 0;
+    info.maxConstantBytes = device.getInfo<CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE>(&limitStatus);
+    if (limitStatus != CL_SUCCESS) info.maxConstantBytes = 0;
     if (*field != '\0') {
         report.failure = SetupFailure::openclFailed;
         report.message = std::string("clGetDeviceInfo (") + field + ") failed: " + statusText(status);

@@ -1,9 +1,11 @@
 #include "kernelsweep/device/device_runner.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "kernelsweep/device/launch_plan.h"
 #include "kernelsweep/device/setup_hints.h"
+#include "kernelsweep/limits/kernel_limits.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/status_name.h"
 
@@ -38,6 +40,64 @@ bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts
     }
     if (status != CL_SUCCESS) failure = failedCall("clGetKernelWorkGroupInfo", status);
     return status == CL_SUCCESS;
+}
+
+CacheSpace spaceOf(cl_kernel_arg_address_qualifier qualifier) {
+    switch (qualifier) {
+        case CL_KERNEL_ARG_ADDRESS_GLOBAL:
+            return CacheSpace::global;
+        case CL_KERNEL_ARG_ADDRESS_CONSTANT:
+            return CacheSpace::constant;
+        default:
+            return CacheSpace::other;
+    }
+}
+
+// The address space of each kernel's argument 0, where the implementation
+// answers for these kernels; CL_KERNEL_ARG_INFO_NOT_AVAILABLE (or any other
+// failure) leaves it unknown.
+void askCacheSpaces(const std::vector<cl::Kernel>& kernels, std::vector<KernelFacts>& facts) {
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        cl_int status = CL_SUCCESS;
+        const cl_kernel_arg_address_qualifier qualifier =
+            kernels[k].getArgInfo<CL_KERNEL_ARG_ADDRESS_QUALIFIER>(0, &status);
+        if (status == CL_SUCCESS) facts[k].cacheSpace = spaceOf(qualifier);
+    }
+}
+
+// Argument information is kept only by a build with -cl-kernel-arg-info, an
+// option the user did not ask for. Rather than change the build that runs, the
+// same source is built a second time with it, for the questions alone; its
+// kernels never launch. A second build that fails leaves the spaces unknown.
+void askCacheSpacesOfSecondBuild(const cl::Context& context, const cl::Device& device, const WorkerHello& hello,
+                                 std::vector<KernelFacts>& facts) {
+    cl_int status = CL_SUCCESS;
+    const cl::Program::Sources sources{{hello.sourceText.data(), hello.sourceText.size()}};
+    cl::Program program(context, sources, &status);
+    if (status != CL_SUCCESS) return;
+    const std::string options = hello.buildOptions + " -cl-kernel-arg-info";
+    if (opencl_host::buildForDevice(program, device, options.c_str()) != CL_SUCCESS) return;
+    std::vector<cl::Kernel> kernels;
+    for (const std::string& name : hello.kernels) {
+        kernels.push_back(opencl_host::createKernel(program, name.c_str(), status));
+        if (status != CL_SUCCESS) return;
+    }
+    askCacheSpaces(kernels, facts);
+}
+
+// Whether it can matter on this device that a kernel takes the Cache as
+// __constant: the device's constant buffers may be smaller than the sweep's
+// largest Cache with its tail (an unknown largest Cache may be any size), or
+// the device does not say, which the run lines of __constant kernels tell.
+bool cacheSpaceMatters(const DeviceInfo& info, std::uint64_t largestCacheBytes) {
+    if (info.maxConstantBytes == 0) return true;
+    return largestCacheBytes == 0 || largestCacheBytes + kCacheTailItems * kItemBytes > info.maxConstantBytes;
+}
+
+// The statuses with which a device refuses a launch it has no resources for.
+bool refusedForResources(cl_int status) {
+    return status == CL_OUT_OF_RESOURCES || status == CL_INVALID_WORK_GROUP_SIZE ||
+           status == CL_MEM_OBJECT_ALLOCATION_FAILURE;
 }
 
 // Kernel time from the launch's profiling events; the host's wall time around
@@ -106,15 +166,27 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         runner->kernels_.push_back(kernel);
         runner->facts_.push_back(facts);
     }
+    askCacheSpaces(runner->kernels_, runner->facts_);
+    const bool unanswered = std::any_of(runner->facts_.begin(), runner->facts_.end(),
+                                        [](const KernelFacts& f) { return f.cacheSpace == CacheSpace::unknown; });
+    if (unanswered && cacheSpaceMatters(info, hello.largestCacheBytes))
+        askCacheSpacesOfSecondBuild(runner->context_, device, hello, runner->facts_);
     return runner;
 }
 
 bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error) {
     cache_ = cl::Buffer();
     cacheBytes_ = 0;
-    // The tail only where the device allocates that much at once.
-    const std::size_t tailBytes =
-        bytes.size() + kCacheTailItems * kItemBytes <= info_.maxAllocBytes ? kCacheTailItems * kItemBytes : 0;
+    // The tail only where the device allocates that much at once, and where a
+    // kernel that may take the Cache as __constant still finds it within the
+    // device's constant buffer: the tail must not make a Cache fail that fits.
+    const std::size_t withTail = bytes.size() + kCacheTailItems * kItemBytes;
+    const bool mayBeConstant = std::any_of(facts_.begin(), facts_.end(), [](const KernelFacts& f) {
+        return f.cacheSpace == CacheSpace::constant || f.cacheSpace == CacheSpace::unknown;
+    });
+    const bool tailFits = withTail <= info_.maxAllocBytes &&
+                          (!mayBeConstant || info_.maxConstantBytes == 0 || withTail <= info_.maxConstantBytes);
+    const std::size_t tailBytes = tailFits ? kCacheTailItems * kItemBytes : 0;
     cl_int status = CL_SUCCESS;
     cl::Buffer buffer(context_, CL_MEM_READ_ONLY, bytes.size() + tailBytes, nullptr, &status);
     if (status != CL_SUCCESS) {
@@ -151,6 +223,20 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
         return std::move(outcome);
     };
     if (request.kernelSlot >= kernels_.size()) return fail("no kernel in slot " + std::to_string(request.kernelSlot));
+
+    // Held against the device's limits before any launch: a device that does
+    // not enforce them would run the kernel where a GPU refuses it.
+    const std::uint64_t cacheBytes =
+        request.carriesCache ? request.cacheBytes.size() : std::uint64_t{cacheItems_} * kItemBytes;
+    const std::string breach = limitBreach(facts_[request.kernelSlot], info_, cacheBytes);
+    if (!breach.empty()) return fail(breach);
+    // A refused launch is shown with the figures that may explain it.
+    const auto refused = [&](const std::string& call, cl_int status) {
+        std::string error = failedCall(call, status);
+        if (refusedForResources(status))
+            error += "; " + launchFigures(facts_[request.kernelSlot], info_, range.localSize, cacheBytes);
+        return error;
+    };
 
     if (request.carriesCache) {
         beforeStep();
@@ -230,12 +316,12 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
         const auto wallStart = std::chrono::steady_clock::now();
         status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
                                              cl::NDRange(range.localSize), nullptr, &event);
-        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
+        if (status != CL_SUCCESS) return fail(refused("clEnqueueNDRangeKernel", status));
         status = queue_.finish();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         if (status != CL_SUCCESS) {
             contextInDoubt_ = true;
-            return fail(failedCall("clFinish", status));
+            return fail(refused("clFinish", status));
         }
         const double seconds = launchSeconds(event, wall);
         outcome.launchItems.push_back(items);

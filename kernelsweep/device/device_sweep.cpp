@@ -13,6 +13,7 @@
 #include "kernelsweep/device/worker_messages.h"
 #include "kernelsweep/device/worker_process.h"
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/limits/kernel_limits.h"
 
 namespace kernelsweep {
 namespace {
@@ -89,6 +90,7 @@ struct DeviceSweep::Impl {
         hello.sourceText = setup.sourceText;
         hello.buildOptions = setup.buildOptions;
         hello.kernels = setup.kernels;
+        hello.largestCacheBytes = setup.largestCacheBytes;
         if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) {
             error = "the worker for device slot " + std::to_string(slot.deviceSlot) +
                     " did not get ready: " + slot.worker->reap();
@@ -180,6 +182,17 @@ struct DeviceSweep::Impl {
         }
     }
 
+    // For beside the signal that killed a worker while it ran a slice: the
+    // kernel's private memory when it is large enough to be the cause.
+    std::string crashQuestion(const Slot& slot) const {
+        if (slot.state != State::running || slices == nullptr || slot.deviceSlot >= devices.size()) return "";
+        const int kernel = kernelSlot((*slices)[slot.inFlight].kernel);
+        const std::vector<KernelFacts>& facts = devices[slot.deviceSlot].kernels;
+        if (kernel < 0 || static_cast<std::size_t>(kernel) >= facts.size()) return "";
+        const std::string question = privateMemoryQuestion(facts[static_cast<std::size_t>(kernel)]);
+        return question.empty() ? "" : "; " + question;
+    }
+
     bool waiting(const Slot& slot) const {
         return slot.state == State::awaitingDevices || slot.state == State::awaitingReady ||
                slot.state == State::running;
@@ -218,7 +231,9 @@ struct DeviceSweep::Impl {
                     handleFrame(slot, frame);
                 if (!open && waiting(slot) && slot.worker) {
                     // The same worker object still waits: its stream ended.
-                    workerLost(slot, slot.worker->reap());
+                    std::string how = slot.worker->reap();
+                    if (slot.worker->diedOfSignal()) how += crashQuestion(slot);
+                    workerLost(slot, how);
                 }
             } else if (Clock::now() >= slot.deadline) {
                 slot.worker->kill();

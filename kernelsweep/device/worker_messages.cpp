@@ -12,6 +12,7 @@ constexpr std::uint64_t kMaxListLength = 1u << 20;
 void put(Writer& w, const KernelFacts& facts) {
     w.u64(facts.privateMemBytes).u64(facts.localMemBytes).u64(facts.preferredMultiple).u64(facts.maxWorkGroupSize);
     w.u64(facts.requiredWorkGroupSize);
+    w.u32(static_cast<std::uint32_t>(facts.cacheSpace));
 }
 
 KernelFacts takeFacts(Reader& r) {
@@ -21,6 +22,10 @@ KernelFacts takeFacts(Reader& r) {
     facts.preferredMultiple = r.u64();
     facts.maxWorkGroupSize = r.u64();
     facts.requiredWorkGroupSize = r.u64();
+    const std::uint32_t space = r.u32();
+    // A space this program does not know is as good as no answer.
+    facts.cacheSpace =
+        space <= static_cast<std::uint32_t>(CacheSpace::other) ? static_cast<CacheSpace>(space) : CacheSpace::unknown;
     return facts;
 }
 
@@ -61,6 +66,7 @@ std::string encode(const WorkerHello& hello) {
     w.text(hello.selection.platform).text(hello.selection.device).text(hello.selection.type);
     w.u32(hello.deviceSlot).text(hello.sourceText).text(hello.buildOptions);
     putStrings(w, hello.kernels);
+    w.u64(hello.largestCacheBytes);
     return w.payload();
 }
 
@@ -73,6 +79,7 @@ bool decode(const std::string& payload, WorkerHello& hello) {
     hello.sourceText = r.text();
     hello.buildOptions = r.text();
     if (!takeStrings(r, hello.kernels)) return false;
+    hello.largestCacheBytes = r.u64();
     return r.complete();
 }
 
@@ -110,7 +117,7 @@ std::string encode(const std::vector<DeviceInfo>& devices) {
     w.u64(devices.size());
     for (const DeviceInfo& d : devices) {
         w.u32(d.index).text(d.name).text(d.platformName).u64(d.maxAllocBytes).u64(d.globalMemBytes);
-        w.u64(d.maxWorkGroupSize).u32(d.computeUnits);
+        w.u64(d.maxWorkGroupSize).u32(d.computeUnits).u64(d.localMemBytes).u64(d.maxConstantBytes);
         putFactsList(w, d.kernels);
     }
     return w.payload();
@@ -130,6 +137,8 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
         d.globalMemBytes = r.u64();
         d.maxWorkGroupSize = static_cast<std::size_t>(r.u64());
         d.computeUnits = r.u32();
+        d.localMemBytes = r.u64();
+        d.maxConstantBytes = r.u64();
         if (!takeFactsList(r, d.kernels)) return false;
         devices.push_back(std::move(d));
     }

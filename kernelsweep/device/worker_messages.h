@@ -34,6 +34,7 @@ struct WorkerHello {
     std::string sourceText;
     std::string buildOptions;
     std::vector<std::string> kernels;
+    std::uint64_t largestCacheBytes = 0;  // SweepSetup::largestCacheBytes
 };
 
 // One slice, with the Cache's bytes when the worker does not hold that Cache yet.

@@ -127,6 +127,8 @@ std::string WorkerProcess::kill() {
         while (waitpid(pid_, &waitStatus_, 0) < 0 && errno == EINTR) {
         }
         reaped_ = true;
+        killed_ = true;
+        signalled_ = WIFSIGNALED(waitStatus_);
     }
     return describeEnd(waitStatus_);
 }
@@ -139,6 +141,7 @@ std::string WorkerProcess::reap() {
         const pid_t done = waitpid(pid_, &waitStatus_, WNOHANG);
         if (done == pid_) {
             reaped_ = true;
+            signalled_ = WIFSIGNALED(waitStatus_);
             return describeEnd(waitStatus_);
         }
         if (done < 0 && errno != EINTR) break;

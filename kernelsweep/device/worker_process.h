@@ -53,11 +53,16 @@ class WorkerProcess {
     // when it has not ended within a second; the description of its end.
     std::string reap();
 
+    // Whether the reaped worker ended by a signal it did not get from kill().
+    bool diedOfSignal() const { return reaped_ && !killed_ && signalled_; }
+
   private:
     WorkerProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
     pid_t pid_;
     int fd_;
     bool reaped_ = false;
+    bool killed_ = false;     // ended by kill()
+    bool signalled_ = false;  // its wait status says a signal ended it
     int waitStatus_ = 0;
     wire::FrameAssembler frames_;
 };

@@ -5,6 +5,7 @@
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/limits/kernel_limits.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -85,14 +86,16 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
         if (record.tally.checked > 0)
             line += " (" + std::to_string(record.tally.matching) + " of " + std::to_string(record.tally.checked) +
                     " items of the other slices match)";
-        line += "\n";
     } else {
         line += std::to_string(record.tally.matching) + " of " + std::to_string(record.tally.checked) + " match, " +
                 secondsText(record.kernelSeconds) + ", " + rateText(record.tally.checked, record.kernelSeconds) +
                 "; private " + std::to_string(record.facts.privateMemBytes) + " B, local " +
                 std::to_string(record.facts.localMemBytes) + " B, multiple " +
-                std::to_string(record.facts.preferredMultiple) + "\n";
+                std::to_string(record.facts.preferredMultiple);
     }
+    const std::string unknown = uncomparedLimits(record.facts, device, cacheBytes(scenario.cache));
+    if (!unknown.empty()) line += "; " + unknown;
+    line += "\n";
 
     for (const Mismatch& m : record.tally.firstMismatches)
         line += "  item " + std::to_string(m.item) + ": Word " + std::to_string(m.word) + " expected " +

@@ -2,6 +2,7 @@
 // launched; a launch writes the kernel's scripted pattern into the buffer
 // bound to its argument 1.
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,11 @@ std::string sizesText(cl_uint dimensions, const size_t* sizes) {
 }
 
 void applyEffect(const _cl_kernel& kernel) {
+    if (kernel.effect.kind == LaunchEffect::Kind::Crash) {
+        // The default action, whatever a sanitizer installed: the process ends by the signal.
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
     const auto bound = kernel.args.find(1);
     if (bound == kernel.args.end() || bound->second.size() != sizeof(cl_mem)) return;
     cl_mem handle = nullptr;
@@ -79,6 +85,7 @@ cl_kernel clCreateKernel(cl_program program, const char* kernel_name, cl_int* er
         kernel->program = program;
         kernel->kernelName = scripted->name;
         kernel->effect = scripted->effect;
+        kernel->figures = scripted->figures;
         noteCreated(kernel);
         call.arg("created", kernel->name);
     }

@@ -66,6 +66,7 @@ cl_int clBuildProgram(cl_program program, cl_uint num_devices, const cl_device_i
     if (!devicesValid) return call.done(CL_INVALID_DEVICE);
     const cl_int status = call.scriptedStatus();
     object->built = status == CL_SUCCESS;
+    object->argInfo = options != nullptr && std::string(options).find("-cl-kernel-arg-info") != std::string::npos;
     return call.done(status);
 }
 

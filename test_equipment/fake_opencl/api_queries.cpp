@@ -28,10 +28,10 @@ cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std:
             return copyInfo(&maxWorkGroup, sizeof maxWorkGroup, valueSize, value, valueSizeRet);
         case CL_DEVICE_MAX_COMPUTE_UNITS:
             return copyInfo(&computeUnits, sizeof computeUnits, valueSize, value, valueSizeRet);
-        case CL_DEVICE_LOCAL_MEM_SIZE: {
-            const cl_ulong localMem = 64 * 1024;
-            return copyInfo(&localMem, sizeof localMem, valueSize, value, valueSizeRet);
-        }
+        case CL_DEVICE_LOCAL_MEM_SIZE:
+            return copyInfo(&state().script.localMemBytes, sizeof(cl_ulong), valueSize, value, valueSizeRet);
+        case CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE:
+            return copyInfo(&state().script.constantBytes, sizeof(cl_ulong), valueSize, value, valueSizeRet);
         default:
             return CL_INVALID_VALUE;
     }
@@ -51,10 +51,11 @@ cl_int clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device, cl_kernel
     if (liveObject(kernel, Kind::Kernel) == nullptr) return call.done(CL_INVALID_KERNEL);
     if (liveObject(device, Kind::Device) == nullptr) return call.done(CL_INVALID_DEVICE);
     if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
-    const cl_ulong privateBytes = 0;
-    const cl_ulong localBytes = 0;
+    const KernelFigures& figures = static_cast<_cl_kernel*>(liveObject(kernel, Kind::Kernel))->figures;
+    const cl_ulong privateBytes = figures.privateBytes;
+    const cl_ulong localBytes = figures.localBytes;
     const size_t preferredMultiple = 64;
-    const size_t workGroupSize = 1024;
+    const size_t workGroupSize = figures.workGroupSize;
     const size_t compileWorkGroupSize[3] = {0, 0, 0};  // no reqd_work_group_size declared
     switch (param_name) {
         case CL_KERNEL_PRIVATE_MEM_SIZE:
@@ -75,6 +76,27 @@ cl_int clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device, cl_kernel
         default:
             return call.done(CL_INVALID_VALUE);
     }
+}
+
+cl_int clGetKernelArgInfo(cl_kernel kernel, cl_uint arg_index, cl_kernel_arg_info param_name, size_t param_value_size,
+                          void* param_value, size_t* param_value_size_ret) {
+    CallRecord call("clGetKernelArgInfo");
+    call.handleArg("kernel", kernel)
+        .arg("arg_index", std::to_string(arg_index))
+        .arg("param_name", std::to_string(param_name))
+        .arg("param_value_size", sizeText(param_value_size));
+    auto* object = static_cast<_cl_kernel*>(liveObject(kernel, Kind::Kernel));
+    if (object == nullptr) return call.done(CL_INVALID_KERNEL);
+    if (arg_index >= kKernelArgumentCount) return call.done(CL_INVALID_ARG_INDEX);
+    if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
+    const auto* program = static_cast<_cl_program*>(liveObject(object->program, Kind::Program));
+    if (state().script.argInfoNeedsOption && (program == nullptr || !program->argInfo))
+        return call.done(CL_KERNEL_ARG_INFO_NOT_AVAILABLE);
+    if (param_name != CL_KERNEL_ARG_ADDRESS_QUALIFIER) return call.done(CL_INVALID_VALUE);
+    const cl_kernel_arg_address_qualifier qualifier = arg_index == 0   ? object->figures.cacheQualifier
+                                                      : arg_index == 1 ? CL_KERNEL_ARG_ADDRESS_GLOBAL
+                                                                       : CL_KERNEL_ARG_ADDRESS_PRIVATE;
+    return call.done(copyInfo(&qualifier, sizeof qualifier, param_value_size, param_value, param_value_size_ret));
 }
 
 // No event objects exist in this layer.

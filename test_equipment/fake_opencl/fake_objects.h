@@ -52,12 +52,14 @@ struct _cl_program : fakecl::FakeObject {
     cl_context context = nullptr;
     std::string source;
     bool built = false;
+    bool argInfo = false;  // built with -cl-kernel-arg-info
 };
 
 struct _cl_kernel : fakecl::FakeObject {
     cl_program program = nullptr;
     std::string kernelName;
     fakecl::LaunchEffect effect;
+    fakecl::KernelFigures figures;
     std::map<cl_uint, std::vector<std::uint8_t>> args;
 };
 
@@ -133,7 +135,8 @@ class CallRecord {
 };
 
 // The device limits the layer reports for every device (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
-// CL_DEVICE_GLOBAL_MEM_SIZE, CL_DEVICE_MAX_WORK_GROUP_SIZE, CL_DEVICE_MAX_COMPUTE_UNITS).
+// CL_DEVICE_GLOBAL_MEM_SIZE, CL_DEVICE_MAX_WORK_GROUP_SIZE, CL_DEVICE_MAX_COMPUTE_UNITS,
+// and the script's CL_DEVICE_LOCAL_MEM_SIZE and CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE).
 cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std::size_t* valueSizeRet);
 
 std::string pointerText(const void* pointer);

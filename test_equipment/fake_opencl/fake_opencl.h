@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fakecl {
@@ -33,6 +34,7 @@ struct LaunchEffect {
         Nothing,   // the buffer keeps what it held
         Fill,      // every Word becomes value
         Sequence,  // Word w becomes value + w
+        Crash,     // the process dies of SIGSEGV, as from a kernel that overruns its stack
     };
     Kind kind = Kind::Sequence;
     std::uint32_t value = 0;
@@ -47,9 +49,22 @@ struct FailRule {
     cl_int status = CL_OUT_OF_RESOURCES;
 };
 
+// What a kernel reports of itself (clGetKernelWorkGroupInfo, clGetKernelArgInfo).
+struct KernelFigures {
+    cl_ulong privateBytes = 0;    // CL_KERNEL_PRIVATE_MEM_SIZE
+    cl_ulong localBytes = 0;      // CL_KERNEL_LOCAL_MEM_SIZE
+    size_t workGroupSize = 1024;  // CL_KERNEL_WORK_GROUP_SIZE
+    // CL_KERNEL_ARG_ADDRESS_QUALIFIER of argument 0 (argument 1 is global, the rest private).
+    cl_kernel_arg_address_qualifier cacheQualifier = CL_KERNEL_ARG_ADDRESS_GLOBAL;
+};
+
 struct ScriptedKernel {
+    ScriptedKernel() = default;
+    ScriptedKernel(std::string kernelName, LaunchEffect launchEffect, KernelFigures kernelFigures = {})
+        : name(std::move(kernelName)), effect(launchEffect), figures(kernelFigures) {}
     std::string name;
     LaunchEffect effect;
+    KernelFigures figures;
 };
 
 struct Script {
@@ -60,6 +75,11 @@ struct Script {
     // fails with CL_INVALID_KERNEL_NAME.
     std::vector<ScriptedKernel> kernels{{"Init1", {LaunchEffect::Kind::Sequence, 0x11110000u}},
                                         {"Init2", {LaunchEffect::Kind::Sequence, 0x22220000u}}};
+    cl_ulong localMemBytes = 65536;  // CL_DEVICE_LOCAL_MEM_SIZE of every device; 0: not reported
+    cl_ulong constantBytes = 65536;  // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE of every device; 0: not reported
+    // Whether clGetKernelArgInfo answers only for programs built with
+    // -cl-kernel-arg-info (CL_KERNEL_ARG_INFO_NOT_AVAILABLE otherwise), as PoCL does.
+    bool argInfoNeedsOption = false;
 };
 
 struct Arg {

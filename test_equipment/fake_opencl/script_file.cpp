@@ -17,18 +17,31 @@ const char* effectWord(LaunchEffect::Kind kind) {
             return "fill";
         case LaunchEffect::Kind::Sequence:
             return "sequence";
+        case LaunchEffect::Kind::Crash:
+            return "crash";
     }
     return "?";
 }
 
 bool effectKind(const std::string& word, LaunchEffect::Kind& kind) {
-    for (const auto candidate : {LaunchEffect::Kind::Nothing, LaunchEffect::Kind::Fill, LaunchEffect::Kind::Sequence}) {
+    for (const auto candidate : {LaunchEffect::Kind::Nothing, LaunchEffect::Kind::Fill, LaunchEffect::Kind::Sequence,
+                                 LaunchEffect::Kind::Crash}) {
         if (word == effectWord(candidate)) {
             kind = candidate;
             return true;
         }
     }
     return false;
+}
+
+const char* qualifierWord(cl_kernel_arg_address_qualifier qualifier) {
+    return qualifier == CL_KERNEL_ARG_ADDRESS_CONSTANT ? "constant" : "global";
+}
+
+bool qualifierFromWord(const std::string& word, cl_kernel_arg_address_qualifier& qualifier) {
+    if (word != "constant" && word != "global") return false;
+    qualifier = word == "constant" ? CL_KERNEL_ARG_ADDRESS_CONSTANT : CL_KERNEL_ARG_ADDRESS_GLOBAL;
+    return true;
 }
 
 // The rest of the line after the fields already read, without its first blank.
@@ -54,7 +67,12 @@ std::string formatScript(const Script& script) {
     for (const ScriptedKernel& kernel : script.kernels) {
         text << "kernel " << escapeField(kernel.name) << ' ' << effectWord(kernel.effect.kind) << ' ' << std::hex
              << kernel.effect.value << std::dec << '\n';
+        const KernelFigures& f = kernel.figures;
+        text << "figures " << escapeField(kernel.name) << ' ' << f.privateBytes << ' ' << f.localBytes << ' '
+             << f.workGroupSize << ' ' << qualifierWord(f.cacheQualifier) << '\n';
     }
+    text << "device-limits " << script.localMemBytes << ' ' << script.constantBytes << '\n';
+    if (script.argInfoNeedsOption) text << "arg-info-needs-option\n";
     return text.str();
 }
 
@@ -90,6 +108,19 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
                          effectKind(effect, kernel.effect.kind);
             kernel.name = unescapeField(name);
             script.kernels.push_back(kernel);
+        } else if (directive == "figures") {
+            std::string name, qualifier;
+            KernelFigures figures;
+            understood = static_cast<bool>(fields >> name >> figures.privateBytes >> figures.localBytes >>
+                                           figures.workGroupSize >> qualifier) &&
+                         qualifierFromWord(qualifier, figures.cacheQualifier);
+            for (ScriptedKernel& kernel : script.kernels)
+                if (kernel.name == unescapeField(name)) kernel.figures = figures;
+        } else if (directive == "device-limits") {
+            understood = static_cast<bool>(fields >> script.localMemBytes >> script.constantBytes);
+        } else if (directive == "arg-info-needs-option") {
+            script.argInfoNeedsOption = true;
+            understood = true;
         }
         if (!understood) {
             error = "script line " + std::to_string(lineNumber) + " not understood: " + line;

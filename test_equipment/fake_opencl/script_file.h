@@ -6,11 +6,18 @@
 //   platform <gpuCount> <cpuCount> <name>    a platform; the name is the rest of the line
 //   fail <function> <occurrence> <status>    see FailRule; occurrence 0 fails every call
 //   build-log <text>                         the build log; the rest of the line
-//   kernel <name> nothing|fill|sequence <hex value>
+//   kernel <name> nothing|fill|sequence|crash <hex value>
 //                                            a kernel the built program holds
+//   figures <kernel> <private> <local> <work-group size> global|constant
+//                                            what that kernel (named before) reports
+//   device-limits <local memory> <constant buffer>
+//                                            every device's limits, in bytes
+//   arg-info-needs-option                    argument information only from builds
+//                                            with -cl-kernel-arg-info
 //
 // A file with no "platform" line has no platform; one with no "kernel" line
-// builds programs that hold no kernel.
+// builds programs that hold no kernel. Kernel figures and device limits not in
+// the file keep the defaults of Script.
 
 #include <string>
 

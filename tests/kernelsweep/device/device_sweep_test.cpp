@@ -200,7 +200,21 @@ TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
     const std::vector<SliceRequest> runs = {runOf("Init2", testCache(), 0, 64, 32), kernelcheckLaunch("Init1")};
     const SweepResult result = sweep(setupFor(sampleKernels(), {"Init1", "Init2"}), runs);
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
-    EXPECT_EQ(result.at(0, 0).error, "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel");
+    // The refusal comes with the figures that explain it: the kernel's, read
+    // from what the worker reported, and the device's.
+    ASSERT_EQ(result.devices.size(), 1u);
+    const kernelsweep::DeviceInfo& device = result.devices[0];
+    ASSERT_EQ(device.kernels.size(), 2u);
+    const kernelsweep::KernelFacts& init2 = device.kernels[1];
+    EXPECT_EQ(init2.cacheSpace, kernelsweep::CacheSpace::global);
+    EXPECT_EQ(result.at(0, 0).error,
+              "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel; kernel: work-group 32 (at most " +
+                  std::to_string(init2.maxWorkGroupSize) + "), private " + std::to_string(init2.privateMemBytes) +
+                  " B per work-item, local " + std::to_string(init2.localMemBytes) +
+                  " B per work-group, Cache 790080 B __global; device: work-groups up to " +
+                  std::to_string(device.maxWorkGroupSize) + ", local memory " + std::to_string(device.localMemBytes) +
+                  " B (65536 B on AMD GPUs), constant buffer " + std::to_string(device.maxConstantBytes) +
+                  " B, allocations up to " + std::to_string(device.maxAllocBytes) + " B");
     EXPECT_TRUE(result.at(0, 0).words.empty());
     EXPECT_EQ(result.at(0, 1).error, "");
     EXPECT_EQ(tally(result.at(0, 1), reference(testCache(), 0, 64)).matching, 64u);

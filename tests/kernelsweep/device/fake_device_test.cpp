@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kernelsweep/device/device_sweep.h"
@@ -270,6 +271,285 @@ TEST(FakeDeviceSweep, SelectionsNameThePlatformTypeAndDevicesOfTheWorkers) {
             EXPECT_EQ(result.at(slot, 0).error, "");
             EXPECT_EQ(result.at(slot, 0).words.size(), 64u * 16);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A kernel's figures against the device's limits, before any launch: the run
+// fails with the resource, the kernel's figure and the limit, or runs as usual
+// when every figure is within (at) its limit or the limit is not reported.
+struct LimitCase {
+    const char* what;
+    const char* platform;            // the only platform's name
+    cl_ulong deviceLocal;            // CL_DEVICE_LOCAL_MEM_SIZE
+    cl_ulong deviceConstant;         // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE
+    fakecl::KernelFigures figures;   // Init1's
+    const char* error;               // the run's error; "" when it runs
+    std::uint64_t cacheBufferBytes;  // the Cache's buffer when it runs
+};
+
+constexpr cl_kernel_arg_address_qualifier kGlobal = CL_KERNEL_ARG_ADDRESS_GLOBAL;
+constexpr cl_kernel_arg_address_qualifier kConstant = CL_KERNEL_ARG_ADDRESS_CONSTANT;
+constexpr std::uint64_t kTestCacheBytes = 790080;                 // 12345 Items
+constexpr std::uint64_t kWithTail = kTestCacheBytes + 4096 * 64;  // and the 4096 Items of tail pattern
+
+const LimitCase kLimitCases[] = {
+    {"local memory at the device's limit", "Other Vendor", 32768, 65536, {0, 32768, 1024, kGlobal}, "", kWithTail},
+    {"local memory one byte over the device's limit",
+     "Other Vendor",
+     32768,
+     65536,
+     {0, 32769, 1024, kGlobal},
+     "local memory 32769 B per work-group exceeds the device's 32768 B (CL_DEVICE_LOCAL_MEM_SIZE)",
+     0},
+    {"local memory at 64 KiB on an AMD platform",
+     "AMD Accelerated Parallel Processing",
+     2097152,
+     65536,
+     {0, 65536, 1024, kGlobal},
+     "",
+     kWithTail},
+    {"local memory over 64 KiB on an AMD platform that reports more",
+     "AMD Accelerated Parallel Processing",
+     2097152,
+     65536,
+     {0, 69632, 1024, kGlobal},
+     "local memory 69632 B per work-group exceeds the 65536 B OpenCL gives a work-group on AMD GPUs",
+     0},
+    {"local memory over 64 KiB on an amd platform that reports none",
+     "my amd stand-in",
+     0,
+     65536,
+     {0, 65537, 1024, kGlobal},
+     "local memory 65537 B per work-group exceeds the 65536 B OpenCL gives a work-group on AMD GPUs",
+     0},
+    {"an AMD device's own smaller limit is the one named",
+     "AMD Accelerated Parallel Processing",
+     32768,
+     65536,
+     {0, 40000, 1024, kGlobal},
+     "local memory 40000 B per work-group exceeds the device's 32768 B (CL_DEVICE_LOCAL_MEM_SIZE)",
+     0},
+    {"no local memory limit reported: no comparison",
+     "Other Vendor",
+     0,
+     65536,
+     {0, 1u << 30, 1024, kGlobal},
+     "",
+     kWithTail},
+    {"a __constant Cache exactly at the limit, its tail left off",
+     "Other Vendor",
+     65536,
+     kTestCacheBytes,
+     {0, 0, 1024, kConstant},
+     "",
+     kTestCacheBytes},
+    {"a __constant Cache one byte over the limit",
+     "Other Vendor",
+     65536,
+     kTestCacheBytes - 1,
+     {0, 0, 1024, kConstant},
+     "__constant Cache of 790080 B exceeds the device's 790079 B of constant buffer "
+     "(CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE)",
+     0},
+    {"a __constant Cache with room for its tail keeps it",
+     "Other Vendor",
+     65536,
+     kWithTail,
+     {0, 0, 1024, kConstant},
+     "",
+     kWithTail},
+    {"a __global Cache over the constant limit", "Other Vendor", 65536, 65536, {0, 0, 1024, kGlobal}, "", kWithTail},
+    {"no constant limit reported: no comparison", "Other Vendor", 65536, 0, {0, 0, 1024, kConstant}, "", kWithTail},
+    {"both over: both named",
+     "AMD Accelerated Parallel Processing",
+     65536,
+     65536,
+     {0, 65600, 1024, kConstant},
+     "local memory 65600 B per work-group exceeds the device's 65536 B (CL_DEVICE_LOCAL_MEM_SIZE); __constant Cache "
+     "of 790080 B exceeds the device's 65536 B of constant buffer (CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE)",
+     0},
+};
+
+std::vector<std::string> callArgs(const fakecl::CallLog& log, const std::string& function, const std::string& arg) {
+    std::vector<std::string> values;
+    for (const fakecl::Call& call : log.calls)
+        if (call.function == function) values.push_back(call.arg(arg));
+    return values;
+}
+
+TEST(FakeDeviceLimits, AKernelOverALimitFailsItsRunsBeforeAnyLaunchWithTheFigures) {
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.what);
+        fakecl::Script script;
+        script.platforms = {{c.platform, 1, 0}};
+        script.localMemBytes = c.deviceLocal;
+        script.constantBytes = c.deviceConstant;
+        script.kernels[0].figures = c.figures;
+        const FakeLayer fake(script);
+        kernelsweep::SweepSetup setup = fakeSetup();
+        setup.selection.platform = "0";
+        const SweepResult result =
+            sweep(setup, {runOf("Init1", testCache(), 0, 64), runOf("Init2", testCache(), 0, 64)});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        EXPECT_EQ(result.at(0, 0).error, c.error);
+        // Init2 is within every limit and runs whatever Init1 does.
+        EXPECT_EQ(result.at(0, 1).error, "");
+        EXPECT_EQ(result.at(0, 1).words.size(), 64u * 16);
+
+        const fakecl::CallLog log = fake.log();
+        const std::vector<std::string> launched = callArgs(log, "clEnqueueNDRangeKernel", "kernel");
+        if (*c.error == '\0') {
+            EXPECT_EQ(launched, (std::vector<std::string>{"kernel#1", "kernel#2"}));
+            EXPECT_EQ(result.at(0, 0).words.size(), 64u * 16);
+            // The Cache's buffer is the first one made.
+            const std::vector<std::string> buffers = callArgs(log, "clCreateBuffer", "size");
+            ASSERT_FALSE(buffers.empty());
+            EXPECT_EQ(buffers[0], std::to_string(c.cacheBufferBytes));
+        } else {
+            EXPECT_EQ(launched, std::vector<std::string>{"kernel#2"}) << "Init1 was launched";
+            EXPECT_TRUE(result.at(0, 0).words.empty());
+        }
+    }
+}
+
+TEST(FakeDeviceLimits, TheCacheArgumentsSpaceComesFromASecondBuildOnlyWhenTheFirstHasNoAnswerAndItMatters) {
+    struct SpaceCase {
+        const char* what;
+        bool argInfoNeedsOption;
+        std::uint64_t largestCacheBytes;  // SweepSetup::largestCacheBytes
+        cl_ulong deviceConstant;          // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE
+        std::vector<std::string> buildOptions;
+        const char* error;
+    };
+    const std::string userOptions = "-cl-std=CL2.0 -Werror";
+    const char* overLimit =
+        "__constant Cache of 790080 B exceeds the device's 65536 B of constant buffer "
+        "(CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE)";
+    const SpaceCase cases[] = {
+        {"the first build answers", false, kTestCacheBytes, 65536, {userOptions}, overLimit},
+        {"a query-only build answers",
+         true,
+         kTestCacheBytes,
+         65536,
+         {userOptions, userOptions + " -cl-kernel-arg-info"},
+         overLimit},
+        {"largest Cache unknown: asked",
+         true,
+         0,
+         65536,
+         {userOptions, userOptions + " -cl-kernel-arg-info"},
+         overLimit},
+        // Every Cache with its tail within the constant buffer: the answer cannot matter.
+        {"every Cache and its tail within the constant limit", true, kTestCacheBytes, kWithTail, {userOptions}, ""},
+        {"the largest Cache's tail one byte over the limit",
+         true,
+         kTestCacheBytes,
+         kWithTail - 1,
+         {userOptions, userOptions + " -cl-kernel-arg-info"},
+         ""},
+    };
+    for (const SpaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakecl::Script script = amdScript();
+        script.argInfoNeedsOption = c.argInfoNeedsOption;
+        script.constantBytes = c.deviceConstant;
+        script.kernels[0].figures.cacheQualifier = kConstant;
+        const FakeLayer fake(script);
+        kernelsweep::SweepSetup setup = fakeSetup();
+        setup.buildOptions = userOptions;
+        setup.largestCacheBytes = c.largestCacheBytes;
+        const SweepResult result = sweep(setup, {runOf("Init1", testCache(), 0, 64)});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        EXPECT_EQ(result.at(0, 0).error, c.error);
+        const fakecl::CallLog log = fake.log();
+        EXPECT_EQ(callArgs(log, "clBuildProgram", "options"), c.buildOptions);
+        // Only the kernels of the first build are ever launched or given arguments.
+        for (const std::string& kernel : callArgs(log, "clSetKernelArg", "kernel"))
+            EXPECT_TRUE(kernel == "kernel#1" || kernel == "kernel#2") << kernel;
+        // The query-only program and its kernels are released at once (the
+        // worker keeps its own until it ends; result buffers come and go).
+        std::vector<std::string> released;
+        for (const std::string& object : fakecl::releaseOrder(log.events))
+            if (object.rfind("buffer#", 0) != 0) released.push_back(object);
+        std::sort(released.begin(), released.end());
+        const std::vector<std::string> queryObjects = {"kernel#3", "kernel#4", "program#2"};
+        EXPECT_EQ(released, c.buildOptions.size() == 2 ? queryObjects : std::vector<std::string>{});
+    }
+}
+
+TEST(FakeDeviceLimits, ARefusedLaunchCarriesTheKernelsAndTheDevicesFigures) {
+    struct RefusalCase {
+        const char* function;
+        cl_int status;
+        const char* error;
+    };
+    const std::string figures =
+        "; kernel: work-group 64 (at most 256), private 2048 B per work-item, local 16384 B per work-group, Cache "
+        "790080 B __constant; device: work-groups up to 1024, local memory 32768 B, constant buffer 1048576 B, "
+        "allocations up to 1073741824 B";
+    const RefusalCase cases[] = {
+        {"clEnqueueNDRangeKernel", CL_OUT_OF_RESOURCES, "CL_OUT_OF_RESOURCES (-5) from clEnqueueNDRangeKernel"},
+        {"clEnqueueNDRangeKernel", CL_INVALID_WORK_GROUP_SIZE,
+         "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel"},
+        {"clEnqueueNDRangeKernel", CL_MEM_OBJECT_ALLOCATION_FAILURE,
+         "CL_MEM_OBJECT_ALLOCATION_FAILURE (-4) from clEnqueueNDRangeKernel"},
+        {"clFinish", CL_OUT_OF_RESOURCES, "CL_OUT_OF_RESOURCES (-5) from clFinish"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + c.error);
+        fakecl::Script script;
+        script.platforms = {{"Other Vendor", 1, 0}};
+        script.localMemBytes = 32768;
+        script.constantBytes = 1048576;
+        script.kernels[0].figures = {2048, 16384, 256, kConstant};
+        script.failures.push_back({c.function, 1, c.status});
+        const FakeLayer fake(script);
+        kernelsweep::SweepSetup setup = fakeSetup();
+        setup.selection.platform = "0";
+        const SweepResult result = sweep(setup, {runOf("Init1", testCache(), 0, 64)});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        EXPECT_EQ(result.at(0, 0).error, c.error + figures);
+    }
+    // Other statuses stay bare: the figures would explain nothing.
+    fakecl::Script script = amdScript();
+    script.failures.push_back({"clEnqueueNDRangeKernel", 1, CL_INVALID_KERNEL_ARGS});
+    const FakeLayer fake(script);
+    const SweepResult result = sweep(fakeSetup(), {runOf("Init1", testCache(), 0, 64)});
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    EXPECT_EQ(result.at(0, 0).error, "CL_INVALID_KERNEL_ARGS (-52) from clEnqueueNDRangeKernel");
+}
+
+TEST(FakeDeviceLimits, AWorkerKilledByASignalAsksAboutALargePrivateMemory) {
+    struct CrashCase {
+        cl_ulong privateBytes;
+        const char* error;
+    };
+    const CrashCase cases[] = {
+        {65535, "killed by signal 11 (SIGSEGV)"},
+        {65536,
+         "killed by signal 11 (SIGSEGV); 65536 B of private memory per work-item: more than the device can "
+         "give?"},
+        {131072,
+         "killed by signal 11 (SIGSEGV); 131072 B of private memory per work-item: more than the device can "
+         "give?"},
+    };
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.privateBytes);
+        fakecl::Script script = amdScript();
+        script.kernels[0].effect = {fakecl::LaunchEffect::Kind::Crash, 0};
+        script.kernels[0].figures.privateBytes = c.privateBytes;
+        const FakeLayer fake(script);
+        const SweepResult result =
+            sweep(fakeSetup(), {runOf("Init1", testCache(), 0, 64), runOf("Init2", testCache(), 0, 64)});
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        EXPECT_EQ(result.at(0, 0).error, c.error);
+        // A fresh worker runs the next kernel.
+        EXPECT_EQ(result.at(0, 1).error, "");
+        EXPECT_EQ(result.at(0, 1).words.size(), 64u * 16);
     }
 }
 

@@ -25,7 +25,7 @@ SliceOutcome sampleOutcome() {
     o.launchSeconds = {0.25, 0.5};
     o.kernelSeconds = 0.75;
     o.launches = 2;
-    o.facts = {16, 32, 64, 4096};
+    o.facts = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
     return o;
 }
 
@@ -62,6 +62,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.facts.localMemBytes, 32u);
     EXPECT_EQ(got.facts.preferredMultiple, 64u);
     EXPECT_EQ(got.facts.maxWorkGroupSize, 4096u);
+    EXPECT_EQ(got.facts.cacheSpace, kernelsweep::CacheSpace::constant);
 
     const SliceMessage request = sampleRequest();
     SliceMessage back;
@@ -90,6 +91,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     hello.sourceText = std::string("kernel\0text", 11);
     hello.buildOptions = "-cl-std=CL2.0";
     hello.kernels = {"Init1", "Init2", ""};
+    hello.largestCacheBytes = 67109312;
     WorkerHello helloBack;
     ASSERT_TRUE(decode(encode(hello), helloBack));
     EXPECT_EQ(helloBack.selection.platform, "stand-in");
@@ -98,6 +100,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(helloBack.deviceSlot, 2u);
     EXPECT_EQ(helloBack.sourceText, hello.sourceText);
     EXPECT_EQ(helloBack.kernels, hello.kernels);
+    EXPECT_EQ(helloBack.largestCacheBytes, 67109312u);
 
     std::vector<DeviceInfo> devices(2);
     devices[1].index = 5;
@@ -107,7 +110,9 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     devices[1].globalMemBytes = 1ull << 34;
     devices[1].maxWorkGroupSize = 1024;
     devices[1].computeUnits = 40;
-    devices[1].kernels = {{1, 2, 3, 4, 64}};
+    devices[1].localMemBytes = 65536;
+    devices[1].maxConstantBytes = 1ull << 32;
+    devices[1].kernels = {{1, 2, 3, 4, 64, kernelsweep::CacheSpace::global}};
     std::vector<DeviceInfo> devicesBack;
     ASSERT_TRUE(decode(encode(devices), devicesBack));
     ASSERT_EQ(devicesBack.size(), 2u);
@@ -118,9 +123,12 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].globalMemBytes, 1ull << 34);
     EXPECT_EQ(devicesBack[1].maxWorkGroupSize, 1024u);
     EXPECT_EQ(devicesBack[1].computeUnits, 40u);
+    EXPECT_EQ(devicesBack[1].localMemBytes, 65536u);
+    EXPECT_EQ(devicesBack[1].maxConstantBytes, 1ull << 32);
     ASSERT_EQ(devicesBack[1].kernels.size(), 1u);
     EXPECT_EQ(devicesBack[1].kernels[0].maxWorkGroupSize, 4u);
     EXPECT_EQ(devicesBack[1].kernels[0].requiredWorkGroupSize, 64u);
+    EXPECT_EQ(devicesBack[1].kernels[0].cacheSpace, kernelsweep::CacheSpace::global);
 
     SetupReport report{SetupFailure::buildFailed, "the build failed", "line 3: error"};
     SetupReport reportBack;

@@ -100,6 +100,43 @@ TEST_F(Report, FailingRunListsItsItemsCountsAndHints) {
     EXPECT_EQ(text[kListedMismatches + 4], "  hint: result offset kept in 16 bits?");
 }
 
+TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine) {
+    struct UnknownCase {
+        const char* platform;
+        std::uint64_t deviceLocal;
+        std::uint64_t deviceConstant;
+        CacheSpace space;
+        const char* ending;  // after "multiple 64"
+    };
+    const UnknownCase cases[] = {
+        {"AMD Accelerated Parallel Processing", 0, 65536, CacheSpace::global, ""},  // AMD's own 64 KiB holds
+        {"Other Vendor", 65536, 65536, CacheSpace::global, ""},
+        {"Other Vendor", 0, 65536, CacheSpace::global, "; local memory limit unknown"},
+        {"Other Vendor", 65536, 0, CacheSpace::global, ""},  // a __global Cache needs no constant limit
+        {"Other Vendor", 65536, 0, CacheSpace::constant, "; constant buffer limit unknown"},
+        {"Other Vendor", 0, 0, CacheSpace::constant, "; local memory limit unknown; constant buffer limit unknown"},
+        // 12345 Items are 790080 B: over the limit, and the kernel would not say how it takes them.
+        {"Other Vendor", 65536, 790079, CacheSpace::unknown,
+         "; the Cache argument's address space unknown, constant buffer limit not compared"},
+        {"Other Vendor", 65536, 790080, CacheSpace::unknown, ""},
+    };
+    for (const UnknownCase& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + std::to_string(c.deviceLocal) + " " +
+                     std::to_string(c.deviceConstant) + " " + std::to_string(static_cast<int>(c.space)));
+        DeviceInfo reporting = device;
+        reporting.platformName = c.platform;
+        reporting.localMemBytes = c.deviceLocal;
+        reporting.maxConstantBytes = c.deviceConstant;
+        RunRecord record = passing();
+        record.facts.cacheSpace = c.space;
+        const std::vector<std::string> text = lines(runLines(record, plan, reporting, 1));
+        ASSERT_EQ(text.size(), 1u);
+        const std::string expectedEnd = std::string("multiple 64") + c.ending;
+        ASSERT_GE(text[0].size(), expectedEnd.size());
+        EXPECT_EQ(text[0].substr(text[0].size() - expectedEnd.size()), expectedEnd) << text[0];
+    }
+}
+
 TEST_F(Report, RefusedRunNamesTheStatusInsteadOfCounts) {
     const std::vector<std::string> text = lines(runLines(refused(), plan, device, 1));
     ASSERT_EQ(text.size(), 1u);
