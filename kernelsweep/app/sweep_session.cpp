@@ -172,10 +172,9 @@ class Sweep {
         record.deviceSlot = slot;
         ++record.slicesDone;
         const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
-        // The worker sends the kernel's figures with a failed slice too, so that
-        // a run refused before any launch still tells which limits were unknown;
-        // a slice lost with its worker carries none and keeps the earlier ones.
-        if (outcome.error.empty() || record.slicesDone == 1) record.facts = outcome.facts;
+        // A failed slice carries the kernel's figures too, so that a run refused
+        // before any launch still tells which limits were unknown.
+        record.facts = outcome.facts;
 
         if (!outcome.error.empty()) {
             if (record.error.empty()) record.error = outcome.error;

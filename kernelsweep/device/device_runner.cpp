@@ -65,26 +65,6 @@ void askCacheSpaces(const std::vector<cl::Kernel>& kernels, std::vector<KernelFa
     }
 }
 
-// Argument information is kept only by a build with -cl-kernel-arg-info, an
-// option the user did not ask for. Rather than change the build that runs, the
-// same source is built a second time with it, for the questions alone; its
-// kernels never launch. A second build that fails leaves the spaces unknown.
-void askCacheSpacesOfSecondBuild(const cl::Context& context, const cl::Device& device, const WorkerHello& hello,
-                                 std::vector<KernelFacts>& facts) {
-    cl_int status = CL_SUCCESS;
-    const cl::Program::Sources sources{{hello.sourceText.data(), hello.sourceText.size()}};
-    cl::Program program(context, sources, &status);
-    if (status != CL_SUCCESS) return;
-    const std::string options = hello.buildOptions + " -cl-kernel-arg-info";
-    if (opencl_host::buildForDevice(program, device, options.c_str()) != CL_SUCCESS) return;
-    std::vector<cl::Kernel> kernels;
-    for (const std::string& name : hello.kernels) {
-        kernels.push_back(opencl_host::createKernel(program, name.c_str(), status));
-        if (status != CL_SUCCESS) return;
-    }
-    askCacheSpaces(kernels, facts);
-}
-
 // Whether it can matter on this device that a kernel takes the Cache as
 // __constant: the device's constant buffers may be smaller than the sweep's
 // largest Cache with its tail (an unknown largest Cache may be any size), or
@@ -167,11 +147,37 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         runner->facts_.push_back(facts);
     }
     askCacheSpaces(runner->kernels_, runner->facts_);
-    const bool unanswered = std::any_of(runner->facts_.begin(), runner->facts_.end(),
-                                        [](const KernelFacts& f) { return f.cacheSpace == CacheSpace::unknown; });
-    if (unanswered && cacheSpaceMatters(info, hello.largestCacheBytes))
-        askCacheSpacesOfSecondBuild(runner->context_, device, hello, runner->facts_);
     return runner;
+}
+
+bool DeviceRunner::wantsCacheSpaces(std::uint64_t largestCacheBytes) const {
+    const bool unanswered = std::any_of(facts_.begin(), facts_.end(),
+                                        [](const KernelFacts& f) { return f.cacheSpace == CacheSpace::unknown; });
+    return unanswered && cacheSpaceMatters(info_, largestCacheBytes);
+}
+
+void DeviceRunner::takeCacheSpaces(const std::vector<KernelFacts>& answer) {
+    for (std::size_t k = 0; k < facts_.size() && k < answer.size(); ++k)
+        if (facts_[k].cacheSpace == CacheSpace::unknown) facts_[k].cacheSpace = answer[k].cacheSpace;
+}
+
+std::vector<KernelFacts> DeviceRunner::cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello) {
+    std::vector<KernelFacts> facts(hello.kernels.size());
+    cl_int status = CL_SUCCESS;
+    const cl::Context context(device, nullptr, nullptr, nullptr, &status);
+    if (status != CL_SUCCESS) return facts;
+    const cl::Program::Sources sources{{hello.sourceText.data(), hello.sourceText.size()}};
+    cl::Program program(context, sources, &status);
+    if (status != CL_SUCCESS) return facts;
+    const std::string options = hello.buildOptions + " -cl-kernel-arg-info";
+    if (opencl_host::buildForDevice(program, device, options.c_str()) != CL_SUCCESS) return facts;
+    std::vector<cl::Kernel> kernels;
+    for (const std::string& name : hello.kernels) {
+        kernels.push_back(opencl_host::createKernel(program, name.c_str(), status));
+        if (status != CL_SUCCESS) return facts;
+    }
+    askCacheSpaces(kernels, facts);
+    return facts;
 }
 
 bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error) {

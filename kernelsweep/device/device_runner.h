@@ -33,6 +33,24 @@ class DeviceRunner {
     // The kernels' figures, in the order of the hello's kernel names.
     const std::vector<KernelFacts>& facts() const { return facts_; }
 
+    // Whether the build left some kernel's Cache address space unanswered
+    // (argument information is kept only by builds with -cl-kernel-arg-info)
+    // where the answer can matter: a Cache of the sweep may not fit the
+    // device's constant buffer, or the device does not say how much it holds.
+    bool wantsCacheSpaces(std::uint64_t largestCacheBytes) const;
+
+    // Takes the Cache address spaces of cacheSpacesOfArgInfoBuild for the
+    // kernels whose own build gave none.
+    void takeCacheSpaces(const std::vector<KernelFacts>& answer);
+
+    // Builds hello's source again with -cl-kernel-arg-info in a context of its
+    // own, only to ask each kernel's Cache address space; nothing of it runs.
+    // Spaces stay unknown where the build or a query fails. Called in a helper
+    // process of its own, so that the worker that runs the kernels is the same
+    // whether or not the question was asked (a kernel that writes outside its
+    // buffers meets the same process memory).
+    static std::vector<KernelFacts> cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello);
+
     // Runs request: uploads its Cache when it carries one, then launches the
     // range in as many launches as the device's memory needs. beforeStep is
     // called before every step that may take long (upload, each launch).

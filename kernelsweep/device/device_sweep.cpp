@@ -116,6 +116,7 @@ struct DeviceSweep::Impl {
         if (slot.state == State::running) {
             SliceOutcome outcome;
             outcome.error = how;
+            if (const KernelFacts* facts = runningKernelFacts(slot)) outcome.facts = *facts;
             slot.worker.reset();
             slot.state = State::retired;
             deliver(slot, std::move(outcome));
@@ -182,14 +183,21 @@ struct DeviceSweep::Impl {
         }
     }
 
+    // The figures of the kernel of the slot's slice in progress, as its worker
+    // reported them when it got ready; null when there are none.
+    const KernelFacts* runningKernelFacts(const Slot& slot) const {
+        if (slot.state != State::running || slices == nullptr || slot.deviceSlot >= devices.size()) return nullptr;
+        const int kernel = kernelSlot((*slices)[slot.inFlight].kernel);
+        const std::vector<KernelFacts>& facts = devices[slot.deviceSlot].kernels;
+        if (kernel < 0 || static_cast<std::size_t>(kernel) >= facts.size()) return nullptr;
+        return &facts[static_cast<std::size_t>(kernel)];
+    }
+
     // For beside the signal that killed a worker while it ran a slice: the
     // kernel's private memory when it is large enough to be the cause.
     std::string crashQuestion(const Slot& slot) const {
-        if (slot.state != State::running || slices == nullptr || slot.deviceSlot >= devices.size()) return "";
-        const int kernel = kernelSlot((*slices)[slot.inFlight].kernel);
-        const std::vector<KernelFacts>& facts = devices[slot.deviceSlot].kernels;
-        if (kernel < 0 || static_cast<std::size_t>(kernel) >= facts.size()) return "";
-        const std::string question = privateMemoryQuestion(facts[static_cast<std::size_t>(kernel)]);
+        const KernelFacts* facts = runningKernelFacts(slot);
+        const std::string question = facts ? privateMemoryQuestion(*facts) : "";
         return question.empty() ? "" : "; " + question;
     }
 

@@ -1,6 +1,7 @@
 // The worker's side: a loop over the messages from the parent, all OpenCL work
 // of the sweep on one device.
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +63,37 @@ class ParentLink {
     wire::FrameAssembler frames_;
 };
 
+// The Cache address spaces from a helper process, this program started again
+// as a worker that only answers them (see DeviceRunner::cacheSpacesOfArgInfoBuild).
+// Empty when the helper gives no answer; the parent's limit on this worker's
+// setup bounds the wait, and the helper dies with the worker.
+std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
+    std::string error;
+    std::unique_ptr<WorkerProcess> helper = WorkerProcess::start("/proc/self/exe", error);
+    if (!helper) return {};
+    WorkerHello question = hello;
+    question.cacheSpacesOnly = true;
+    if (!helper->send(static_cast<std::uint32_t>(MessageType::hello), encode(question))) return {};
+    for (;;) {
+        pollfd wait{helper->fd(), POLLIN, 0};
+        if (poll(&wait, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return {};
+        }
+        const bool open = helper->receiveAvailable();
+        wire::Frame frame;
+        while (helper->nextFrame(frame)) {
+            std::vector<KernelFacts> answer;
+            if (frame.type == static_cast<std::uint32_t>(MessageType::devices)) continue;
+            if (frame.type != static_cast<std::uint32_t>(MessageType::ready) || !decode(frame.payload, answer))
+                return {};
+            helper->reap();
+            return answer;
+        }
+        if (!open) return {};
+    }
+}
+
 int serveParent(ParentLink& link) {
     wire::Frame frame;
     WorkerHello hello;
@@ -87,12 +119,18 @@ int serveParent(ParentLink& link) {
         return kWorkerDone;
     }
 
+    if (hello.cacheSpacesOnly) {
+        link.send(MessageType::ready,
+                  encode(DeviceRunner::cacheSpacesOfArgInfoBuild(devices[hello.deviceSlot], hello)));
+        return kWorkerDone;
+    }
     std::unique_ptr<DeviceRunner> runner =
         DeviceRunner::prepare(devices[hello.deviceSlot], infos[hello.deviceSlot], hello, report);
     if (!runner) {
         link.send(MessageType::setupFailed, encode(report));
         return kWorkerDone;
     }
+    if (runner->wantsCacheSpaces(hello.largestCacheBytes)) runner->takeCacheSpaces(cacheSpacesFromHelper(hello));
     if (!link.send(MessageType::ready, encode(runner->facts()))) return kWorkerDone;
 
     bool linked = true;

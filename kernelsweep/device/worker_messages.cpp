@@ -66,7 +66,7 @@ std::string encode(const WorkerHello& hello) {
     w.text(hello.selection.platform).text(hello.selection.device).text(hello.selection.type);
     w.u32(hello.deviceSlot).text(hello.sourceText).text(hello.buildOptions);
     putStrings(w, hello.kernels);
-    w.u64(hello.largestCacheBytes);
+    w.u64(hello.largestCacheBytes).u32(hello.cacheSpacesOnly ? 1 : 0);
     return w.payload();
 }
 
@@ -80,6 +80,7 @@ bool decode(const std::string& payload, WorkerHello& hello) {
     hello.buildOptions = r.text();
     if (!takeStrings(r, hello.kernels)) return false;
     hello.largestCacheBytes = r.u64();
+    hello.cacheSpacesOnly = r.u32() != 0;
     return r.complete();
 }
 

@@ -35,6 +35,9 @@ struct WorkerHello {
     std::string buildOptions;
     std::vector<std::string> kernels;
     std::uint64_t largestCacheBytes = 0;  // SweepSetup::largestCacheBytes
+    // A helper of a worker: it only answers, in its Ready message, the kernels'
+    // Cache address spaces from a build with -cl-kernel-arg-info, and ends.
+    bool cacheSpacesOnly = false;
 };
 
 // One slice, with the Cache's bytes when the worker does not hold that Cache yet.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "kernelsweep/device/device_sweep.h"
@@ -467,17 +466,12 @@ TEST(FakeDeviceLimits, TheCacheArgumentsSpaceComesFromASecondBuildOnlyWhenTheFir
         EXPECT_EQ(result.at(0, 0).error, c.error);
         const fakecl::CallLog log = fake.log();
         EXPECT_EQ(callArgs(log, "clBuildProgram", "options"), c.buildOptions);
-        // Only the kernels of the first build are ever launched or given arguments.
-        for (const std::string& kernel : callArgs(log, "clSetKernelArg", "kernel"))
-            EXPECT_TRUE(kernel == "kernel#1" || kernel == "kernel#2") << kernel;
-        // The query-only program and its kernels are released at once (the
-        // worker keeps its own until it ends; result buffers come and go).
-        std::vector<std::string> released;
-        for (const std::string& object : fakecl::releaseOrder(log.events))
-            if (object.rfind("buffer#", 0) != 0) released.push_back(object);
-        std::sort(released.begin(), released.end());
-        const std::vector<std::string> queryObjects = {"kernel#3", "kernel#4", "program#2"};
-        EXPECT_EQ(released, c.buildOptions.size() == 2 ? queryObjects : std::vector<std::string>{});
+        // Nothing of the build that answers is launched: Init1 runs only when within the limit.
+        EXPECT_EQ(callArgs(log, "clEnqueueNDRangeKernel", "kernel").size(), *c.error == '\0' ? 1u : 0u);
+        // The build that answers runs in a helper process of its own: its
+        // program is that process's first, as the worker's is the worker's.
+        const std::vector<std::string> programs(c.buildOptions.size(), "program#1");
+        EXPECT_EQ(callArgs(log, "clBuildProgram", "program"), programs);
     }
 }
 
