@@ -80,10 +80,12 @@ std::string uncomparedLimits(const KernelFacts& kernel, const DeviceInfo& device
 
 std::string launchFigures(const KernelFacts& kernel, const DeviceInfo& device, std::uint32_t localSize,
                           std::uint64_t cacheBytes) {
+    const std::string declared =
+        kernel.requiredWorkGroupSize != 0 ? ", declared " + std::to_string(kernel.requiredWorkGroupSize) : "";
     std::string text = "kernel: work-group " + std::to_string(localSize) + " (at most " +
-                       std::to_string(kernel.maxWorkGroupSize) + "), private " + bytes(kernel.privateMemBytes) +
-                       " per work-item, local " + bytes(kernel.localMemBytes) + " per work-group, Cache " +
-                       bytes(cacheBytes) + spaceName(kernel.cacheSpace);
+                       std::to_string(kernel.maxWorkGroupSize) + declared + "), private " +
+                       bytes(kernel.privateMemBytes) + " per work-item, local " + bytes(kernel.localMemBytes) +
+                       " per work-group, Cache " + bytes(cacheBytes) + spaceName(kernel.cacheSpace);
     text += "; device: work-groups up to " + std::to_string(device.maxWorkGroupSize) + ", local memory " +
             limitText(device.localMemBytes);
     const LocalMemLimit local = localMemLimit(device);

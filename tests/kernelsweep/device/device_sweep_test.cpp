@@ -209,8 +209,9 @@ TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
     EXPECT_EQ(init2.cacheSpace, kernelsweep::CacheSpace::global);
     EXPECT_EQ(result.at(0, 0).error,
               "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel; kernel: work-group 32 (at most " +
-                  std::to_string(init2.maxWorkGroupSize) + "), private " + std::to_string(init2.privateMemBytes) +
-                  " B per work-item, local " + std::to_string(init2.localMemBytes) +
+                  std::to_string(init2.maxWorkGroupSize) + ", declared 64), private " +
+                  std::to_string(init2.privateMemBytes) + " B per work-item, local " +
+                  std::to_string(init2.localMemBytes) +
                   " B per work-group, Cache 790080 B __global; device: work-groups up to " +
                   std::to_string(device.maxWorkGroupSize) + ", local memory " + std::to_string(device.localMemBytes) +
                   " B (65536 B on AMD GPUs), constant buffer " + std::to_string(device.maxConstantBytes) +

@@ -214,6 +214,59 @@ class StandIn : public ::testing::Test {
     testproc::TempDir dir;
 };
 
+// Kernels of our own that give the right items wherever they run, over or at
+// what an AMD GPU gives them: the stand-in (PoCL, which enforces nothing and
+// reports 2 MiB of local memory and 2 MiB of constant buffer) holds them to the
+// 64 KiB of local memory of AMD GPUs and to its own constant buffer limit.
+struct LimitRun {
+    const char* what;
+    const char* kernel;  // limit_kernels/<kernel>.cl
+    std::vector<std::string> args;
+    const char* reason;  // after "local 64: " on the FAIL line; null: the run passes
+};
+
+TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
+    const std::vector<std::string> oneLaunch = {"--start", "0", "--count", "64"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), oneLaunch.begin(), oneLaunch.end());
+        return more;
+    };
+    const LimitRun runs[] = {
+        {"local arrays for groups of 1088: 69632 B", "local_staging", oneLaunch,
+         "local memory 69632 B per work-group exceeds the 65536 B OpenCL gives a work-group on AMD GPUs"},
+        {"local arrays for groups of 1024: 65536 B, at the limit", "local_staging",
+         with({"--build-options", "-cl-std=CL2.0 -Werror -DSTAGED_ITEMS=1024"}), nullptr},
+        {"a __constant Cache of 2 MiB, at the limit", "constant_cache", with({"--cache-items", "32768"}), nullptr},
+        {"a __constant Cache one Item over 2 MiB", "constant_cache", with({"--cache-items", "32769"}),
+         "__constant Cache of 2097216 B exceeds the device's 2097152 B of constant buffer "
+         "(CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE)"},
+    };
+    for (const LimitRun& c : runs) {
+        SCOPED_TRACE(c.what);
+        dir.write("limit.cl", sweeptest::limitKernel(c.kernel));
+        std::vector<std::string> args = {"-s", "limit.cl", "-k", "Init1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = sweep(args);
+        ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+        const std::vector<std::string> runLines = linesStarting(outcome.out, c.reason ? "FAIL Init1 " : "PASS Init1 ");
+        ASSERT_EQ(runLines.size(), 1u) << outcome.out << outcome.err;
+        const std::string& line = runLines[0];
+        if (c.reason) {
+            EXPECT_EQ(outcome.exitStatus, 1);
+            const std::string ending = std::string(" local 64: ") + c.reason;
+            ASSERT_GE(line.size(), ending.size()) << line;
+            EXPECT_EQ(line.substr(line.size() - ending.size()), ending);
+        } else {
+            // Within the limits: the usual line, the kernel's figures last.
+            EXPECT_EQ(outcome.exitStatus, 0) << outcome.out;
+            EXPECT_TRUE(contains(line, ": 64 of 64 match, ")) << line;
+            EXPECT_EQ(line.find(';'), line.rfind(';')) << "one figures part and nothing after it: " << line;
+        }
+        // Either way, one run line and nothing under it.
+        EXPECT_EQ(linesStarting(outcome.out, "  ").size(), 0u) << outcome.out;
+    }
+}
+
 TEST_F(StandIn, SampleKernelsPassTheBattery) {
     const Outcome outcome = sweep({});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
@@ -229,6 +282,9 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
             EXPECT_TRUE(found) << kernel << scenario;
         }
     EXPECT_TRUE(linesStarting(outcome.out, "FAIL").empty());
+    // Within every limit: nothing after the kernel's figures.
+    for (const std::string& line : runs)
+        EXPECT_EQ(line.find(';'), line.rfind(';')) << line;
     // Init2 declares reqd_work_group_size(64): it runs the wide launch in work-groups of 64, Init1 in 256.
     for (const std::string& line : runs) {
         if (!contains(line, " wide-launch ")) continue;

@@ -21,6 +21,10 @@ std::string faultyKernel(const std::string& name);
 // the whole sample (whose helpers it uses) beside Init1 and Init2.
 std::string renamedKernel(const std::string& name, const std::string& kernelName);
 
+// The file limit_kernels/<name>.cl behind the sample's helpers; its kernel is
+// Init1, right wherever the device gives it what it takes.
+std::string limitKernel(const std::string& name);
+
 // A source whose only fault is a compiler warning (a missing return).
 std::string withCompilerWarning();
 
