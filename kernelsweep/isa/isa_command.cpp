@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "amdgpu_isa/isa_report.h"
+#include "kernelsweep/exit_status.h"
+#include "kernelsweep/isa/isa_page.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/version.h"
 #include "opencl_host/diagnostics.h"
@@ -20,11 +22,25 @@ int runIsa(const CommandLine& options) {
     // With the JSON on standard output, the rows go to standard error, as a sweep's run lines do.
     const bool jsonToStdout = options.jsonPath && *options.jsonPath == "-";
     std::FILE* report = jsonToStdout ? stderr : stdout;
+    // The page's file is readied before anything is compiled, as the sweep's are.
+    ReportFile page;
+    std::string reason;
+    if (options.htmlPath && !page.open(*options.htmlPath, reason)) {
+        opencl_host::diagnose("cannot write --html %s: %s", options.htmlPath->c_str(), reason.c_str());
+        return kExitUsage;
+    }
     nlohmann::json json = nlohmann::json::object();
     json["version"] = kVersion;
-    int status = amdgpu_isa::runIsaReport(request, report, stderr, options.jsonPath ? &json : nullptr);
+    int status =
+        amdgpu_isa::runIsaReport(request, report, stderr, options.jsonPath || options.htmlPath ? &json : nullptr);
 
-    std::string reason;
+    if (options.htmlPath) {
+        const nlohmann::json rows = json.contains("isa") ? json.at("isa") : nlohmann::json::array();
+        if (!page.commit(isaPage(rows, options.source, options.buildOptions, status != kExitPass), reason)) {
+            opencl_host::diagnose("cannot write --html %s: %s", options.htmlPath->c_str(), reason.c_str());
+            status = kExitUsage;
+        }
+    }
     if (options.jsonPath && !writeTextFile(*options.jsonPath, json.dump(2) + "\n", reason)) {
         opencl_host::diagnose("cannot write --json %s: %s", options.jsonPath->c_str(), reason.c_str());
         status = 2;

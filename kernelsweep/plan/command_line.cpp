@@ -77,7 +77,7 @@ const Mode kModes[] = {
     {"--isa",
      [](const CommandLine& o) { return !o.isaTargets.empty(); },
      "compiles offline, with no device",
-     {"--source", "--kernel", "--build-options", "--local", "--json"}},
+     {"--source", "--kernel", "--build-options", "--local", "--json", "--html"}},
 };
 
 // "--a, --b and --c".

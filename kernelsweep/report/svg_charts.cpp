@@ -293,4 +293,46 @@ std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string&
     return svg + "</svg>\n";
 }
 
+std::string stepChartSvg(const std::vector<Step>& steps, unsigned xMax, const std::string& xLabel,
+                         const std::string& yLabel, unsigned markX, const std::string& markLabel) {
+    constexpr double kTop = 24, kPlotHeight = 120;
+    const double plotWidth = kWidth - kLeft - kRight;
+    const double bottom = kTop + kPlotHeight;
+    unsigned yMax = 1;
+    for (const Step& step : steps)
+        yMax = std::max(yMax, step.y);
+    const double xScale = plotWidth / std::max(xMax, 1u);
+    const auto xOf = [&](double x) { return kLeft + xScale * x; };
+    const auto yOf = [&](double y) { return bottom - kPlotHeight * y / yMax; };
+
+    std::string svg = openSvg("step-chart", bottom + kAxisRoom, yLabel + " against " + xLabel);
+    std::string path;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const double x0 = xOf(steps[i].x), x1 = xOf(i + 1 < steps.size() ? steps[i + 1].x : xMax);
+        const double y = yOf(steps[i].y);
+        path += (i == 0 ? "M" : " L") + number(x0) + " " + number(y) + " L" + number(x1) + " " + number(y);
+        svg += "<g class=\"step\"" + attribute("data-from", std::to_string(steps[i].x)) +
+               attribute("data-value", std::to_string(steps[i].y)) + ">" +
+               title(xLabel + " from " + std::to_string(steps[i].x) + ": " + std::to_string(steps[i].y)) +
+               rect(x0, y - 4, std::max(x1 - x0, 1.0), 8, "transparent") + "</g>\n";
+    }
+    svg += "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + kColourRight + "\" stroke-width=\"2\"/>\n";
+    const double markAt = xOf(std::min(markX, xMax));
+    svg += "<g class=\"mark\">" +
+           line(markAt, kTop - 8, markAt, bottom, " stroke-width=\"2\" stroke-dasharray=\"4 3\"") +
+           text(markAt, kTop - 12 < 12 ? 12 : kTop - 12, markLabel, markAt > kWidth / 2 ? "end" : "start") + "</g>\n";
+
+    std::vector<std::pair<double, std::string>> ticks;
+    const unsigned every = xMax > 256 ? 64 : 32;
+    for (unsigned x = 0; x <= xMax; x += every)
+        ticks.push_back({xOf(x), std::to_string(x)});
+    svg += horizontalAxis(kLeft, kLeft + plotWidth, bottom, ticks, xLabel);
+    svg += line(kLeft, kTop, kLeft, bottom) + "\n";
+    const unsigned yEvery = yMax > 10 ? 2 : 1;
+    for (unsigned y = 0; y <= yMax; y += yEvery)
+        svg += text(kLeft - 6, yOf(y) + 4, std::to_string(y), "end") + "\n";
+    svg += verticalLabel(kTop, bottom, yLabel);
+    return svg + "</svg>\n";
+}
+
 }  // namespace kernelsweep

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the HTML page, each one inline SVG text drawn here: a run's
 // strip of cells over its range, its failures per local id, the devices ×
-// passes grid and bars with their spread. Colours come from one palette that
+// passes grid, bars with their spread and the occupancy step chart. Colours come from one palette that
 // stays apart for colour-blind readers (blue, orange, grey, purple: no red
 // against green), every axis carries a text label, and every mark a <title>
 // tooltip.
@@ -57,5 +57,15 @@ struct SpreadBar {
     bool dim = false;
 };
 std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel);
+
+// A step chart: steps[i].y holds from steps[i].x to the next step's x (the
+// last to xMax); a dashed mark at markX carries markLabel. Each step is
+// <g class="step"> with data-from and data-value.
+struct Step {
+    unsigned x = 0;
+    unsigned y = 0;
+};
+std::string stepChartSvg(const std::vector<Step>& steps, unsigned xMax, const std::string& xLabel,
+                         const std::string& yLabel, unsigned markX, const std::string& markLabel);
 
 }  // namespace kernelsweep

@@ -148,6 +148,38 @@ TEST(CommandLine, IsaReportWithTheJsonAloneOnStandardOutput) {
     EXPECT_EQ(linesStarting(outcome.err, "gfx900 Init1 ").size(), 1u) << outcome.err;
 }
 
+TEST(CommandLine, IsaPageChartsEachTargetAndKernel) {
+#ifndef KERNELSWEEP_HAS_COMGR
+    GTEST_SKIP() << "built without AMD's code object manager";
+#endif
+    testproc::TempDir dir;
+    dir.write("kernels.cl", sweeptest::sampleKernels());
+    // A page that cannot be written is refused before anything is compiled.
+    const Outcome refused = run({"--isa", "gfx900", "--html", "missing/isa.html"}, {}, dir.path());
+    EXPECT_EQ(refused.exitStatus, 2) << testproc::describe(refused);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kernelsweep: cannot write --html missing/isa.html: No such file or directory\n");
+
+    const Outcome outcome = run({"--isa", "gfx900,gfx1030", "-k", "Init1", "--html", "isa.html"}, {}, dir.path());
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const std::string page = testproc::readFile(dir.file("isa.html"));
+    for (const std::string& line : linesStarting(outcome.out, "gfx")) {
+        // "gfx900 Init1 wave=64 vgpr=73 ... waves_per_simd=3 limit=vgpr": the page says the same counts.
+        const std::size_t vgpr = line.find(" vgpr=") + 6, waves = line.find(" waves_per_simd=") + 16;
+        const std::string count = line.substr(vgpr, line.find(' ', vgpr) - vgpr);
+        const std::string wavesText = line.substr(waves, line.find(' ', waves) - waves);
+        EXPECT_TRUE(
+            contains(page, "<p class=\"next-wave\">Init1: " + count + " VGPRs, " + wavesText + " waves per SIMD; "))
+            << line;
+    }
+    EXPECT_EQ(linesStarting(outcome.out, "gfx").size(), 2u) << outcome.out;
+    std::size_t charts = 0;
+    for (std::size_t at = page.find("class=\"step-chart\""); at != std::string::npos;
+         at = page.find("class=\"step-chart\"", at + 1))
+        ++charts;
+    EXPECT_EQ(charts, 2u);
+}
+
 // ---- --reference ----
 
 TEST(Reference, DefaultIsKernelchecksItems) {
