@@ -224,5 +224,15 @@ TEST(ShapeGuard, EachLaunchsGuardFollowsItsOwnItems) {
     EXPECT_EQ(shape.byLocalId(), expected);
 }
 
+TEST(ShapeGuard, AShapeWithoutARangeStillCountsGuardWrites) {
+    std::vector<std::uint32_t> guard(kItemWords, testing::kFill);
+    guard[0] = 0;
+    FailureShape shape;
+    shapeGuard(guard, 1, {64}, 0, testing::kFill, shape);
+    EXPECT_EQ(shape.guardWritten(), 1u);
+    EXPECT_TRUE(shape.byLocalId().empty());
+    EXPECT_EQ(shape.ranges().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kernelsweep
