@@ -353,8 +353,11 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                      localSizeRule(options.kernels, devices->devices()));
 
     emit(report, settingLine(options.source, options.kernels, options.buildOptions));
-    for (const DeviceInfo& device : devices->devices())
+    for (const DeviceInfo& device : devices->devices()) {
         emit(report, deviceLine(device));
+        for (std::size_t k = 0; k < options.kernels.size() && k < device.kernels.size(); ++k)
+            emit(report, kernelFactsLine(options.kernels[k], device, device.kernels[k]));
+    }
     emit(report, notes);
     for (const Scenario& scenario : plan.scenarios)
         emit(report, scenarioLine(scenario));

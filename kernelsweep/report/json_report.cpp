@@ -1,6 +1,7 @@
 #include "kernelsweep/report/json_report.h"
 
 #include "kernelsweep/check/verdict.h"
+#include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
 #include "kernelsweep/version.h"
@@ -33,7 +34,12 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
     Json hints = Json::array();
     for (const Hint& hint : record.hints)
         hints.push_back(hint.text);
-    const double rate = record.kernelSeconds > 0 ? static_cast<double>(record.tally.checked) / record.kernelSeconds : 0;
+    // No rate for a run that wrote nothing (or took no measurable time): null, as the text gives none.
+    const bool produced = record.tally.checked > record.tally.unwritten && record.kernelSeconds > 0;
+    const Json rate = produced ? Json(static_cast<double>(record.tally.checked) / record.kernelSeconds) : Json(nullptr);
+    std::vector<double> launchSeconds;
+    for (double seconds : record.launchSeconds)
+        launchSeconds.push_back(nanosecondRounded(seconds));
     return Json{
         {"device_index", device.index},
         {"device", device.name},
@@ -56,10 +62,10 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"mismatch_ranges_coarsened", record.shape.ranges().coarsened()},
         {"mismatch_ranges_join_distance", record.shape.ranges().joinDistance()},
         {"by_local_id", record.shape.byLocalId()},
-        {"kernel_seconds", record.kernelSeconds},
+        {"kernel_seconds", nanosecondRounded(record.kernelSeconds)},
         {"items_per_second", rate},
         {"launches", record.launchSeconds.size()},
-        {"launch_seconds", record.launchSeconds},
+        {"launch_seconds", launchSeconds},
         {"private_mem_bytes", record.facts.privateMemBytes},
         {"local_mem_bytes", record.facts.localMemBytes},
         {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
@@ -118,7 +124,7 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
                       {"reference_path", facts.hostDerivePath},
                       {"reference_items", facts.referenceItems},
                       {"derived_items", facts.derivedItems},
-                      {"reference_seconds", facts.referenceSeconds},
+                      {"reference_seconds", nanosecondRounded(facts.referenceSeconds)},
                       {"reference_items_per_second", hostRate}}},
         {"devices", deviceList},
         {"scenarios", scenarios},

@@ -1,24 +1,29 @@
 #include "kernelsweep/report/text_report.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/limits/kernel_limits.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
 namespace {
 
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
+// "1 run", "2 runs": the count and the noun agreeing with it.
+std::string counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string rateText(std::uint64_t items, double seconds) {
-    return seconds > 0 ? format("%.0f items/s", static_cast<double>(items) / seconds) : std::string("- items/s");
+// ", 38.6 k items/s" for a run that produced items in measurable time, else nothing.
+std::string runRateText(const RunRecord& record) {
+    const bool produced = record.tally.checked > record.tally.unwritten;
+    const std::string rate = launchRateText(produced ? record.tally.checked : 0, record.kernelSeconds,
+                                            std::max<std::size_t>(record.launchSeconds.size(), 1));
+    return rate.empty() ? "" : ", " + rate;
 }
 
 std::string quoted(const std::string& text) {
@@ -61,26 +66,36 @@ std::string settingLine(const std::string& source, const std::vector<std::string
 }
 
 std::string deviceLine(const DeviceInfo& device) {
-    return "device " + std::to_string(device.index) + ": " + quoted(device.name) + " on platform " +
-           quoted(device.platformName) + ", " + std::to_string(device.computeUnits) +
-           " compute units, work-groups up to " + std::to_string(device.maxWorkGroupSize) + ", allocations up to " +
-           memoryText(device.maxAllocBytes) + ", global memory " + memoryText(device.globalMemBytes) + "\n";
+    return "device " + std::to_string(device.index) + ": " + quoted(device.name) + ", " +
+           std::to_string(device.computeUnits) + " compute units, work-groups up to " +
+           std::to_string(device.maxWorkGroupSize) + "\n  platform " + quoted(device.platformName) +
+           ", allocations up to " + memoryText(device.maxAllocBytes) + ", global memory " +
+           memoryText(device.globalMemBytes) + "\n";
+}
+
+std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {
+    return "kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +
+           std::to_string(facts.privateMemBytes) + " B per work-item, local " + std::to_string(facts.localMemBytes) +
+           " B per work-group, work-group size multiple " + std::to_string(facts.preferredMultiple) + "\n";
 }
 
 std::string scenarioLine(const Scenario& scenario) {
     return "scenario " + scenario.name + ": " + describeCache(scenario.cache) + ", items " +
            rangeText(scenario.start, scenario.count) + " (" + std::to_string(scenario.count) + "), local " +
-           std::to_string(scenario.localSize) + ": " + scenario.purpose + "\n";
+           std::to_string(scenario.localSize) + "\n  " + scenario.purpose + "\n";
 }
 
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
     std::string line = std::string(verdictLabel(runVerdict(record))) + " " + run.kernel + " device " +
-                       std::to_string(device.index) + " " + quoted(device.name) + " " + scenario.name;
+                       std::to_string(device.index) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
-    line += " " + cacheToken(scenario.cache) + " items " + rangeText(scenario.start, scenario.count) + " local " +
-            std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "") + ": ";
+    // The scenario's line gives its Cache, range and local size; a run only says where it differs.
+    if (run.local.size != scenario.localSize || run.local.declaredByKernel)
+        line +=
+            " local " + std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "");
+    line += ": ";
     if (!record.error.empty()) {
         line += record.error;
         if (record.tally.checked > 0)
@@ -88,10 +103,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
                     " items of the other slices match)";
     } else {
         line += std::to_string(record.tally.matching) + " of " + std::to_string(record.tally.checked) + " match, " +
-                secondsText(record.kernelSeconds) + ", " + rateText(record.tally.checked, record.kernelSeconds) +
-                "; private " + std::to_string(record.facts.privateMemBytes) + " B, local " +
-                std::to_string(record.facts.localMemBytes) + " B, multiple " +
-                std::to_string(record.facts.preferredMultiple);
+                secondsText(record.kernelSeconds) + runRateText(record);
     }
     const std::string unknown = uncomparedLimits(record.facts, device, cacheBytes(scenario.cache));
     if (!unknown.empty()) line += "; " + unknown;
@@ -102,19 +114,21 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
                 wordText(m.expected) + " got " + wordText(m.got) + (m.unwritten ? " (unwritten)" : "") + "\n";
     const std::uint64_t listed = record.tally.firstMismatches.size();
     const std::uint64_t differing = record.tally.checked - record.tally.matching;
-    if (differing > listed) line += "  ... " + std::to_string(differing - listed) + " more items differ\n";
+    if (differing > listed)
+        line += "  ... " + std::to_string(differing - listed) + " more " +
+                (differing - listed == 1 ? "item differs" : "items differ") + "\n";
     if (record.tally.unwritten > 0)
         line += "  " + std::to_string(record.tally.unwritten) + " of " + std::to_string(record.tally.checked) +
                 " items unwritten\n";
     line += rangesLine(record.shape.ranges());
     if (record.tally.writtenOutside())
         line += "  wrote past the " + std::to_string(scenario.count) + " items asked for (" +
-                std::to_string(record.tally.guardItemsWritten) + " guard items changed)\n";
+                counted(record.tally.guardItemsWritten, "guard item") + " changed)\n";
     if (record.launchSeconds.size() > 1 && record.launchSeconds.size() == record.launchItems.size()) {
         line += "  " + std::to_string(record.launchSeconds.size()) + " launches:";
         for (std::size_t i = 0; i < record.launchSeconds.size(); ++i)
             line += std::string(i == 0 ? " " : ", ") + secondsText(record.launchSeconds[i]) + " " +
-                    rateText(record.launchItems[i], record.launchSeconds[i]);
+                    launchRateText(record.launchItems[i], record.launchSeconds[i], 1);
         line += "\n";
     }
     for (const Hint& hint : record.hints)
@@ -135,31 +149,43 @@ std::string deviceVerdictLine(const DeviceInfo& device, std::size_t deviceSlot, 
         if (record.deviceSlot == deviceSlot && runVerdict(record) == Verdict::pass) ++passing;
     return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " +
            verdictLabel(deviceVerdict(records, deviceSlot, runsPlanned, interrupted)) + ", " + std::to_string(passing) +
-           " of " + std::to_string(runsPlanned) + " runs pass\n";
+           " of " + counted(runsPlanned, "run") + (runsPlanned == 1 ? " passes" : " pass") + "\n";
 }
 
 std::string hostReferenceLine(std::uint64_t items, double seconds) {
-    return "host reference: " + std::to_string(items) + " items in " + secondsText(seconds) + ", " +
-           rateText(items, seconds) + "\n";
+    const std::string rate = rateText(items, seconds);
+    return "host reference: " + counted(items, "item") + " in " + secondsText(seconds) + (rate.empty() ? "" : ", ") +
+           rate + "\n";
 }
 
 std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted) {
-    std::size_t failed = 0, finished = 0;
+    std::size_t failed = 0, finished = 0, producedNothing = 0, wrongItems = 0, wroteOutside = 0;
     std::uint64_t checked = 0, matching = 0;
     for (const RunRecord& record : records) {
         if (!record.passed()) ++failed;
+        if (!record.error.empty()) ++producedNothing;
+        if (record.tally.matching < record.tally.checked) ++wrongItems;
+        if (record.tally.writtenOutside()) ++wroteOutside;
         if (!record.interrupted) ++finished;
         checked += record.tally.checked;
         matching += record.tally.matching;
     }
-    const std::string counts = std::to_string(matching) + " of " + std::to_string(checked) + " items match";
+    const std::string counts = std::to_string(matching) + " of " + counted(checked, "item") + " match";
     const Verdict verdict = sweepVerdict(records, interrupted);
     if (verdict == Verdict::interrupted)
-        return "INTERRUPTED: " + std::to_string(finished) + " of " + std::to_string(runsPlanned) + " runs finished, " +
+        return "INTERRUPTED: " + std::to_string(finished) + " of " + counted(runsPlanned, "run") + " finished, " +
                std::to_string(failed) + " failed, " + counts + "\n";
-    if (verdict == Verdict::pass) return "PASS: " + std::to_string(records.size()) + " runs, " + counts + "\n";
-    return "FAIL: " + std::to_string(failed) + " of " + std::to_string(records.size()) + " runs failed, " + counts +
-           "\n";
+    if (verdict == Verdict::pass) return "PASS: " + counted(records.size(), "run") + ", " + counts + "\n";
+    // What failed, so that "every item matches" never reads as a contradiction.
+    std::vector<std::string> causes;
+    if (wrongItems > 0) causes.push_back(std::to_string(wrongItems) + " with wrong items");
+    if (wroteOutside > 0) causes.push_back(std::to_string(wroteOutside) + " wrote past the items asked for");
+    if (producedNothing > 0) causes.push_back(std::to_string(producedNothing) + " produced no items");
+    std::string why;
+    for (const std::string& cause : causes)
+        why += (why.empty() ? "" : ", ") + cause;
+    return "FAIL: " + std::to_string(failed) + " of " + counted(records.size(), "run") + " failed (" + why + "), " +
+           counts + "\n";
 }
 
 }  // namespace kernelsweep

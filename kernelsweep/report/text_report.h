@@ -19,10 +19,16 @@ constexpr std::size_t kListedRanges = 4;  // failing ranges on a run's ranges li
 std::string settingLine(const std::string& source, const std::vector<std::string>& kernels,
                         const std::string& buildOptions);
 
-// "device 0: "name" on platform "...", 2 compute units, work-groups up to 4096, ...".
+// Two lines: "device 0: "name", 2 compute units, work-groups up to 4096" and
+// "  platform "...", allocations up to 8 GiB, global memory 21.5 GiB".
 std::string deviceLine(const DeviceInfo& device);
 
-// "scenario across-cache-end: generated Cache of 12345 Items, items 10265..14425 (4161), local 64: <purpose>".
+// What the device says of a built kernel, once per kernel and device (the run
+// lines leave it out): "kernel Init1 on device 0: private 1024 B per work-item, ...".
+std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts);
+
+// "scenario across-cache-end: generated Cache of 12345 Items, items 10265..14425 (4161), local 64", and
+// under it, indented, what the scenario is for. The run lines name the scenario only.
 std::string scenarioLine(const Scenario& scenario);
 
 // The run line, verdict first, and under it the first mismatches, the counts of

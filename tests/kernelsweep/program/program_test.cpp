@@ -73,6 +73,11 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Whether a run line is of scenario: "PASS Init1 device 0 <scenario>: ..." or "... <scenario> pass 2/3: ...".
+bool namesScenario(const std::string& runLine, const std::string& scenario) {
+    return contains(runLine, " " + scenario + ":") || contains(runLine, " " + scenario + " pass ");
+}
+
 std::string itemLine(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t index) {
     return expected::referenceLine(cache, items, index);
 }
@@ -305,27 +310,36 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
     EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 6u);
     const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
     EXPECT_EQ(runs.size(), 12u) << outcome.out;
-    for (const char* scenario : {" kernelcheck-launch ", " across-cache-end ", " epoch0-tail ", " large-cache ",
-                                 " epoch1-across-2^24 ", " wide-launch "})
+    for (const char* scenario :
+         {"kernelcheck-launch", "across-cache-end", "epoch0-tail", "large-cache", "epoch1-across-2^24", "wide-launch"})
         for (const char* kernel : {"PASS Init1 ", "PASS Init2 "}) {
             bool found = false;
             for (const std::string& line : runs)
-                found = found || (line.rfind(kernel, 0) == 0 && contains(line, scenario));
+                found = found || (line.rfind(kernel, 0) == 0 && namesScenario(line, scenario));
             EXPECT_TRUE(found) << kernel << scenario;
         }
     EXPECT_TRUE(linesStarting(outcome.out, "FAIL").empty());
-    // Within every limit: nothing after the kernel's figures.
+    // Within every limit: no remark after the run's rate.
     for (const std::string& line : runs)
-        EXPECT_EQ(line.find(';'), line.rfind(';')) << line;
-    // Init2 declares reqd_work_group_size(64): it runs the wide launch in work-groups of 64, Init1 in 256.
+        EXPECT_EQ(line.find(';'), std::string::npos) << line;
+    // Init2 declares reqd_work_group_size(64): it runs the wide launch in work-groups of 64, Init1 in 256
+    // (the scenario's size, on the scenario's line).
     for (const std::string& line : runs) {
-        if (!contains(line, " wide-launch ")) continue;
-        EXPECT_TRUE(
-            contains(line, line.rfind("PASS Init2 ", 0) == 0 ? " local 64 (reqd_work_group_size): " : " local 256: "))
-            << line;
+        if (!namesScenario(line, "wide-launch")) continue;
+        if (line.rfind("PASS Init2 ", 0) == 0)
+            EXPECT_TRUE(contains(line, " wide-launch local 64 (reqd_work_group_size): ")) << line;
+        else
+            EXPECT_TRUE(contains(line, " wide-launch: ")) << line;
     }
+    EXPECT_TRUE(contains(outcome.out, "\nscenario wide-launch: ") &&
+                contains(outcome.out.substr(outcome.out.find("\nscenario wide-launch: ")), ", local 256\n"))
+        << outcome.out;
     // 64 + 4161 + 1024 + 1024 + 512 + 65836 items per kernel.
     EXPECT_EQ(lines(outcome.out).back(), "PASS: 12 runs, 145242 of 145242 items match");
+    // Readable in a terminal of 120 columns: the device and the kernels' figures named once, not on every run.
+    for (const std::string& line : lines(outcome.out))
+        EXPECT_LE(line.size(), 120u) << line;
+    EXPECT_EQ(linesStarting(outcome.out, "kernel Init1 on device 0: private ").size(), 1u) << outcome.out;
     EXPECT_EQ(outcome.err, "") << "no progress when standard error is no terminal";
 }
 
@@ -425,7 +439,7 @@ std::string runBlock(const std::string& out, const std::string& kernel, const st
     for (const std::string& line : lines(out)) {
         const bool runLine = line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0;
         if (runLine)
-            inside = line.substr(5).rfind(kernel + " ", 0) == 0 && contains(line, " " + scenario + " ");
+            inside = line.substr(5).rfind(kernel + " ", 0) == 0 && namesScenario(line, scenario);
         else if (line.rfind("  ", 0) != 0)
             inside = false;
         if (inside) block += line + "\n";
@@ -458,7 +472,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         EXPECT_EQ(runBlock(outcome.out, kernel, "kernelcheck-launch").rfind("PASS ", 0), 0u);
         const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL " + kernel + " ");
         ASSERT_FALSE(failed.empty()) << outcome.out;
-        EXPECT_TRUE(contains(failed.front(), std::string(" ") + faulty.failingScenario + " ")) << failed.front();
+        EXPECT_TRUE(namesScenario(failed.front(), faulty.failingScenario)) << failed.front();
         // The hint stands under the failed run, or after the runs naming the kernel and the run.
         const std::string block = runBlock(outcome.out, kernel, faulty.failingScenario);
         const std::string lateHint = "hint for " + kernel + " on device 0, " + faulty.failingScenario + ": ";
@@ -651,7 +665,7 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
                          "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
         << outcome.out;
     EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 5u);
-    EXPECT_FALSE(contains(outcome.out, " large-cache generated:")) << "no run of the scenario left out";
+    EXPECT_FALSE(contains(outcome.out, " large-cache:")) << "no run of the scenario left out";
 #endif
 }
 

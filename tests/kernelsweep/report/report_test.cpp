@@ -79,12 +79,47 @@ TEST_F(Report, PassingRunIsOneLineWithItsFigures) {
     const std::vector<std::string> text = lines(runLines(passing(), plan, device, 1));
     ASSERT_EQ(text.size(), 1u);
     const std::string& line = text[0];
-    EXPECT_EQ(line.rfind("PASS Init1 device 3 \"Tahiti\" across-cache-end ", 0), 0u) << line;
-    for (const char* part : {"generated:12345", "items 10265..14425", "local 64", "4161 of 4161 match", "match, 0.5 s,",
-                             "8322 items/s", "private 1024 B", "local 256 B", "multiple 64"})
-        EXPECT_TRUE(contains(line, part)) << part << " in " << line;
+    // The device is named on its own line once, the scenario's Cache and range on the scenario's line.
+    EXPECT_EQ(line, "PASS Init1 device 3 across-cache-end: 4161 of 4161 match, 0.5 s, 8.32 k items/s");
     EXPECT_FALSE(contains(line, " pass 1/")) << "no pass number without --repeat";
-    EXPECT_TRUE(contains(runLines(passing(), plan, device, 3), " pass 1/3 ")) << "the pass with --repeat";
+    EXPECT_TRUE(contains(runLines(passing(), plan, device, 3), " across-cache-end pass 1/3: "))
+        << "the pass with --repeat";
+}
+
+// The rate says what the timing can: none for a run that wrote nothing, and a
+// mark on launches too short to time.
+TEST_F(Report, RunRateOnlyWhereItMeansSomething) {
+    RunRecord unwritten = failing();
+    unwritten.tally.matching = 0;
+    unwritten.tally.unwritten = 4161;
+    unwritten.tally.guardItemsWritten = 0;
+    unwritten.kernelSeconds = 0.000007;
+    unwritten.launchSeconds = {0.000007};
+    RunRecord shortLaunch = passing();
+    shortLaunch.kernelSeconds = 0.0005;
+    shortLaunch.launchSeconds = {0.0005};
+    const struct {
+        RunRecord record;
+        const char* tail;  // the run line's end
+    } cases[] = {
+        {unwritten, ": 0 of 4161 match, 0.000007 s"},
+        {shortLaunch, ": 4161 of 4161 match, 0.0005 s, 8.32 M items/s (overhead-dominated)"},
+        {passing(), ": 4161 of 4161 match, 0.5 s, 8.32 k items/s"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = lines(runLines(c.record, plan, device, 1)).at(0);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::string(c.tail).size())), c.tail) << line;
+    }
+}
+
+TEST_F(Report, KernelFiguresOncePerKernelAndDevice) {
+    EXPECT_EQ(kernelFactsLine("Init1", device, KernelFacts{1024, 256, 64, 256}),
+              "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
+              "multiple 64\n");
+    const std::vector<std::string> text = lines(deviceLine(device));
+    ASSERT_EQ(text.size(), 2u) << "name on the first line, platform and memory on the second";
+    EXPECT_EQ(text[0].rfind("device 3: \"Tahiti\", ", 0), 0u) << text[0];
+    EXPECT_EQ(text[1].rfind("  platform \"AMD Accelerated Parallel Processing\", ", 0), 0u) << text[1];
 }
 
 TEST_F(Report, FailingRunListsItsItemsCountsAndHints) {
@@ -140,8 +175,7 @@ TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine
 TEST_F(Report, RefusedRunNamesTheStatusInsteadOfCounts) {
     const std::vector<std::string> text = lines(runLines(refused(), plan, device, 1));
     ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(text[0].rfind("FAIL Init1 device 3 \"Tahiti\" epoch0-tail epoch0:262139 items 16776162..16777185", 0), 0u)
-        << text[0];
+    EXPECT_EQ(text[0].rfind("FAIL Init1 device 3 epoch0-tail: ", 0), 0u) << text[0];
     EXPECT_TRUE(contains(text[0], ": CL_INVALID_WORK_GROUP_SIZE (-54)"));
     EXPECT_FALSE(contains(text[0], "match"));
 }
@@ -163,11 +197,11 @@ TEST_F(Report, VerdictLines) {
         {{passing(), failing()},
          false,
          "device 3 \"Tahiti\": FAIL, 1 of 2 runs pass",
-         "FAIL: 1 of 2 runs failed, 8161 of 8322 items match"},
+         "FAIL: 1 of 2 runs failed (1 with wrong items, 1 wrote past the items asked for), 8161 of 8322 items match"},
         {{passing(), refused()},
          false,
          "device 3 \"Tahiti\": FAIL, 1 of 2 runs pass",
-         "FAIL: 1 of 2 runs failed, 4161 of 4161 items match"},
+         "FAIL: 1 of 2 runs failed (1 produced no items), 4161 of 4161 items match"},
         {{passing(), cut},
          true,
          "device 3 \"Tahiti\": INTERRUPTED, 1 of 2 runs pass",
@@ -187,6 +221,37 @@ TEST_F(Report, VerdictLines) {
         EXPECT_EQ(deviceVerdictLine(device, 0, c.records, 2, c.interrupted), std::string(c.device) + "\n");
         EXPECT_EQ(finalVerdictLine(c.records, 4, c.interrupted), std::string(c.final) + "\n");
     }
+}
+
+// One of a thing is singular; a failing summary whose items all match says what failed instead.
+TEST_F(Report, NumbersAgreeAndAFailureSaysWhatFailed) {
+    RunRecord guardOnly = passing();
+    guardOnly.tally.guardItemsWritten = 1;
+    const std::vector<RunRecord> one = {passing()};
+    EXPECT_EQ(finalVerdictLine(one, 1, false), "PASS: 1 run, 4161 of 4161 items match\n");
+    EXPECT_EQ(deviceVerdictLine(device, 0, one, 1, false), "device 3 \"Tahiti\": PASS, 1 of 1 run passes\n");
+    EXPECT_EQ(finalVerdictLine({passing(), guardOnly}, 2, false),
+              "FAIL: 1 of 2 runs failed (1 wrote past the items asked for), 8322 of 8322 items match\n");
+    EXPECT_TRUE(contains(runLines(guardOnly, plan, device, 1), "(1 guard item changed)"));
+    RunRecord oneMore = failing();
+    oneMore.tally.matching = 4161 - kListedMismatches - 1;
+    EXPECT_TRUE(contains(runLines(oneMore, plan, device, 1), "  ... 1 more item differs\n"));
+    EXPECT_EQ(hostReferenceLine(1, 0.5), "host reference: 1 item in 0.5 s, 2.00 items/s\n");
+}
+
+// Times in the JSON are rounded to the nanosecond of the profiling events, not
+// the binary sum's last digits.
+TEST_F(Report, JsonTimesToTheNanosecond) {
+    RunRecord record = passing();
+    record.launchSeconds = {0.0012345670000000001, 0.001038040};
+    record.kernelSeconds = record.launchSeconds[0] + record.launchSeconds[1];  // 0.0022726070000000003
+    SweepFacts facts;
+    facts.referenceSeconds = 0.1 + 0.2;  // 0.30000000000000004
+    const nlohmann::ordered_json json = sweepJson(plan, {device}, {record}, facts);
+    const std::string text = json.dump();
+    EXPECT_TRUE(contains(text, "\"kernel_seconds\":0.002272607,")) << text;
+    EXPECT_TRUE(contains(text, "\"launch_seconds\":[0.001234567,0.00103804]")) << text;
+    EXPECT_TRUE(contains(text, "\"reference_seconds\":0.3,")) << text;
 }
 
 TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
@@ -217,6 +282,7 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     EXPECT_TRUE(run.at("error").is_null());
     EXPECT_TRUE(run.at("kernel_seconds").is_number());
     EXPECT_DOUBLE_EQ(run.at("items_per_second").get<double>(), 4161 / 0.5);
+    EXPECT_TRUE(json.at("runs")[1].at("items_per_second").is_null()) << "a run that produced nothing has no rate";
     const auto& mismatch = run.at("first_mismatches")[0];
     EXPECT_EQ(mismatch.at("item"), 14265);
     EXPECT_EQ(mismatch.at("word"), 2);
