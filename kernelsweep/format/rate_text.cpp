@@ -7,9 +7,9 @@
 
 namespace kernelsweep {
 
-std::string siText(double value, const std::string& unit) {
-    static constexpr const char* kPrefixes[] = {"", "k ", "M ", "G ", "T "};
-    if (!(value > 0)) return "0 " + unit;
+std::string siFigure(double value) {
+    static constexpr const char* kPrefixes[] = {"", " k", " M", " G", " T"};
+    if (!(value > 0)) return "0";
     std::size_t prefix = 0;
     while (prefix + 1 < std::size(kPrefixes) && value >= 1000) {
         value /= 1000;
@@ -24,7 +24,11 @@ std::string siText(double value, const std::string& unit) {
     }
     std::string number = text;
     if (number.back() == '.') number.pop_back();
-    return number + " " + kPrefixes[prefix] + unit;
+    return number + kPrefixes[prefix];
+}
+
+std::string siText(double value, const std::string& unit) {
+    return siFigure(value) + " " + unit;
 }
 
 std::string rateText(std::uint64_t items, double seconds) {

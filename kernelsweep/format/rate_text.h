@@ -11,8 +11,11 @@ namespace kernelsweep {
 // the timer's resolution; its rate is marked as such.
 constexpr double kShortestTimedLaunchSeconds = 0.001;
 
-// value with three significant digits and a decimal prefix (k, M, G, T)
-// before unit: "850 items/s", "119 k items/s", "23.4 M items/s", "1.00 G items/s";
+// value with three significant digits and its decimal prefix, if any: "850",
+// "119 k", "23.4 M", "1.00 G"; "0" for 0 or less. Tables print rates so.
+std::string siFigure(double value);
+
+// siFigure(value), a space and unit: "850 items/s", "119 k items/s", "23.4 M items/s", "1.00 G items/s";
 // "0 items/s" for 0 or less.
 std::string siText(double value, const std::string& unit);
 

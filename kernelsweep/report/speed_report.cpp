@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/format/rate_text.h"
 
 namespace kernelsweep {
 namespace {
@@ -36,15 +37,7 @@ std::string percentText(double fraction) {
 }  // namespace
 
 std::string rateFigure(double value) {
-    static const char* const prefixes[] = {"", " k", " M", " G", " T"};
-    std::size_t prefix = 0;
-    // Rounding to three digits may carry into the next prefix (999.7 k is 1.00 M).
-    while (prefix + 1 < std::size(prefixes) && std::stod(significant(value, 3)) >= 1000) {
-        value /= 1000;
-        ++prefix;
-    }
-    if (prefix == 0 && value >= 100) return significant(std::round(value), 3);
-    return significant(value, 3) + prefixes[prefix];
+    return siFigure(value);
 }
 
 std::string ratioText(double ratio) {
@@ -88,7 +81,7 @@ std::string speedLines(const SpeedSummary& speed, const SweepPlan& plan, const s
 std::string paceLine(const SweepPace& pace, const std::vector<DeviceInfo>& devices) {
     std::string line = std::string(pace.hostBound() ? "host-bound" : "device-bound") + ": the devices waited " +
                        secondsText(pace.devicesWaited) + " for the host's items, the host " +
-                       secondsText(pace.hostWaited) + " for the devices; ";
+                       secondsText(pace.hostWaited) + " for the devices;\n  ";
     if (pace.hostBound())
         return line + "the host derives " + rateFigure(pace.hostRate()) + " items/s on " +
                std::to_string(pace.hostCores) + (pace.hostCores == 1 ? " core\n" : " cores\n");

@@ -30,8 +30,9 @@ std::string speedLines(const SpeedSummary& speed, const SweepPlan& plan, const s
                        unsigned repeat, bool interrupted);
 
 // "host-bound: the devices waited 2.31 s for the host's items, the host 0.02 s
-// for the devices; the host derives 1.70 M items/s on 2 cores", or
-// "device-bound: ...; device 0 checks 80.4 k items/s".
+// for the devices;" and, indented on a second line so that both stay within
+// 120 columns, "the host derives 1.70 M items/s on 2 cores", or
+// "device-bound: ...;" and "device 0 checks 80.4 k items/s".
 std::string paceLine(const SweepPace& pace, const std::vector<DeviceInfo>& devices);
 
 // The JSON "speed", "comparisons" and "pace".

@@ -722,7 +722,8 @@ TEST(FakeLayer, InstantDevicesWaitForTheHost) {
     const std::vector<std::string> pace = linesStarting(outcome.out, "host-bound: the devices waited ");
     ASSERT_EQ(pace.size(), 1u) << outcome.out;
     EXPECT_TRUE(contains(pace[0], " for the host's items, the host ")) << pace[0];
-    EXPECT_TRUE(contains(pace[0], " items/s on ")) << pace[0];
+    EXPECT_TRUE(contains(outcome.out, pace[0] + "\n  the host derives ")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, " items/s on ")) << outcome.out;
     EXPECT_TRUE(contains(outcome.out, "\nhost reference: 200000 items in ")) << outcome.out;
 #endif
 }

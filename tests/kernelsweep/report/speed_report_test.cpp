@@ -165,11 +165,12 @@ TEST(PaceLine, HostBoundGivesTheHostsRateDeviceBoundTheDevices) {
     };
     const Case cases[] = {
         {2.31, 0.02,
-         "host-bound: the devices waited 2.31 s for the host's items, the host 0.02 s for the devices; the host "
+         "host-bound: the devices waited 2.31 s for the host's items, the host 0.02 s for the devices;\n  the host "
          "derives 1.70 M items/s on 2 cores\n",
          "host"},
         {0, 1.2,
-         "device-bound: the devices waited 0 s for the host's items, the host 1.2 s for the devices; device 0 checks "
+         "device-bound: the devices waited 0 s for the host's items, the host 1.2 s for the devices;\n  device 0 "
+         "checks "
          "80.4 k items/s, device 2 checks 1.50 M items/s\n",
          "device"},
     };
