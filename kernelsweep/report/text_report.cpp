@@ -92,7 +92,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
                        std::to_string(device.index) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
     // The scenario's line gives its Cache, range and local size; a run only says where it differs.
-    if (run.local.size != scenario.localSize || run.local.declaredByKernel)
+    if (run.local.size != scenario.localSize)
         line +=
             " local " + std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "");
     line += ": ";

@@ -73,9 +73,11 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// Whether a run line is of scenario: "PASS Init1 device 0 <scenario>: ..." or "... <scenario> pass 2/3: ...".
+// Whether a run line is of scenario: "PASS Init1 device 0 <scenario>: ...", "... <scenario> pass 2/3: ..."
+// or, at a local size other than the scenario's, "... <scenario> local 64 (reqd_work_group_size): ...".
 bool namesScenario(const std::string& runLine, const std::string& scenario) {
-    return contains(runLine, " " + scenario + ":") || contains(runLine, " " + scenario + " pass ");
+    return contains(runLine, " " + scenario + ":") || contains(runLine, " " + scenario + " pass ") ||
+           contains(runLine, " " + scenario + " local ");
 }
 
 std::string itemLine(const std::vector<std::uint8_t>& cache, std::uint32_t items, std::uint32_t index) {
@@ -586,13 +588,27 @@ TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes
             EXPECT_EQ(passed.size(), scenarios);
         } else {
             ASSERT_EQ(failed.size(), 1u) << outcome.out;
-            EXPECT_TRUE(contains(failed[0], std::string(" ") + kernel.failingScenario + " ")) << failed[0];
+            EXPECT_TRUE(namesScenario(failed[0], kernel.failingScenario)) << failed[0];
             EXPECT_EQ(passed.size(), scenarios - 1);
         }
     }
-    // The declared size holds in every scenario, the wide launch's 256 included.
-    for (const std::string& line : linesStarting(outcome.out, "PASS declared_group_size "))
-        EXPECT_TRUE(contains(line, " local 64 (reqd_work_group_size): ")) << line;
+    // The declared size holds in every scenario, the wide launch's 256 included: a run line names its
+    // local size where it differs from the scenario's line (local 64 in every other scenario).
+    for (const std::string& line : linesStarting(outcome.out, "PASS declared_group_size ")) {
+        const bool wide = namesScenario(line, "wide-launch");
+        EXPECT_EQ(contains(line, " local 64 (reqd_work_group_size): "), wide) << line;
+        EXPECT_EQ(contains(line, " local "), wide) << line;
+    }
+    EXPECT_EQ(
+        linesStarting(outcome.out, "scenario ").size(),
+        linesStarting(outcome.out, "scenario wide-launch: ").size() +
+            [&] {
+                std::size_t at64 = 0;
+                for (const std::string& line : linesStarting(outcome.out, "scenario "))
+                    at64 += line.size() >= 10 && line.substr(line.size() - 10) == ", local 64";
+                return at64;
+            }())
+        << outcome.out;
 }
 
 TEST_F(StandIn, EveryDeviceGetsItsOwnVerdict) {
