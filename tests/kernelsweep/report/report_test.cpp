@@ -166,7 +166,7 @@ TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine
         record.facts.cacheSpace = c.space;
         const std::vector<std::string> text = lines(runLines(record, plan, reporting, 1));
         ASSERT_EQ(text.size(), 1u);
-        const std::string expectedEnd = std::string("multiple 64") + c.ending;
+        const std::string expectedEnd = std::string("8.32 k items/s") + c.ending;
         ASSERT_GE(text[0].size(), expectedEnd.size());
         EXPECT_EQ(text[0].substr(text[0].size() - expectedEnd.size()), expectedEnd) << text[0];
     }
