@@ -292,17 +292,20 @@ TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
         const std::string& line = runLines[0];
         if (c.reason) {
             EXPECT_EQ(outcome.exitStatus, 1);
-            const std::string ending = std::string(" local 64: ") + c.reason;
+            const std::string ending = std::string(" range: ") + c.reason;
             ASSERT_GE(line.size(), ending.size()) << line;
             EXPECT_EQ(line.substr(line.size() - ending.size()), ending);
         } else {
-            // Within the limits: the usual line, the kernel's figures last.
+            // Within the limits: the usual line, nothing after its rate (the figures stand on the kernel's line).
             EXPECT_EQ(outcome.exitStatus, 0) << outcome.out;
             EXPECT_TRUE(contains(line, ": 64 of 64 match, ")) << line;
-            EXPECT_EQ(line.find(';'), line.rfind(';')) << "one figures part and nothing after it: " << line;
+            EXPECT_EQ(line.find(';'), std::string::npos) << "nothing after the rate: " << line;
         }
         // Either way, one run line and nothing under it.
-        EXPECT_EQ(linesStarting(outcome.out, "  ").size(), 0u) << outcome.out;
+        const std::vector<std::string> all = lines(outcome.out);
+        const auto at = std::find(all.begin(), all.end(), line);
+        ASSERT_NE(at + 1, all.end()) << outcome.out;
+        EXPECT_NE(at[1].rfind("  ", 0), 0u) << outcome.out;
     }
 }
 
