@@ -5,6 +5,7 @@
 
 #include "kernelsweep/app/interrupt_flag.h"
 #include "kernelsweep/app/isa_launcher.h"
+#include "kernelsweep/app/sanitize_session.h"
 #include "kernelsweep/app/sweep_session.h"
 #include "kernelsweep/device/device_list.h"
 #include "kernelsweep/device/worker_main.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     }
     if (options.reference) return kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
-    const int status = kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+    const int status = options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
+                                        : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
     return status == kernelsweep::kExitInterrupted ? kernelsweep::endBySigint(status) : status;
 }

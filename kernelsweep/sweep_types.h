@@ -80,6 +80,9 @@ struct SliceOutcome {
     double kernelSeconds = 0;                // the sum of launchSeconds
     unsigned launches = 0;                   // launches the range took (more than one when device memory is short)
     KernelFacts facts;                       // the kernel's figures on this device
+    // What the device wrote to its report log (SweepSetup::deviceLogPath) during
+    // the slice; empty without a log.
+    std::string deviceLog;
 };
 
 // One device chosen by the selection.
@@ -108,6 +111,16 @@ struct SweepSetup {
     // constant buffers hold it needs no answer to whether a kernel takes the
     // Cache as __constant, so no second build to learn it.
     std::uint64_t largestCacheBytes = 0;
+    // "NAME=value" entries set in each worker's environment (over the parent's),
+    // and "NAME" entries removed from it, for a device that reads its settings
+    // from there.
+    std::vector<std::string> workerEnvironment;
+    // A file the device writes its reports to; each slice's outcome carries what
+    // was added to it during the slice. Empty: no log.
+    std::string deviceLogPath;
+    // Each worker runs one slice and ends: every slice gets a fresh process, so
+    // that nothing the device keeps (report counts, its log) carries over.
+    bool workerPerSlice = false;
 };
 
 // Why open() failed; every kind is exit status 2.

@@ -16,6 +16,7 @@
 #include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_outputs.h"
 #include "kernelsweep/check/speed_stats.h"
+#include "kernelsweep/check/slice_check.h"
 #include "kernelsweep/check/sweep_hints.h"
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
@@ -32,7 +33,6 @@
 #include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
-#include "refhash/dataset_item.h"
 #include "refhash/derive_items.h"
 
 namespace kernelsweep {
@@ -41,18 +41,6 @@ namespace {
 // Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
 void emit(std::FILE* out, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), out);
-}
-
-// For a source that does not exist: where it was looked for and how to name
-// another, since the default name is read from the current folder.
-std::string missingSourceHint(const std::string& source) {
-    if (::access(source.c_str(), F_OK) == 0 || errno != ENOENT) return "";
-    std::string folder = source.find('/') == std::string::npos ? "the current folder" : "its folder";
-    if (source.find('/') == std::string::npos) {
-        char here[4096];
-        if (::getcwd(here, sizeof here) != nullptr) folder += std::string(" ") + here;
-    }
-    return " (looked for in " + folder + "; -s FILE names another source)";
 }
 
 std::string hostName() {
@@ -183,7 +171,7 @@ class Sweep {
                 record.error = "read back " + std::to_string(outcome.words.size()) + " Words instead of " +
                                std::to_string(std::size_t{slice.count} * kItemWords);
         } else {
-            checkSlice(slice, outcome, *expected, record);
+            checkSlice(slice, outcome, *expected, caches_.get(slice.cache), record);
         }
 
         meter_.advance(slice.count);
@@ -227,57 +215,6 @@ class Sweep {
     std::size_t unfinishedRuns() const { return open_.size(); }
 
   private:
-    void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const std::vector<std::uint32_t>& expected,
-                    RunRecord& record) {
-        ItemTally sliceTally;
-        tallyItems(expected.data(), outcome.words.data(), slice.start, slice.count, outcome.fillPattern, sliceTally,
-                   &record.shape);
-        tallyGuard(outcome.guard, outcome.fillPattern, sliceTally);
-        const std::vector<std::uint32_t> wholeSlice{slice.count};
-        shapeGuard(outcome.guard, outcome.guardItems, outcome.launchItems.empty() ? wholeSlice : outcome.launchItems,
-                   slice.start, outcome.fillPattern, record.shape);
-        mergeTally(sliceTally, record.tally);
-
-        record.kernelSeconds += outcome.kernelSeconds;
-        record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(),
-                                    outcome.launchSeconds.end());
-        record.launchItems.insert(record.launchItems.end(), outcome.launchItems.begin(), outcome.launchItems.end());
-
-        if (sliceTally.passed()) return;
-        const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
-        const std::uint32_t cacheItems = slice.cache.items;
-        const std::size_t guardWords = std::size_t{outcome.guardItems} * kItemWords;
-        ReadBack readBack;
-        readBack.expected = expected.data();
-        readBack.got = outcome.words.data();
-        readBack.start = slice.start;
-        readBack.count = slice.count;
-        readBack.localSize = slice.localSize;
-        readBack.cacheItems = cacheItems;
-        readBack.fillPattern = outcome.fillPattern;
-        if (guardWords > 0 && outcome.guard.size() >= guardWords) {
-            readBack.guard = outcome.guard.data() + outcome.guard.size() - guardWords;
-            readBack.guardItems = outcome.guardItems;
-        }
-        const auto derive = [&](std::uint32_t index, std::uint32_t* out) {
-            refhash::deriveItem(cache.data(), cacheItems, index, out);
-        };
-        for (Hint& hint : findRunHints(readBack, derive)) {
-            const bool known = std::any_of(record.hints.begin(), record.hints.end(),
-                                           [&](const Hint& seen) { return seen.kind == hint.kind; });
-            if (!known) record.hints.push_back(std::move(hint));
-        }
-    }
-
-    static void mergeTally(const ItemTally& slice, ItemTally& run) {
-        run.checked += slice.checked;
-        run.matching += slice.matching;
-        run.unwritten += slice.unwritten;
-        run.guardItemsWritten += slice.guardItemsWritten;
-        for (const Mismatch& m : slice.firstMismatches)
-            if (run.firstMismatches.size() < kListedMismatches) run.firstMismatches.push_back(m);
-    }
-
     void finish(std::size_t slot, std::size_t plannedRun) {
         auto found = open_.find({slot, plannedRun});
         done_.push_back(std::move(found->second));
@@ -299,6 +236,16 @@ class Sweep {
 };
 
 }  // namespace
+
+std::string missingSourceHint(const std::string& source) {
+    if (::access(source.c_str(), F_OK) == 0 || errno != ENOENT) return "";
+    std::string folder = source.find('/') == std::string::npos ? "the current folder" : "its folder";
+    if (source.find('/') == std::string::npos) {
+        char here[4096];
+        if (::getcwd(here, sizeof here) != nullptr) folder += std::string(" ") + here;
+    }
+    return " (looked for in " + folder + "; -s FILE names another source)";
+}
 
 int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;

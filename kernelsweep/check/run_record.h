@@ -9,6 +9,7 @@
 #include "kernelsweep/check/failure_shape.h"
 #include "kernelsweep/check/item_check.h"
 #include "kernelsweep/check/run_hints.h"
+#include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -26,8 +27,17 @@ struct RunRecord {
     KernelFacts facts;
     std::vector<Hint> hints;   // from the slices and, at the end, across runs
     bool interrupted = false;  // SIGINT came before its last slice: checked in part
+    // On a simulated device (--sanitize): what the simulator reported, why it
+    // could not run the kernel (the run is then not simulated: neither a pass
+    // nor a kernel's failure), and the build options used when they differ
+    // from the user's.
+    std::vector<Finding> findings;
+    bool reportLimitReached = false;
+    std::string notSimulated;
+    std::string buildOptionsUsed;
+    std::string rebuildReason;  // why the user's options could not be simulated
 
-    bool passed() const { return error.empty() && tally.passed(); }
+    bool passed() const { return error.empty() && notSimulated.empty() && findings.empty() && tally.passed(); }
 };
 
 }  // namespace kernelsweep

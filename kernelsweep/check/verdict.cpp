@@ -10,20 +10,23 @@ namespace {
 template <typename Included>
 Verdict combined(const std::vector<RunRecord>& records, std::size_t runsExpected, Included included) {
     std::size_t seen = 0;
-    bool cut = false;
+    bool cut = false, failed = false;
     for (const RunRecord& record : records) {
         if (!included(record)) continue;
         ++seen;
         const Verdict verdict = runVerdict(record);
-        if (verdict == Verdict::fail) return Verdict::fail;
+        if (verdict == Verdict::notSimulated) return Verdict::notSimulated;
+        failed = failed || verdict == Verdict::fail;
         cut = cut || verdict == Verdict::interrupted;
     }
+    if (failed) return Verdict::fail;
     return cut || seen < runsExpected ? Verdict::interrupted : Verdict::pass;
 }
 
 }  // namespace
 
 Verdict runVerdict(const RunRecord& record) {
+    if (!record.notSimulated.empty()) return Verdict::notSimulated;
     if (!record.passed()) return Verdict::fail;
     return record.interrupted ? Verdict::interrupted : Verdict::pass;
 }
@@ -47,6 +50,8 @@ const char* verdictName(Verdict verdict) {
             return "fail";
         case Verdict::interrupted:
             return "interrupted";
+        case Verdict::notSimulated:
+            return "not simulated";
     }
     return "fail";
 }
@@ -59,6 +64,8 @@ const char* verdictLabel(Verdict verdict) {
             return "FAIL";
         case Verdict::interrupted:
             return "INTERRUPTED";
+        case Verdict::notSimulated:
+            return "NOT SIMULATED";
     }
     return "FAIL";
 }
@@ -71,6 +78,8 @@ int exitStatusOf(Verdict verdict) {
             return kExitFail;
         case Verdict::interrupted:
             return kExitInterrupted;
+        case Verdict::notSimulated:
+            return kExitUsage;
     }
     return kExitFail;
 }

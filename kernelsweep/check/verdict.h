@@ -11,10 +11,14 @@
 
 namespace kernelsweep {
 
-enum class Verdict { pass, fail, interrupted };
+// notSimulated: a run the simulated device of --sanitize could not run at all:
+// neither a pass nor a kernel's failure.
+enum class Verdict { pass, fail, interrupted, notSimulated };
 
-// fail: the run produced no items, an item differs or the guard was written;
-// interrupted: every item it checked is right but SIGINT cut it short; pass otherwise.
+// notSimulated: the simulator could not run the kernel; fail: the run produced
+// no items, an item differs, the guard was written or the simulator reported a
+// fault; interrupted: every item it checked is right but SIGINT cut it short;
+// pass otherwise.
 Verdict runVerdict(const RunRecord& record);
 
 // The runs of one device slot among records: fail when any failed (a wrong item
@@ -25,17 +29,18 @@ Verdict deviceVerdict(const std::vector<RunRecord>& records, std::size_t deviceS
                       bool sweepInterrupted);
 
 // The whole sweep: interrupted after SIGINT, whatever its runs showed, so that
-// a script looping over sweeps stops; otherwise fail when any run failed, pass
-// when none did.
+// a script looping over sweeps stops; otherwise not simulated when any run
+// could not be simulated (the check is incomplete), fail when any run failed,
+// pass when none did.
 Verdict sweepVerdict(const std::vector<RunRecord>& records, bool interrupted);
 
-// "pass", "fail", "interrupted": the JSON's words.
+// "pass", "fail", "interrupted", "not simulated": the JSON's words.
 const char* verdictName(Verdict verdict);
 
-// "PASS", "FAIL", "INTERRUPTED": the text report's words.
+// "PASS", "FAIL", "INTERRUPTED", "NOT SIMULATED": the text report's words.
 const char* verdictLabel(Verdict verdict);
 
-// 0, 1 or 130.
+// 0, 1, 130 or (not simulated) 2.
 int exitStatusOf(Verdict verdict);
 
 }  // namespace kernelsweep

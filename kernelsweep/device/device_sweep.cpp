@@ -81,7 +81,7 @@ struct DeviceSweep::Impl {
     }
 
     bool startWorker(Slot& slot, std::string& error) {
-        slot.worker = WorkerProcess::start(setup.workerProgram, error);
+        slot.worker = WorkerProcess::start(setup.workerProgram, setup.workerEnvironment, error);
         slot.loadedCache.reset();
         if (!slot.worker) return false;
         WorkerHello hello;
@@ -91,6 +91,8 @@ struct DeviceSweep::Impl {
         hello.buildOptions = setup.buildOptions;
         hello.kernels = setup.kernels;
         hello.largestCacheBytes = setup.largestCacheBytes;
+        hello.deviceLogPath = setup.deviceLogPath;
+        hello.workerPerSlice = setup.workerPerSlice;
         if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) {
             error = "the worker for device slot " + std::to_string(slot.deviceSlot) +
                     " did not get ready: " + slot.worker->reap();

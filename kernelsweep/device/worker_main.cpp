@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,7 +71,7 @@ class ParentLink {
 // setup bounds the wait, and the helper dies with the worker.
 std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
     std::string error;
-    std::unique_ptr<WorkerProcess> helper = WorkerProcess::start("/proc/self/exe", error);
+    std::unique_ptr<WorkerProcess> helper = WorkerProcess::start("/proc/self/exe", {}, error);
     if (!helper) return {};
     WorkerHello question = hello;
     question.cacheSpacesOnly = true;
@@ -92,6 +94,29 @@ std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
         }
         if (!open) return {};
     }
+}
+
+// Reads what a device added to its log file from offset on, as far as
+// kMaxLogBytes. A log that is shorter than offset was started again: all of it
+// is new.
+constexpr std::size_t kMaxLogBytes = 64u << 20;
+
+std::uint64_t fileSize(const std::string& path) {
+    struct stat facts {};
+    return stat(path.c_str(), &facts) == 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+}
+
+std::string logAddedSince(const std::string& path, std::uint64_t offset) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    if (fileSize(path) >= offset) std::fseek(file, static_cast<long>(offset), SEEK_SET);
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while (text.size() < kMaxLogBytes && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
 }
 
 int serveParent(ParentLink& link) {
@@ -139,8 +164,10 @@ int serveParent(ParentLink& link) {
         SliceMessage request;
         if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request))
             return kWorkerMisled;
-        const SliceOutcome outcome = runner->run(request, beforeStep);
-        if (runner->contextInDoubt()) {
+        const std::uint64_t logStart = hello.deviceLogPath.empty() ? 0 : fileSize(hello.deviceLogPath);
+        SliceOutcome outcome = runner->run(request, beforeStep);
+        if (!hello.deviceLogPath.empty()) outcome.deviceLog = logAddedSince(hello.deviceLogPath, logStart);
+        if (runner->contextInDoubt() || hello.workerPerSlice) {
             // A fresh worker makes a fresh context for the next slice.
             link.send(MessageType::lastOutcome, encode(outcome));
             return kWorkerDone;

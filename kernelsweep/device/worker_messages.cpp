@@ -67,6 +67,7 @@ std::string encode(const WorkerHello& hello) {
     w.u32(hello.deviceSlot).text(hello.sourceText).text(hello.buildOptions);
     putStrings(w, hello.kernels);
     w.u64(hello.largestCacheBytes).u32(hello.cacheSpacesOnly ? 1 : 0);
+    w.text(hello.deviceLogPath).u32(hello.workerPerSlice ? 1 : 0);
     return w.payload();
 }
 
@@ -81,6 +82,8 @@ bool decode(const std::string& payload, WorkerHello& hello) {
     if (!takeStrings(r, hello.kernels)) return false;
     hello.largestCacheBytes = r.u64();
     hello.cacheSpacesOnly = r.u32() != 0;
+    hello.deviceLogPath = r.text();
+    hello.workerPerSlice = r.u32() != 0;
     return r.complete();
 }
 
@@ -183,6 +186,7 @@ std::string encode(const SliceOutcome& outcome) {
         w.f64(seconds);
     w.f64(outcome.kernelSeconds).u32(outcome.launches);
     put(w, outcome.facts);
+    w.text(outcome.deviceLog);
     return w.payload();
 }
 
@@ -202,6 +206,7 @@ bool decode(const std::string& payload, SliceOutcome& outcome) {
     outcome.kernelSeconds = r.f64();
     outcome.launches = r.u32();
     outcome.facts = takeFacts(r);
+    outcome.deviceLog = r.text();
     return r.complete();
 }
 

@@ -38,6 +38,8 @@ struct WorkerHello {
     // A helper of a worker: it only answers, in its Ready message, the kernels'
     // Cache address spaces from a build with -cl-kernel-arg-info, and ends.
     bool cacheSpacesOnly = false;
+    std::string deviceLogPath;    // SweepSetup::deviceLogPath
+    bool workerPerSlice = false;  // SweepSetup::workerPerSlice
 };
 
 // One slice, with the Cache's bytes when the worker does not hold that Cache yet.

@@ -22,7 +22,7 @@ constexpr int kWorkerFd = 3;
 
 // Only async-signal-safe calls between fork and exec: the parent may run other
 // threads (the host reference), whose locks the child must not touch.
-[[noreturn]] void becomeWorker(const char* program, int childFd, char* const argv[], pid_t parent) {
+[[noreturn]] void becomeWorker(const char* program, int childFd, char* const argv[], char* const envp[], pid_t parent) {
     setpgid(0, 0);
     // Outside the terminal's process group a worker would outlive a parent
     // that is killed, and a hung kernel would spin on: it dies with the parent.
@@ -42,8 +42,25 @@ constexpr int kWorkerFd = 3;
     defaultAction.sa_handler = SIG_DFL;
     sigaction(SIGINT, &defaultAction, nullptr);
     sigaction(SIGPIPE, &defaultAction, nullptr);
-    execv(program, argv);
+    execve(program, argv, envp);
     _exit(127);
+}
+
+// The parent's environment with the entries of overrides replacing those of
+// the same name; an override without "=" removes the variable.
+std::vector<std::string> workerEnvironment(const std::vector<std::string>& overrides) {
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const std::string& override : overrides)
+            replaced = replaced || nameOf(override) == nameOf(text);
+        if (!replaced) entries.push_back(text);
+    }
+    for (const std::string& override : overrides)
+        if (override.find('=') != std::string::npos) entries.push_back(override);
+    return entries;
 }
 
 }  // namespace
@@ -60,7 +77,8 @@ std::string describeEnd(int waitStatus) {
     return "ended (wait status " + std::to_string(waitStatus) + ")";
 }
 
-std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program, std::string& error) {
+std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program,
+                                                    const std::vector<std::string>& environment, std::string& error) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         error = std::string("cannot make a socket for a worker: ") + std::strerror(errno);
@@ -71,6 +89,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program, 
     std::string programCopy = program;
     std::string argument = kWorkerArgument;
     char* argv[] = {programCopy.data(), argument.data(), fdText.data(), nullptr};
+    std::vector<std::string> environmentCopy = workerEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : environmentCopy)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -80,7 +103,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::string& program, 
         close(fds[1]);
         return nullptr;
     }
-    if (pid == 0) becomeWorker(programCopy.c_str(), fds[1], argv, parent);
+    if (pid == 0) becomeWorker(programCopy.c_str(), fds[1], argv, envp.data(), parent);
     close(fds[1]);
     // Also set by the child, but a signal sent before the child gets there
     // must not reach the parent's group.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernelsweep/device/wire_format.h"
 
@@ -24,8 +25,11 @@ std::string describeEnd(int waitStatus);
 
 class WorkerProcess {
   public:
-    // Starts program as a worker. On failure returns null and sets error.
-    static std::unique_ptr<WorkerProcess> start(const std::string& program, std::string& error);
+    // Starts program as a worker, its environment the parent's with the
+    // "NAME=value" entries of environment set over it and the variables of
+    // "NAME" entries removed. On failure returns null and sets error.
+    static std::unique_ptr<WorkerProcess> start(const std::string& program, const std::vector<std::string>& environment,
+                                                std::string& error);
 
     // Kills the worker if it still runs, and reaps it.
     ~WorkerProcess();

@@ -78,6 +78,11 @@ const Mode kModes[] = {
      [](const CommandLine& o) { return !o.isaTargets.empty(); },
      "compiles offline, with no device",
      {"--source", "--kernel", "--build-options", "--local", "--json", "--html"}},
+    {"--sanitize",
+     [](const CommandLine& o) { return o.sanitize; },
+     "runs each kernel on Oclgrind's simulated device only",
+     {"--source", "--kernel", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local",
+      "--repeat", "--json", "--timeout"}},
 };
 
 // "--a, --b and --c".
@@ -109,7 +114,9 @@ std::string checkCombination(const CommandLine& options, const std::vector<std::
     if (options.epoch && *options.epoch > kMaxEpoch)
         return "--epoch: " + std::to_string(*options.epoch) + " is outside 0.." + std::to_string(kMaxEpoch);
     std::uint64_t start = options.start.value_or(0);
-    std::uint64_t count = options.count.value_or(options.reference ? kDefaultReferenceCount : kDefaultRangeCount);
+    std::uint64_t count = options.count.value_or(options.reference  ? kDefaultReferenceCount
+                                                 : options.sanitize ? kSanitizeCount
+                                                                    : kDefaultRangeCount);
     if (start + count > (std::uint64_t{1} << 32))
         return "--start/--count: the range " + std::to_string(start) + " + " + std::to_string(count) +
                " goes beyond item 4294967295";
@@ -224,6 +231,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE");
     app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)")
         ->type_name("SECONDS");
+    app.add_flag("--sanitize", options.sanitize,
+                 "Run each kernel once on Oclgrind's simulated device with memory and data-race checks, and report "
+                 "what it finds at the kernel's source lines; no real device is used");
     std::optional<std::string> isa;
     app.add_option("--isa", isa,
                    "AMD GPU targets (comma-separated, or list): registers and occupancy, compiled offline")

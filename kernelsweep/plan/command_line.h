@@ -22,6 +22,7 @@ struct CommandLine {
     bool list = false;                                      // --list: print platforms and devices
     bool reference = false;                                 // --reference: host items only, no device
     std::vector<std::string> isaTargets;                    // --isa: AMD GPU targets to compile for offline
+    bool sanitize = false;                                  // --sanitize: each kernel once on Oclgrind
     std::optional<std::uint32_t> cacheItems;                // --cache-items: generated Cache of N Items
     std::optional<std::uint32_t> epoch;                     // --epoch: the real Cache of epoch E
     std::optional<std::uint32_t> start;                     // --start: first dataset index of the one range
@@ -38,6 +39,10 @@ constexpr std::uint32_t kDefaultLocalSize = 64;       // work-group size when --
 constexpr std::uint32_t kDefaultRangeCount = 4096;    // --count when one range runs without it
 constexpr std::uint32_t kDefaultReferenceCount = 64;  // --count of --reference without it
 constexpr std::uint32_t kMaxRepeat = 10000;           // the most passes --repeat accepts
+// --sanitize's range without --start/--count: 150 items (three work-groups of
+// 64, the last one partial) starting this many items before the Cache's end.
+constexpr std::uint32_t kSanitizeCount = 150;
+constexpr std::uint32_t kSanitizeItemsBeforeCacheEnd = 45;
 
 // What the caller does after parsing.
 enum class ParseOutcome {

@@ -60,6 +60,21 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
     };
 }
 
+Scenario sanitizeScenario(const CommandLine& options) {
+    const CacheChoice cache = options.epoch        ? epochCache(*options.epoch)
+                              : options.cacheItems ? generatedCache(*options.cacheItems)
+                                                   : generatedCache(cachegen::kGeneratedCacheItems);
+    const std::uint32_t start = options.start.value_or(
+        cache.items > kSanitizeItemsBeforeCacheEnd ? cache.items - kSanitizeItemsBeforeCacheEnd : 0);
+    return Scenario{"sanitize",
+                    "on Oclgrind's simulated device, with memory and data-race checks: several work-groups, a partial "
+                    "last one, startIndex > 0, the Cache's end crossed",
+                    cache,
+                    start,
+                    options.count.value_or(kSanitizeCount),
+                    options.localSize.value_or(kDefaultLocalSize)};
+}
+
 std::string describeCache(const CacheChoice& cache) {
     std::string items = std::to_string(cache.items) + " Items";
     if (cache.epoch) return "epoch " + std::to_string(*cache.epoch) + " Cache of " + items;

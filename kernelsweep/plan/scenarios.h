@@ -44,6 +44,12 @@ constexpr std::uint32_t kFirstIndexPast24Bits = 1u << 24;
 // The battery (when runsBattery(options)), or the one range over the chosen Cache.
 std::vector<Scenario> planScenarios(const CommandLine& options);
 
+// --sanitize's one scenario: by default the generated Cache, 150 items from 45
+// before its end at local 64 (three work-groups, a partial last one, a start
+// above 0, the Cache's end crossed); --start, --count, --local, --cache-items
+// and --epoch change it.
+Scenario sanitizeScenario(const CommandLine& options);
+
 // The Cache in words: "generated Cache of 12345 Items", "epoch 0 Cache of 262139 Items".
 std::string describeCache(const CacheChoice& cache);
 

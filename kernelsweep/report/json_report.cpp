@@ -2,6 +2,7 @@
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/rate_text.h"
+#include "kernelsweep/report/simulator_report.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
 #include "kernelsweep/version.h"
@@ -110,7 +111,7 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         runs.push_back(runJson(record, plan, devices.at(record.deviceSlot)));
     const double hostRate =
         facts.referenceSeconds > 0 ? static_cast<double>(facts.referenceItems) / facts.referenceSeconds : 0;
-    return Json{
+    Json document{
         {"verdict", verdictName(sweepVerdict(records, facts.interrupted))},
         {"version", kVersion},
         {"source", facts.source},
@@ -135,6 +136,8 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         {"comparisons", comparisonsJson(facts.speed, plan, devices)},
         {"pace", paceJson(facts.pace, devices)},
     };
+    if (facts.simulated) addSimulatorFacts(document, records);
+    return document;
 }
 
 nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<DeviceInfo>& devices,

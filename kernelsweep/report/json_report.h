@@ -31,6 +31,7 @@ struct SweepFacts {
     bool interrupted = false;
     SpeedSummary speed;  // with --repeat 2 or more
     SweepPace pace;
+    bool simulated = false;  // --sanitize: each run also carries the simulator's findings
 };
 
 // The document; records in the order they finished. devices[record.deviceSlot] is each run's device,

@@ -8,6 +8,7 @@
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/limits/kernel_limits.h"
+#include "kernelsweep/report/simulator_report.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -96,7 +97,9 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
         line +=
             " local " + std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "");
     line += ": ";
-    if (!record.error.empty()) {
+    if (!record.notSimulated.empty()) {
+        line += record.notSimulated + "\n";
+    } else if (!record.error.empty()) {
         line += record.error;
         if (record.tally.checked > 0)
             line += " (" + std::to_string(record.tally.matching) + " of " + std::to_string(record.tally.checked) +
@@ -131,6 +134,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
                     launchRateText(record.launchItems[i], record.launchSeconds[i], 1);
         line += "\n";
     }
+    line += simulatorLines(record);
     for (const Hint& hint : record.hints)
         line += "  hint: " + hint.text + "\n";
     return line;
@@ -172,6 +176,14 @@ std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t 
     }
     const std::string counts = std::to_string(matching) + " of " + counted(checked, "item") + " match";
     const Verdict verdict = sweepVerdict(records, interrupted);
+    if (verdict == Verdict::notSimulated) {
+        std::size_t notSimulated = 0;
+        for (const RunRecord& record : records)
+            if (runVerdict(record) == Verdict::notSimulated) ++notSimulated;
+        return "NOT SIMULATED: " + std::to_string(notSimulated) + " of " + std::to_string(records.size()) +
+               " runs could not run on the simulator, " + std::to_string(failed - notSimulated) + " failed, " + counts +
+               "\n";
+    }
     if (verdict == Verdict::interrupted)
         return "INTERRUPTED: " + std::to_string(finished) + " of " + counted(runsPlanned, "run") + " finished, " +
                std::to_string(failed) + " failed, " + counts + "\n";

@@ -1,0 +1,101 @@
+#include "kernelsweep/device/simulated_device.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kernelsweep {
+namespace {
+
+// Where Debian and a build from source put the library.
+constexpr const char* kLibraryPlaces[] = {
+    "/usr/lib/oclgrind/liboclgrind-rt-icd.so",
+    "/usr/lib/x86_64-linux-gnu/oclgrind/liboclgrind-rt-icd.so",
+    "/usr/local/lib/liboclgrind-rt-icd.so",
+    "/usr/local/lib/oclgrind/liboclgrind-rt-icd.so",
+};
+
+constexpr const char* kIcdFile = "oclgrind.icd";
+constexpr const char* kLogFile = "oclgrind.log";
+
+bool readable(const std::string& path) {
+    return access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<SimulatedDevice> SimulatedDevice::prepare(std::string& error) {
+    std::string library;
+    if (const char* named = std::getenv(kSimulatorLibraryVariable); named != nullptr && *named != '\0') {
+        library = named;
+        if (!readable(library)) {
+            error = std::string("--sanitize needs Oclgrind: ") + kSimulatorLibraryVariable + " names " + library +
+                    ", which cannot be read (" + std::strerror(errno) + ")";
+            return nullptr;
+        }
+    } else {
+        for (const char* place : kLibraryPlaces) {
+            if (readable(place)) {
+                library = place;
+                break;
+            }
+        }
+        if (library.empty()) {
+            error = std::string("--sanitize needs Oclgrind, which is not installed: install the Debian package ") +
+                    kSimulatorPackage + " (apt-get install " + kSimulatorPackage + ")";
+            return nullptr;
+        }
+    }
+
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/kernelsweep-sanitize-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error = "--sanitize: cannot make a folder for the simulator in " + pattern.substr(0, pattern.rfind('/')) +
+                ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<SimulatedDevice> device(new SimulatedDevice(library, pattern));
+    const std::string icdPath = pattern + "/" + kIcdFile;
+    std::FILE* icd = std::fopen(icdPath.c_str(), "w");
+    const bool written = icd != nullptr && std::fprintf(icd, "%s\n", library.c_str()) > 0;
+    if (icd == nullptr || std::fclose(icd) != 0 || !written) {
+        error = "--sanitize: cannot write " + icdPath + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return device;
+}
+
+SimulatedDevice::~SimulatedDevice() {
+    std::remove((folder_ + "/" + kIcdFile).c_str());
+    std::remove((folder_ + "/" + kLogFile).c_str());
+    rmdir(folder_.c_str());
+}
+
+void SimulatedDevice::configure(SweepSetup& setup) const {
+    setup.selection = DeviceSelection{"Oclgrind", "0", "all"};
+    setup.deviceLogPath = folder_ + "/" + kLogFile;
+    setup.workerPerSlice = true;
+    setup.workerEnvironment = {
+        "OCL_ICD_VENDORS=" + folder_,
+        "OCLGRIND_LOG=" + setup.deviceLogPath,
+        "OCLGRIND_DATA_RACES=1",
+        // Its uninitialized-value checks report correct kernels (an address
+        // computed from local memory filled behind a barrier).
+        "OCLGRIND_UNINITIALIZED=0",
+        "OCLGRIND_LOCAL_MEM_SIZE=" + std::to_string(kSimulatedLocalMemoryBytes),
+        "OCLGRIND_MAX_WGSIZE=" + std::to_string(kSimulatedMaxWorkGroupSize),
+        "OCLGRIND_MAX_ERRORS=" + std::to_string(kSimulatorMaxReports),
+        // Settings of the user's that would skip work-groups, stop for a
+        // debugger or change the build: removed.
+        "OCLGRIND_QUICK",
+        "OCLGRIND_INTERACTIVE",
+        "OCLGRIND_BUILD_OPTIONS",
+        "OCLGRIND_PLUGINS",
+    };
+}
+
+}  // namespace kernelsweep
