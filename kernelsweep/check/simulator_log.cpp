@@ -116,8 +116,8 @@ std::string findingKind(const std::string& headline) {
             break;
         }
     }
-    if (startsWith(text, "Invalid read")) return "invalid-read" + (space.empty() ? "" : "-" + space);
-    if (startsWith(text, "Invalid write")) return "invalid-write" + (space.empty() ? "" : "-" + space);
+    if (startsWith(text, "Invalid read of size")) return "invalid-read" + (space.empty() ? "" : "-" + space);
+    if (startsWith(text, "Invalid write of size")) return "invalid-write" + (space.empty() ? "" : "-" + space);
     if (startsWith(text, "Index (") && text.find("exceeds") != std::string::npos) return "index-out-of-bounds";
     if (text.find("data race") != std::string::npos) {
         const std::size_t race = text.find(" data race");

@@ -66,9 +66,12 @@ Scenario sanitizeScenario(const CommandLine& options) {
                                                    : generatedCache(cachegen::kGeneratedCacheItems);
     const std::uint32_t start = options.start.value_or(
         cache.items > kSanitizeItemsBeforeCacheEnd ? cache.items - kSanitizeItemsBeforeCacheEnd : 0);
+    const bool shaped = options.start || options.count || options.localSize || options.cacheItems || options.epoch;
+    const char* purpose = shaped ? "the range asked for, on Oclgrind's simulated device with memory and race checks"
+                                 : "on Oclgrind's simulated device with memory and race checks: several "
+                                   "work-groups, a partial last one, startIndex > 0, the Cache's end crossed";
     return Scenario{"sanitize",
-                    "on Oclgrind's simulated device, with memory and data-race checks: several work-groups, a partial "
-                    "last one, startIndex > 0, the Cache's end crossed",
+                    purpose,
                     cache,
                     start,
                     options.count.value_or(kSanitizeCount),

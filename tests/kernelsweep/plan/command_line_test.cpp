@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--reference", "--html", "page.html"}, "--html"}, Rejection{{"-k", ""}, "--kernel"},
         Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
 
-// --list, --reference and --isa each read a few options; any other option
+// --list, --reference, --isa and --sanitize each read a few options; any other option
 // beside them would be ignored, so it is refused naming both options.
 TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
     const std::vector<std::vector<std::string>> everyOption = {
@@ -152,6 +152,10 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
         {{"--list"}, {}},
         {{"--reference"}, {"--cache-items", "--epoch", "--start", "--count"}},
         {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json"}},
+        // --sanitize runs on its simulated device only: the device choice is refused.
+        {{"--sanitize"},
+         {"-s", "-k", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local", "--repeat",
+          "--json", "--timeout"}},
     };
     for (const auto& mode : modes) {
         for (const std::vector<std::string>& option : everyOption) {
@@ -171,6 +175,23 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
             EXPECT_NE(parsed.text.find(" and " + mode.mode[0] + ": "), std::string::npos) << parsed.text;
         }
     }
+}
+
+// --sanitize beside another mode is refused naming both.
+INSTANTIATE_TEST_SUITE_P(SanitizeBeside, CommandLineRejects,
+                         ::testing::Values(Rejection{{"--sanitize", "--isa", "gfx900"}, "--sanitize and --isa"},
+                                           Rejection{{"--sanitize", "--reference"}, "--sanitize and --reference"},
+                                           Rejection{{"--sanitize", "--list"}, "--sanitize and --list"},
+                                           Rejection{{"-t", "gpu", "--sanitize"}, "--type and --sanitize"},
+                                           // Its default count of 150 must fit after a start, too.
+                                           Rejection{{"--sanitize", "--start", "4294967200"}, "--start/--count"}));
+
+TEST(CommandLine, SanitizeTakesTheRangeOptions) {
+    ParsedCommandLine parsed = parse({"--sanitize", "--start", "5", "--count", "9", "--local", "16", "-k", "A"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    EXPECT_TRUE(parsed.options.sanitize);
+    EXPECT_EQ(parsed.options.kernels, (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(parse({}).options.sanitize);
 }
 
 TEST(CommandLine, IsaTargetsAndWhetherKernelsWereNamed) {

@@ -133,6 +133,31 @@ INSTANTIATE_TEST_SUITE_P(
                       OneRange{{"--epoch", "0"}, 0u, 262139, 0, 4096, 64},
                       OneRange{{"--epoch", "1", "--start", "100", "--count", "9"}, 1u, 264179, 100, 9, 64}));
 
+class SanitizePlan : public ::testing::TestWithParam<OneRange> {};
+
+TEST_P(SanitizePlan, OneScenarioEndingPastTheCachesEndByDefault) {
+    const OneRange& c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--sanitize");
+    const Scenario scenario = sanitizeScenario(parsed(args));
+    EXPECT_EQ(scenario.cache.epoch, c.epoch);
+    EXPECT_EQ(scenario.cache.items, c.cacheItems);
+    EXPECT_EQ(scenario.start, c.start);
+    EXPECT_EQ(scenario.count, c.count);
+    EXPECT_EQ(scenario.localSize, c.local);
+}
+
+// By default: three work-groups of 64, the last one partial, a start above 0
+// and the Cache's Item count inside the range, whatever the Cache.
+INSTANTIATE_TEST_SUITE_P(Options, SanitizePlan,
+                         ::testing::Values(OneRange{{}, std::nullopt, 12345, 12300, 150, 64},
+                                           OneRange{{"--cache-items", "1000"}, std::nullopt, 1000, 955, 150, 64},
+                                           OneRange{{"--cache-items", "20"}, std::nullopt, 20, 0, 150, 64},
+                                           OneRange{{"--epoch", "0", "--local", "32"}, 0u, 262139, 262094, 150, 32},
+                                           OneRange{{"--start", "7"}, std::nullopt, 12345, 7, 150, 64},
+                                           OneRange{
+                                               {"--start", "0", "--count", "64"}, std::nullopt, 12345, 0, 64, 64}));
+
 Scenario rangeOf(std::uint32_t start, std::uint32_t count, std::uint32_t local) {
     return Scenario{"range", "", CacheChoice{std::nullopt, 12345}, start, count, local};
 }
