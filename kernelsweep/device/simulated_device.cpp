@@ -32,8 +32,9 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::prepare(std::string& error) {
     if (const char* named = std::getenv(kSimulatorLibraryVariable); named != nullptr && *named != '\0') {
         library = named;
         if (!readable(library)) {
-            error = std::string("--sanitize needs Oclgrind: ") + kSimulatorLibraryVariable + " names " + library +
-                    ", which cannot be read (" + std::strerror(errno) + ")";
+            error = std::string("--sanitize needs Oclgrind (the Debian package ") + kSimulatorPackage +
+                    "): " + kSimulatorLibraryVariable + " names " + library + ", which cannot be read (" +
+                    std::strerror(errno) + ")";
             return nullptr;
         }
     } else {

@@ -1,0 +1,275 @@
+// kernelsweep --sanitize as a user runs it, on Oclgrind: kernels of our own
+// with a fault that a CPU device forgives (an undersized local array, a
+// missing barrier, scratch memory shared between work-groups) found at their
+// source lines, correct kernels (the samples, local memory behind a barrier)
+// passing, a kernel the simulator cannot run reported as not simulated, and
+// the roads that end before any simulation. The simulator does about 10 to 20
+// items a second here, so the launches are small: two work-groups of 64, the
+// second one partial, across the Cache's end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "kernel_sources.h"
+#include "temp_dir.h"
+
+namespace {
+
+using testproc::Launch;
+using testproc::Outcome;
+
+// Items 12300..12369 of the generated Cache of 12345 Items at local 64.
+const std::vector<std::string> kSmallLaunch = {"--count", "70"};
+
+std::string sanitizeKernel(const std::string& name) {
+    return testproc::readFile(std::string(SANITIZE_KERNELS_DIR) + "/" + name + ".cl");
+}
+
+// The sample's helpers, then each named kernel of sanitize_kernels/ as a kernel of that name.
+std::string sourceOf(const std::vector<std::string>& kernels) {
+    std::string source = sweeptest::sampleHelpers();
+    for (const std::string& name : kernels) {
+        std::string kernel = sanitizeKernel(name);
+        const std::string declaration = "kernel void Init1(";
+        const std::size_t at = kernel.find(declaration);
+        if (at != std::string::npos) kernel.replace(at, declaration.size(), "kernel void " + name + "(");
+        source += "\n" + kernel;
+    }
+    return source;
+}
+
+// The line number (from 1) of the first line holding text after the kernel's declaration.
+unsigned lineOf(const std::string& source, const std::string& kernel, const std::string& text) {
+    const std::size_t declaration = source.find("kernel void " + kernel + "(");
+    const std::size_t at = source.find(text, declaration);
+    if (declaration == std::string::npos || at == std::string::npos) return 0;
+    unsigned line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        line += source[i] == '\n' ? 1 : 0;
+    return line;
+}
+
+Outcome sanitize(const std::vector<std::string>& args, const testproc::Environment& env = {},
+                 testproc::Input input = testproc::Input::AtEnd) {
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "--sanitize"};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.env = env;
+    launch.input = input;
+    return testproc::runToEnd(launch, std::chrono::seconds(600));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const nlohmann::json& runOf(const nlohmann::json& document, const std::string& kernel) {
+    for (const nlohmann::json& run : document.at("runs"))
+        if (run.at("kernel") == kernel) return run;
+    static const nlohmann::json none;
+    ADD_FAILURE() << "no run of " << kernel;
+    return none;
+}
+
+const nlohmann::json* findingOf(const nlohmann::json& run, const std::string& kind, unsigned line) {
+    for (const nlohmann::json& finding : run.at("findings"))
+        if (finding.at("kind") == kind && finding.at("line") == line) return &finding;
+    return nullptr;
+}
+
+// A fault the simulator must report: its kind at the line holding `at`, and
+// for a race the other side's line, holding `against`.
+struct Fault {
+    const char* kernel;
+    const char* kind;
+    const char* at;
+    const char* against;  // null unless a race
+};
+
+const Fault kFaults[] = {
+    {"local_array_undersized", "invalid-write-local", "staged[lid * ITEM_WORDS + w] = mix[w];", nullptr},
+    {"local_array_undersized", "index-out-of-bounds", "staged[lid * ITEM_WORDS + w] = mix[w];", nullptr},
+    {"missing_barrier", "data-race-read-write-local", "staged[lid * ITEM_WORDS + w] = mix[w];",
+     "result[groupFirst * ITEM_WORDS + k] = staged[k];"},
+    {"scratch_between_groups", "data-race-write-write-global", "mine[w] = mix[w];", "mine[w] = mix[w];"},
+    {"scratch_between_groups", "data-race-read-write-global", "mine[w] = mix[w];",
+     "result[i * ITEM_WORDS + w] = mine[w];"},
+};
+
+TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
+    testproc::TempDir dir;
+    const std::vector<std::string> kernels = {"local_staging", "local_array_undersized", "missing_barrier",
+                                              "scratch_between_groups"};
+    const std::string source = sourceOf(kernels);
+    dir.write("staged.cl", source);
+    std::vector<std::string> args = {"-s", dir.file("staged.cl"), "--json", dir.file("out.json")};
+    for (const std::string& kernel : kernels) {
+        args.push_back("-k");
+        args.push_back(kernel);
+    }
+    args.insert(args.end(), kSmallLaunch.begin(), kSmallLaunch.end());
+    const Outcome outcome = sanitize(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_FALSE(contains(outcome.out, "input.cl")) << outcome.out;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    EXPECT_EQ(document.at("verdict"), "fail");
+
+    const nlohmann::json& clean = runOf(document, "local_staging");
+    EXPECT_EQ(clean.at("verdict"), "pass");
+    EXPECT_TRUE(clean.at("findings").empty()) << clean.at("findings").dump(1);
+    EXPECT_EQ(clean.at("matching"), 70);
+
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(std::string(fault.kernel) + " " + fault.kind);
+        const nlohmann::json& run = runOf(document, fault.kernel);
+        EXPECT_EQ(run.at("verdict"), "fail");
+        const unsigned line = lineOf(source, fault.kernel, fault.at);
+        ASSERT_GT(line, 0u);
+        const nlohmann::json* finding = findingOf(run, fault.kind, line);
+        ASSERT_NE(finding, nullptr) << run.at("findings").dump(1);
+        EXPECT_EQ(finding->at("file"), "staged.cl");
+        EXPECT_EQ(finding->at("source"), fault.at);
+        EXPECT_GT(finding->at("count").get<unsigned>(), 0u);
+        EXPECT_GT(finding->at("column").get<unsigned>(), 0u);
+        EXPECT_EQ(finding->at("work_item").at("global").size(), 3u);
+        if (fault.against == nullptr) {
+            EXPECT_FALSE(finding->contains("second"));
+            continue;
+        }
+        ASSERT_TRUE(finding->contains("second"));
+        const nlohmann::json& second = finding->at("second");
+        EXPECT_EQ(second.at("line"), lineOf(source, fault.kernel, fault.against));
+        EXPECT_EQ(second.at("source"), fault.against);
+        // Each side names its own work-item; a race takes two.
+        EXPECT_NE(second.at("work_item").at("global"), finding->at("work_item").at("global"));
+        // The text names the place in the user's file.
+        EXPECT_TRUE(contains(outcome.out, std::string(fault.kind) + " staged.cl:" + std::to_string(line) + ":"))
+            << outcome.out;
+    }
+}
+
+TEST(Sanitize, SampleKernelsPassAndAGenericAddressSpaceBuildIsSaid) {
+    testproc::TempDir dir;
+    dir.write("kernels.cl", sweeptest::sampleKernels());
+    std::vector<std::string> args = {"-s", dir.file("kernels.cl"), "--json", dir.file("out.json")};
+    args.insert(args.end(), kSmallLaunch.begin(), kSmallLaunch.end());
+    const Outcome outcome = sanitize(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    EXPECT_EQ(document.at("verdict"), "pass");
+    for (const char* kernel : {"Init1", "Init2"}) {
+        SCOPED_TRACE(kernel);
+        const nlohmann::json& run = runOf(document, kernel);
+        EXPECT_EQ(run.at("verdict"), "pass");
+        EXPECT_EQ(run.at("matching"), 70);
+        EXPECT_TRUE(run.at("findings").empty()) << run.at("findings").dump(1);
+        EXPECT_TRUE(run.at("not_simulated").is_null());
+    }
+    // Init1 runs as built; Init2 passes a private array to a function through the generic
+    // address space, which the simulator cannot run: it runs built as OpenCL 1.2, and says so.
+    EXPECT_TRUE(runOf(document, "Init1").at("simulator_build_options").is_null());
+    const nlohmann::json& init2 = runOf(document, "Init2");
+    EXPECT_EQ(init2.at("simulator_build_options"), "-cl-std=CL1.2 -Werror");
+    EXPECT_TRUE(contains(init2.at("simulator_build_reason").get<std::string>(), "addrspacecast at kernels.cl:"));
+    EXPECT_TRUE(contains(outcome.out, "built with \"-cl-std=CL1.2 -Werror\" for the simulator")) << outcome.out;
+}
+
+TEST(Sanitize, KernelTheSimulatorCannotRunIsNotSimulated) {
+    testproc::TempDir dir;
+    dir.write("generic.cl", sourceOf({"generic_pointers"}));
+    const Outcome outcome = sanitize(
+        {"-s", dir.file("generic.cl"), "-k", "generic_pointers", "--count", "2", "--json", dir.file("out.json")});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 2) << outcome.out << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "NOT SIMULATED generic_pointers")) << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "PASS")) << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "FAIL")) << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "hint")) << outcome.out;
+    EXPECT_FALSE(contains(outcome.err, "simulating")) << "progress without a terminal: " << outcome.err;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    EXPECT_EQ(document.at("verdict"), "not simulated");
+    const nlohmann::json& run = runOf(document, "generic_pointers");
+    EXPECT_EQ(run.at("verdict"), "not simulated");
+    const std::string reason = run.at("not_simulated");
+    EXPECT_TRUE(contains(reason, "Unsupported instruction: addrspacecast at generic.cl:")) << reason;
+    EXPECT_TRUE(contains(reason, "does not compile")) << reason;
+}
+
+TEST(Sanitize, ShowsProgressOnATerminal) {
+    testproc::TempDir dir;
+    dir.write("generic.cl", sourceOf({"generic_pointers"}));
+    const Outcome outcome = sanitize({"-s", dir.file("generic.cl"), "-k", "generic_pointers", "--count", "1"}, {},
+                                     testproc::Input::Terminal);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_TRUE(contains(outcome.out, "simulating generic_pointers (1 of 1)")) << outcome.out;
+}
+
+struct Road {
+    const char* name;
+    std::vector<std::string> args;  // after --sanitize; "@" stands for the folder of the test
+    testproc::Environment env;
+    const char* fileName;  // written with source into the folder, or null
+    const char* source;
+    std::vector<const char*> errorHolds;  // what standard error holds
+};
+
+class SanitizeRoad : public ::testing::TestWithParam<Road> {};
+
+TEST_P(SanitizeRoad, EndsWithStatus2BeforeAnySimulation) {
+    const Road& road = GetParam();
+    testproc::TempDir dir;
+    if (road.fileName != nullptr) dir.write(road.fileName, road.source);
+    std::vector<std::string> args;
+    for (const std::string& arg : road.args)
+        args.push_back(arg.rfind("@/", 0) == 0 ? dir.file(arg.substr(2)) : arg);
+    const Outcome outcome = sanitize(args, road.env);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 2) << outcome.out << outcome.err;
+    EXPECT_FALSE(contains(outcome.out, "PASS")) << outcome.out;
+    for (const char* part : road.errorHolds)
+        EXPECT_TRUE(contains(outcome.err, part)) << outcome.err;
+    EXPECT_FALSE(contains(outcome.err, "input.cl")) << outcome.err;
+}
+
+const char* kBrokenSource =
+    "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+    "                  uint itemsToDerive, uint startIndex) { result[0] = undefinedName; }\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SanitizeRoad,
+    ::testing::Values(Road{"NoOclgrind",
+                           {"-s", "@/ok.cl"},
+                           {{"KERNELSWEEP_OCLGRIND_LIBRARY", "/nonexistent/liboclgrind-rt-icd.so"}},
+                           "ok.cl",
+                           "kernel void Init1(global uint* r) {}\n",
+                           {"the Debian package oclgrind", "/nonexistent/liboclgrind-rt-icd.so"}},
+                      Road{"BuildFailure",
+                           {"-s", "@/broken.cl", "-k", "Init1"},
+                           {},
+                           "broken.cl",
+                           kBrokenSource,
+                           {"the build failed", "broken.cl:2:", "undefinedName"}},
+                      Road{"UnknownKernel",
+                           {"-s", "@/broken.cl", "-k", "Nope", "--build-options", "-DundefinedName=1"},
+                           {},
+                           "broken.cl",
+                           kBrokenSource,
+                           {"kernel \"Nope\"", "CL_INVALID_KERNEL_NAME"}},
+                      Road{
+                          "MissingSource", {"-s", "@/missing.cl"}, {}, nullptr, nullptr, {"cannot read", "missing.cl"}},
+                      Road{"LocalAboveTheSimulatedDevice",
+                           {"-s", "@/ok.cl", "--local", "2048"},
+                           {},
+                           "ok.cl",
+                           "kernel void Init1(global uint* r) {}\n",
+                           {"--local: 2048", "1024"}}),
+    [](const ::testing::TestParamInfo<Road>& info) { return info.param.name; });
+
+}  // namespace
