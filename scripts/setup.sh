@@ -13,6 +13,7 @@ packages=(
   valgrind dpkg-dev
   libcli11-dev nlohmann-json3-dev libtbb-dev
   libamd-comgr-dev rocm-device-libs clang-15 llvm-15
+  oclgrind
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(chromium libpng-dev)
