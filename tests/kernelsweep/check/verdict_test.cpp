@@ -11,7 +11,16 @@
 namespace kernelsweep {
 namespace {
 
-enum class Shape { passing, differing, guardWritten, refused, cutShort, cutShortAndDiffering };
+enum class Shape {
+    passing,
+    differing,
+    guardWritten,
+    refused,
+    cutShort,
+    cutShortAndDiffering,
+    simulatorFinding,  // every item right, but the simulator reported a fault
+    notSimulated,      // the simulator could not run the kernel
+};
 
 RunRecord runOn(std::size_t slot, Shape shape) {
     RunRecord record;
@@ -37,6 +46,13 @@ RunRecord runOn(std::size_t slot, Shape shape) {
             record.interrupted = true;
             record.tally.matching = 50;
             break;
+        case Shape::simulatorFinding:
+            record.findings.push_back(Finding{"data-race-read-write-local", "k.cl", {}, std::nullopt, 3});
+            break;
+        case Shape::notSimulated:
+            record.tally = ItemTally{};
+            record.notSimulated = "the simulator stopped: Unsupported instruction: addrspacecast";
+            break;
     }
     return record;
 }
@@ -46,9 +62,10 @@ TEST(Verdict, OfOneRun) {
         Shape shape;
         Verdict verdict;
     } cases[] = {
-        {Shape::passing, Verdict::pass},         {Shape::differing, Verdict::fail},
-        {Shape::guardWritten, Verdict::fail},    {Shape::refused, Verdict::fail},
-        {Shape::cutShort, Verdict::interrupted}, {Shape::cutShortAndDiffering, Verdict::fail},
+        {Shape::passing, Verdict::pass},          {Shape::differing, Verdict::fail},
+        {Shape::guardWritten, Verdict::fail},     {Shape::refused, Verdict::fail},
+        {Shape::cutShort, Verdict::interrupted},  {Shape::cutShortAndDiffering, Verdict::fail},
+        {Shape::simulatorFinding, Verdict::fail}, {Shape::notSimulated, Verdict::notSimulated},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runVerdict(runOn(0, c.shape)), c.verdict) << static_cast<int>(c.shape);
@@ -104,6 +121,22 @@ TEST(Verdict, OfDevicesAndTheSweepWithItsExitStatus) {
          Verdict::interrupted,
          Verdict::interrupted,
          kExitInterrupted},
+        // --sanitize: one simulated device. A kernel it could not run leaves the check incomplete:
+        // neither a pass nor a kernel's failure, whatever the other runs show.
+        {"a run not simulated beside a failing one",
+         {runOn(0, Shape::simulatorFinding), runOn(0, Shape::notSimulated)},
+         false,
+         Verdict::notSimulated,
+         Verdict::pass,
+         Verdict::notSimulated,
+         kExitUsage},
+        {"a finding fails a run whose items match",
+         {runOn(0, Shape::passing), runOn(0, Shape::simulatorFinding)},
+         false,
+         Verdict::fail,
+         Verdict::pass,
+         Verdict::fail,
+         kExitFail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
