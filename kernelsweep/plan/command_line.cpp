@@ -232,8 +232,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)")
         ->type_name("SECONDS");
     app.add_flag("--sanitize", options.sanitize,
-                 "Run each kernel once on Oclgrind's simulated device with memory and data-race checks, and report "
-                 "what it finds at the kernel's source lines; no real device is used");
+                 "Each kernel once on Oclgrind's simulated device, with memory and race checks");
     std::optional<std::string> isa;
     app.add_option("--isa", isa,
                    "AMD GPU targets (comma-separated, or list): registers and occupancy, compiled offline")
