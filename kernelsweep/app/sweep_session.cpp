@@ -9,14 +9,16 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 #include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_outputs.h"
-#include "kernelsweep/check/speed_stats.h"
+#include "kernelsweep/check/hint_confirmation.h"
 #include "kernelsweep/check/slice_check.h"
+#include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_hints.h"
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
@@ -34,6 +36,7 @@
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 #include "refhash/derive_items.h"
+#include "refhash/parallel_derive.h"
 
 namespace kernelsweep {
 namespace {
@@ -186,26 +189,38 @@ class Sweep {
         }
     }
 
-    // Hints that only the runs together show, printed after the runs.
-    void addSweepHints() {
-        std::vector<RunDigest> digests;
+    // The hints, printed after the runs: a failed run whose read-back has a
+    // shape is first repeated alone on a fresh worker (once per device, kernel
+    // and scenario, whatever the pass), and only shapes the repeat shows again
+    // are named.
+    void settleHints(DeviceSweep& devices, const CacheSource& caches, const std::atomic<bool>& stop) {
+        std::vector<RunEvidence> evidence;
         for (const RunRecord& record : done_) {
-            RunDigest digest;
-            digest.device = static_cast<unsigned>(record.deviceSlot);
-            digest.kernel = plan_.runs[record.run].kernel;
-            digest.cache = plan_.scenarios[plan_.runs[record.run].scenario].cache;
-            digest.failedToRun = !record.error.empty();
-            digest.checked = record.tally.checked;
-            digest.matching = record.tally.matching;
-            digest.unwritten = record.tally.unwritten;
-            digest.hasRunHint = !record.hints.empty();
-            digests.push_back(digest);
+            RunEvidence run;
+            run.digest = digestOf(record);
+            run.candidates = record.candidateHints;
+            evidence.push_back(run);
         }
-        for (const auto& [index, hint] : findSweepHints(digests)) {
-            RunRecord& record = done_[index];
-            record.hints.push_back(hint);
-            meter_.clear();
-            emit(report_, lateHintLine(record, plan_, devices_[record.deviceSlot], hint));
+        std::map<std::tuple<std::size_t, std::string, std::size_t>, IsolatedRepeat> repeats;
+        for (std::size_t i = 0; i < done_.size(); ++i) {
+            const RunRecord& record = done_[i];
+            const PlannedRun& run = plan_.runs[record.run];
+            const auto key = std::make_tuple(record.deviceSlot, run.kernel, run.scenario);
+            if (record.interrupted || !worthRepeating(evidence[i])) continue;
+            auto found = repeats.find(key);
+            if (found == repeats.end()) {
+                if (stop.load()) continue;
+                found = repeats.emplace(key, repeatAlone(devices, caches, record, stop)).first;
+            }
+            evidence[i].repeat = found->second;
+        }
+        const std::vector<std::vector<Hint>> confirmed = confirmHints(evidence);
+        for (std::size_t i = 0; i < done_.size(); ++i) {
+            done_[i].hints = confirmed[i];
+            for (const Hint& hint : confirmed[i]) {
+                meter_.clear();
+                emit(report_, lateHintLine(done_[i], plan_, devices_[done_[i].deviceSlot], hint));
+            }
         }
     }
 
@@ -215,6 +230,57 @@ class Sweep {
     std::size_t unfinishedRuns() const { return open_.size(); }
 
   private:
+    RunDigest digestOf(const RunRecord& record) const {
+        RunDigest digest;
+        digest.device = static_cast<unsigned>(record.deviceSlot);
+        digest.kernel = plan_.runs[record.run].kernel;
+        digest.cache = plan_.scenarios[plan_.runs[record.run].scenario].cache;
+        digest.failedToRun = !record.error.empty();
+        digest.checked = record.tally.checked;
+        digest.matching = record.tally.matching;
+        digest.unwritten = record.tally.unwritten;
+        return digest;
+    }
+
+    // The run's slices again, alone on a fresh worker of its device.
+    IsolatedRepeat repeatAlone(DeviceSweep& devices, const CacheSource& caches, const RunRecord& record,
+                               const std::atomic<bool>& stop) {
+        std::vector<SliceRequest> slices;
+        for (std::size_t i = 0; i < plan_.slices.size(); ++i)
+            if (plan_.runOfSlice[i] == record.run) slices.push_back(plan_.slices[i]);
+        RunRecord again;
+        again.run = record.run;
+        again.deviceSlot = record.deviceSlot;
+        const Scenario& scenario = plan_.scenarios[plan_.runs[record.run].scenario];
+        again.shape = FailureShape(scenario.start, scenario.count, plan_.runs[record.run].local.size);
+        bool failedToRun = false, crashed = false;
+        const bool finished = devices.runAlone(
+            record.deviceSlot, slices, caches,
+            [&](std::size_t, std::size_t k, SliceOutcome&& outcome) {
+                const SliceRequest& slice = slices[k];
+                if (!outcome.error.empty() || outcome.words.size() != std::size_t{slice.count} * kItemWords) {
+                    failedToRun = true;
+                    crashed = crashed || outcome.error.rfind("killed by signal", 0) == 0;
+                    return;
+                }
+                const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
+                std::vector<std::uint32_t> expected(std::size_t{slice.count} * kItemWords);
+                refhash::deriveItemsParallel(cache.data(), slice.cache.items, slice.start, slice.count,
+                                             expected.data());
+                checkSlice(slice, outcome, expected, cache, again);
+            },
+            &stop);
+        IsolatedRepeat repeat;
+        repeat.produced = finished && !failedToRun;
+        repeat.crashed = crashed;
+        repeat.passed = again.tally.passed();
+        const RunDigest digest = digestOf(again);
+        repeat.everyItemWrong = digest.checked > 0 && digest.matching == 0 && digest.unwritten == 0;
+        for (const Hint& hint : again.candidateHints)
+            repeat.shapes.push_back(hint.kind);
+        return repeat;
+    }
+
     void finish(std::size_t slot, std::size_t plannedRun) {
         auto found = open_.find({slot, plannedRun});
         done_.push_back(std::move(found->second));
@@ -333,7 +399,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     const FeedWaits waits = feed.waits();
     const bool cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
-    sweep.addSweepHints();
+    sweep.settleHints(*devices, hostCache, stop);
     meter.clear();
 
     const std::vector<RunRecord>& records = sweep.records();

@@ -1,7 +1,9 @@
 #include "kernelsweep/check/run_hints.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kernelsweep/check/item_check.h"
 
@@ -9,6 +11,12 @@ namespace kernelsweep {
 namespace {
 
 constexpr std::size_t kShiftSamples = 16;  // items a shift is verified on
+
+std::string hexWord(std::uint32_t word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", word);
+    return text;
+}
 
 bool sameItem(const std::uint32_t* a, const std::uint32_t* b) {
     return std::memcmp(a, b, kItemWords * sizeof(std::uint32_t)) == 0;
@@ -78,8 +86,7 @@ std::vector<Hint> startIndexHints(const Shape& shape, const ItemDeriver& derive)
         if (start == 0)
             return {{HintKind::nothingWritten,
                      "no item was written: does the kernel store its items in result, its second argument?"}};
-        return {{HintKind::offsetByStart,
-                 "no item of the range was written: items stored at result[startIndex + i], past the range?"}};
+        return {{HintKind::unwrittenPastStart, "no item of the range was written"}};
     }
     if (start > 0 && followsShift(shape, -start, derive)) {
         bool headUnwritten = true;
@@ -101,6 +108,82 @@ std::vector<Hint> startIndexHints(const Shape& shape, const ItemDeriver& derive)
                                         (shift < 0 ? " places earlier" : " places later") +
                                         ": item index off by a constant, startIndex misused?"}};
     return {};
+}
+
+// The first count - start items match and the last start are unwritten: a
+// kernel that stops at dataset index itemsToDerive.
+bool looksLikeEndOfRange(const Shape& shape) {
+    const ReadBack& rb = shape.rb;
+    if (rb.start == 0 || rb.start >= rb.count) return false;
+    const std::uint32_t derived = rb.count - rb.start;
+    for (std::uint32_t j = 0; j < rb.count; ++j)
+        if (j < derived ? !shape.matches(j) : !shape.unwrittenAt(j)) return false;
+    return true;
+}
+
+// Every Word of every item is the host's Word combined with the fill pattern.
+bool looksAccumulated(const Shape& shape, bool byXor) {
+    const ReadBack& rb = shape.rb;
+    if (shape.matching != 0) return false;
+    for (std::uint32_t j = 0; j < rb.count; ++j) {
+        const std::uint32_t* got = shape.got(j);
+        const std::uint32_t* want = shape.expected(j);
+        for (std::size_t w = 0; w < kItemWords; ++w) {
+            const std::uint32_t combined = byXor ? want[w] ^ rb.fillPattern : want[w] + rb.fillPattern;
+            if (got[w] != combined) return false;
+        }
+    }
+    return true;
+}
+
+// In every launch, the items from launch index 65536 on differ and those below match.
+bool looksLikeLaunchIndex16Bits(const Shape& shape) {
+    constexpr std::uint32_t kWrap = 1u << 16;
+    const ReadBack& rb = shape.rb;
+    const std::uint32_t perLaunch = rb.itemsPerLaunch == 0 ? rb.count : rb.itemsPerLaunch;
+    bool anyPast = false;
+    for (std::uint32_t j = 0; j < rb.count; ++j) {
+        const bool past = j % perLaunch >= kWrap;
+        anyPast = anyPast || past;
+        if (shape.matches(j) == past) return false;
+    }
+    return anyPast;
+}
+
+// One launch whose work-groups of localSize cover only `assumed` items each:
+// items from (groups - 1) * assumed + localSize on unwritten, the rest right.
+// The size assumed, or 0.
+std::uint32_t assumedGroupSize(const Shape& shape) {
+    const ReadBack& rb = shape.rb;
+    if (rb.itemsPerLaunch != 0 || rb.localSize == 0) return 0;
+    const std::uint64_t groups = (std::uint64_t{rb.count} + rb.localSize - 1) / rb.localSize;
+    for (std::uint32_t assumed : {16u, 32u, 64u, 128u, 256u}) {
+        if (assumed >= rb.localSize) break;
+        const std::uint64_t covered = (groups - 1) * assumed + rb.localSize;
+        if (covered >= rb.count) continue;
+        bool fits = true;
+        for (std::uint32_t j = 0; j < rb.count && fits; ++j)
+            fits = j < covered ? shape.matches(j) : shape.unwrittenAt(j);
+        if (fits) return assumed;
+    }
+    return 0;
+}
+
+// The range crosses 2^24, every item below it matches, and at least half of
+// those at or past it differ. (differing, at or past) through the arguments.
+bool looksLike24BitArithmetic(const Shape& shape, std::uint32_t& differing, std::uint32_t& past) {
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 24;
+    const ReadBack& rb = shape.rb;
+    const std::uint64_t end = std::uint64_t{rb.start} + rb.count;
+    if (rb.start >= kLimit || end <= kLimit) return false;
+    const auto firstPast = static_cast<std::uint32_t>(kLimit - rb.start);
+    differing = 0;
+    past = rb.count - firstPast;
+    for (std::uint32_t j = 0; j < rb.count; ++j) {
+        if (j < firstPast && !shape.matches(j)) return false;
+        if (j >= firstPast && !shape.matches(j)) ++differing;
+    }
+    return differing > 0 && 2 * differing >= past;
 }
 
 bool looksLikeLocalIdIndex(const Shape& shape) {
@@ -170,8 +253,37 @@ std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
     const Shape shape(rb);
     if (shape.matching < rb.count) {
         hints = startIndexHints(shape, derive);
+        std::uint32_t differing = 0, past = 0;
         if (hints.empty()) {
-            if (looksWrapped(shape, 1024) || looksWrapped(shape, 4096)) {
+            const std::string fill = hexWord(rb.fillPattern);
+            if (looksAccumulated(shape, true) || looksAccumulated(shape, false)) {
+                const bool byXor = looksAccumulated(shape, true);
+                hints.push_back({HintKind::accumulated, std::string("every Word is the host's Word ") +
+                                                            (byXor ? "XOR" : "plus") + " the fill pattern " + fill +
+                                                            " the buffer held: the result accumulated into (" +
+                                                            (byXor ? "^=" : "+=") + ") instead of stored?"});
+            } else if (looksLikeEndOfRange(shape)) {
+                hints.push_back({HintKind::endOfRange,
+                                 "the last " + std::to_string(rb.start) +
+                                     " items (as many as startIndex) are unwritten, the others match: itemsToDerive "
+                                     "read as the end of the range instead of a count?"});
+            } else if (looksLikeLaunchIndex16Bits(shape)) {
+                hints.push_back({HintKind::launchIndex16Bits,
+                                 "the items from launch index 65536 on differ, those before match: the work-item's "
+                                 "index kept in 16 bits?"});
+            } else if (const std::uint32_t assumed = assumedGroupSize(shape)) {
+                hints.push_back(
+                    {HintKind::groupSizeAssumed, "items are right up to where work-groups " + std::to_string(assumed) +
+                                                     " items apart would reach and unwritten after it, at local size " +
+                                                     std::to_string(rb.localSize) + ": work-group size taken as " +
+                                                     std::to_string(assumed) + " instead of get_local_size(0)?"});
+            } else if (looksLike24BitArithmetic(shape, differing, past)) {
+                hints.push_back({HintKind::arithmetic24Bits,
+                                 "every item below 2^24 matches and " + std::to_string(differing) + " of the " +
+                                     std::to_string(past) +
+                                     " from 2^24 on differ: an index or parent selector computed in 24 bits (mul24, "
+                                     "mad24, float)?"});
+            } else if (looksWrapped(shape, 1024) || looksWrapped(shape, 4096)) {
                 const std::uint32_t period = looksWrapped(shape, 1024) ? 1024 : 4096;
                 hints.push_back({HintKind::offset16Bits,
                                  "items from " + std::to_string(period) +
@@ -187,10 +299,29 @@ std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
             }
         }
     }
-    if (guardHoldsFollowingItems(rb, derive))
-        hints.push_back({HintKind::noBoundsCheck,
-                         "work-items past the items asked for wrote the items that follow: no bounds check against "
-                         "itemsToDerive?"});
+    if (guardHoldsFollowingItems(rb, derive)) {
+        const std::uint32_t lastLaunch = rb.itemsPerLaunch == 0 || rb.count % rb.itemsPerLaunch == 0
+                                             ? (rb.itemsPerLaunch == 0 ? rb.count : rb.itemsPerLaunch)
+                                             : rb.count % rb.itemsPerLaunch;
+        const std::uint32_t spare = rb.localSize == 0 ? 0 : (rb.localSize - lastLaunch % rb.localSize) % rb.localSize;
+        std::uint32_t written = 0;
+        for (std::uint32_t k = 0; k < rb.guardItems; ++k)
+            if (!isUnwritten(rb.guard + std::size_t{k} * kItemWords, rb.fillPattern)) ++written;
+        const bool nextItemOnly = written == 1 && !isUnwritten(rb.guard, rb.fillPattern);
+        if (nextItemOnly && spare >= 2)
+            hints.push_back({HintKind::boundsOffByOne,
+                             "exactly one of the " + std::to_string(spare) +
+                                 " spare work-items wrote, the item right after the range: bounds check off by one "
+                                 "(i > itemsToDerive instead of i >= itemsToDerive)?"});
+        else if (nextItemOnly && spare == 1)
+            hints.push_back({HintKind::noBoundsCheck,
+                             "the one spare work-item wrote the item after the range: bounds check against "
+                             "itemsToDerive missing or off by one?"});
+        else
+            hints.push_back({HintKind::noBoundsCheck,
+                             "work-items past the items asked for wrote the items that follow: no bounds check "
+                             "against itemsToDerive?"});
+    }
     return hints;
 }
 

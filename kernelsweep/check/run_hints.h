@@ -11,17 +11,25 @@
 namespace kernelsweep {
 
 enum class HintKind {
-    nothingWritten,     // no item of the range written, start 0
-    offsetByStart,      // the range unwritten up to startIndex, items stored at result[startIndex + i]
-    startIgnored,       // each item is dataset item i instead of startIndex + i
-    startTwice,         // each item is dataset item 2 * startIndex + i
-    shifted,            // each item is the host's item a constant number of places away
-    localIdIndex,       // later work-groups unwritten or repeating the first
-    offset16Bits,       // items from 4096 (or 1024) on land on the first ones
-    seedNotModulo,      // only the items at or past the Cache's Item count differ
-    noBoundsCheck,      // the spare work-items past itemsToDerive wrote their items into the guard
-    signExtendedCache,  // fails on full-range Cache Words only (found across runs)
-    narrowCacheIndex,   // fails on larger Caches only (found across runs)
+    nothingWritten,        // no item of the range written, start 0
+    offsetByStart,         // the range unwritten up to startIndex, items stored at result[startIndex + i]
+    unwrittenPastStart,    // no item of the range written, start > 0: another run must tell why
+    endOfRange,            // the last startIndex items unwritten: itemsToDerive read as the end of the range
+    accumulated,           // every Word the host's XOR (or plus) the fill pattern: accumulated into, not stored
+    launchIndex16Bits,     // in a launch of more than 65536 items, those from 65536 on differ
+    groupSizeAssumed,      // items past groups x a smaller size unwritten: work-group size taken as a constant
+    arithmetic24Bits,      // every item below 2^24 matches, many at or past it differ
+    boundsOffByOne,        // exactly one of several spare work-items wrote the item after the range
+    startIgnored,          // each item is dataset item i instead of startIndex + i
+    startTwice,            // each item is dataset item 2 * startIndex + i
+    shifted,               // each item is the host's item a constant number of places away
+    localIdIndex,          // later work-groups unwritten or repeating the first
+    offset16Bits,          // items from 4096 (or 1024) on land on the first ones
+    seedNotModulo,         // only the items at or past the Cache's Item count differ
+    noBoundsCheck,         // the spare work-items past itemsToDerive wrote their items into the guard
+    signExtendedCache,     // fails on full-range Cache Words only (found across runs)
+    narrowCacheIndex,      // fails on larger Caches only (found across runs)
+    stateBetweenLaunches,  // fails in the sweep, passes alone in a fresh program (found by an isolated repeat)
 };
 
 struct Hint {
@@ -44,6 +52,7 @@ struct ReadBack {
     std::uint32_t fillPattern = 0;
     const std::uint32_t* guard = nullptr;  // the guard zone after the last launch's items (may be null)
     std::uint32_t guardItems = 0;          // items in it
+    std::uint32_t itemsPerLaunch = 0;      // items of every launch but the last; 0: the range was one launch
 };
 
 // The hints for one failed slice, most specific first; none when every item

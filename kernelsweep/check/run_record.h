@@ -25,8 +25,9 @@ struct RunRecord {
     std::vector<std::uint32_t> launchItems;  // items of each launch, when known
     double kernelSeconds = 0;
     KernelFacts facts;
-    std::vector<Hint> hints;   // from the slices and, at the end, across runs
-    bool interrupted = false;  // SIGINT came before its last slice: checked in part
+    std::vector<Hint> candidateHints;  // shapes the slices' read-backs show, not yet confirmed
+    std::vector<Hint> hints;           // confirmed at the end by an isolated repeat (and across runs)
+    bool interrupted = false;          // SIGINT came before its last slice: checked in part
     // On a simulated device (--sanitize): what the simulator reported, why it
     // could not run the kernel (the run is then not simulated: neither a pass
     // nor a kernel's failure), and the build options used when they differ

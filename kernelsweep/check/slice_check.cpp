@@ -51,10 +51,11 @@ void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const st
     const auto derive = [&](std::uint32_t index, std::uint32_t* out) {
         refhash::deriveItem(cache.data(), cacheItems, index, out);
     };
+    if (outcome.launchItems.size() > 1) readBack.itemsPerLaunch = outcome.launchItems.front();
     for (Hint& hint : findRunHints(readBack, derive)) {
-        const bool known = std::any_of(record.hints.begin(), record.hints.end(),
+        const bool known = std::any_of(record.candidateHints.begin(), record.candidateHints.end(),
                                        [&](const Hint& seen) { return seen.kind == hint.kind; });
-        if (!known) record.hints.push_back(std::move(hint));
+        if (!known) record.candidateHints.push_back(std::move(hint));
     }
 }
 

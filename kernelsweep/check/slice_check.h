@@ -1,7 +1,7 @@
 #pragma once
 // One slice's read-back checked against the host's items and added to its
 // run's record: the tally, the launches' times and, when it fails, the hints
-// its shape points at.
+// its shape points at, as candidates that an isolated repeat has to confirm.
 
 #include <cstdint>
 #include <vector>

@@ -80,6 +80,14 @@ struct DeviceSweep::Impl {
         return found == setup.kernels.end() ? -1 : static_cast<int>(found - setup.kernels.begin());
     }
 
+    // Ends an idle slot's worker; the slot's next slice starts a fresh one.
+    void retire(Slot& slot) {
+        if (slot.state != State::idle && slot.state != State::retired) return;
+        slot.worker.reset();
+        slot.loadedCache.reset();
+        slot.state = State::retired;
+    }
+
     bool startWorker(Slot& slot, std::string& error) {
         slot.worker = WorkerProcess::start(setup.workerProgram, setup.workerEnvironment, error);
         slot.loadedCache.reset();
@@ -358,6 +366,31 @@ bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource
     bool finished = true;
     for (const Impl::Slot& slot : impl.slots)
         finished = finished && slot.nextSlice >= slices.size();
+    impl.slices = nullptr;
+    impl.caches = nullptr;
+    impl.onSlice = nullptr;
+    return finished;
+}
+
+bool DeviceSweep::runAlone(std::size_t deviceSlot, const std::vector<SliceRequest>& slices, const CacheSource& caches,
+                           const SliceCallback& onSlice, const std::atomic<bool>* stop) {
+    Impl& impl = *impl_;
+    if (deviceSlot >= impl.slots.size()) return false;
+    Impl::Slot& alone = impl.slots[deviceSlot];
+    impl.retire(alone);
+    impl.slices = &slices;
+    impl.caches = &caches;
+    impl.onSlice = &onSlice;
+    for (Impl::Slot& slot : impl.slots)
+        slot.nextSlice = &slot == &alone ? 0 : slices.size();
+
+    for (;;) {
+        if (!(stop && stop->load())) impl.dispatch(alone);
+        if (!impl.pumpOnce()) break;
+    }
+
+    const bool finished = alone.nextSlice >= slices.size();
+    impl.retire(alone);
     impl.slices = nullptr;
     impl.caches = nullptr;
     impl.onSlice = nullptr;

@@ -54,6 +54,13 @@ class DeviceSweep {
     bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
              const std::atomic<bool>* stop = nullptr);
 
+    // Runs slices on one device alone, in a fresh worker (a fresh program and
+    // context, so nothing an earlier launch left in the program reaches them),
+    // and ends that worker afterwards, so that the next run starts fresh too.
+    // onSlice gets the index into slices. Returns false when stopped early.
+    bool runAlone(std::size_t deviceSlot, const std::vector<SliceRequest>& slices, const CacheSource& caches,
+                  const SliceCallback& onSlice, const std::atomic<bool>* stop = nullptr);
+
     ~DeviceSweep();
 
   private:

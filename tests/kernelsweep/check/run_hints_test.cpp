@@ -31,6 +31,8 @@ constexpr Shape kEpochTail{"epoch0-tail", 16776162, 1024, 64, 262139};
 constexpr Shape kLargeCache{"large-cache", 1048071, 1024, 64, 1048583};
 constexpr Shape kSmallStart{"small-start", 100, 4161, 64, 12345};
 constexpr Shape kOddLocal{"odd-local", 777, 1000, 48, 12345};
+constexpr Shape kAcross24Bits{"epoch1-across-2^24", 16776960, 512, 64, 264179};
+constexpr Shape kWideLaunch{"wide-launch", 200, 65836, 256, 1031};
 
 struct Case {
     Fault fault;
@@ -80,21 +82,34 @@ TEST_P(RunHints, NameTheMistakeTheReadBackShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultClasses, RunHints,
-                         ::testing::Values(Case{Fault::localIdRepeats, kAcrossCacheEnd, {HintKind::localIdIndex}},
-                                           Case{Fault::localIdOverwrites, kAcrossCacheEnd, {HintKind::localIdIndex}},
-                                           Case{Fault::localIdRepeats, kOddLocal, {HintKind::localIdIndex}},
-                                           Case{Fault::startIgnored, kAcrossCacheEnd, {HintKind::startIgnored}},
-                                           Case{Fault::startIgnored, kEpochTail, {HintKind::startIgnored}},
-                                           Case{Fault::startTwice, kAcrossCacheEnd, {HintKind::startTwice}},
-                                           Case{Fault::startTwice, kOddLocal, {HintKind::startTwice}},
-                                           Case{Fault::storedAtStartPlusI, kAcrossCacheEnd, {HintKind::offsetByStart}},
-                                           Case{Fault::storedAtStartPlusI, kSmallStart, {HintKind::offsetByStart}},
-                                           Case{Fault::noBoundsCheck, kAcrossCacheEnd, {HintKind::noBoundsCheck}},
-                                           Case{Fault::noBoundsCheck, kOddLocal, {HintKind::noBoundsCheck}},
-                                           Case{Fault::seedNotModulo, kAcrossCacheEnd, {HintKind::seedNotModulo}},
-                                           Case{Fault::seedNotModulo, kLargeCache, {HintKind::seedNotModulo}},
-                                           Case{Fault::offset16Bits, kAcrossCacheEnd, {HintKind::offset16Bits}}));
+INSTANTIATE_TEST_SUITE_P(
+    FaultClasses, RunHints,
+    ::testing::Values(Case{Fault::localIdRepeats, kAcrossCacheEnd, {HintKind::localIdIndex}},
+                      Case{Fault::localIdOverwrites, kAcrossCacheEnd, {HintKind::localIdIndex}},
+                      Case{Fault::localIdRepeats, kOddLocal, {HintKind::localIdIndex}},
+                      Case{Fault::startIgnored, kAcrossCacheEnd, {HintKind::startIgnored}},
+                      Case{Fault::startIgnored, kEpochTail, {HintKind::startIgnored}},
+                      Case{Fault::startTwice, kAcrossCacheEnd, {HintKind::startTwice}},
+                      Case{Fault::startTwice, kOddLocal, {HintKind::startTwice}},
+                      // Nothing of the range written: the cause needs another run.
+                      Case{Fault::storedAtStartPlusI, kAcrossCacheEnd, {HintKind::unwrittenPastStart}},
+                      Case{Fault::storedAtStartPlusI, kWideLaunch, {HintKind::offsetByStart}},
+                      Case{Fault::endOfRange, kAcrossCacheEnd, {HintKind::unwrittenPastStart}},
+                      Case{Fault::endOfRange, kWideLaunch, {HintKind::endOfRange}},
+                      Case{Fault::endOfRange, kSmallStart, {HintKind::endOfRange}},
+                      Case{Fault::accumulatedXor, kAcrossCacheEnd, {HintKind::accumulated}},
+                      Case{Fault::accumulatedXor, kKernelcheckLaunch, {HintKind::accumulated}},
+                      Case{Fault::boundsOffByOne, kAcrossCacheEnd, {HintKind::boundsOffByOne}},
+                      Case{Fault::boundsOffByOne, kWideLaunch, {HintKind::boundsOffByOne}},
+                      Case{Fault::launchIndex16Bits, kWideLaunch, {HintKind::launchIndex16Bits}},
+                      Case{Fault::groupSizeAs64, kWideLaunch, {HintKind::groupSizeAssumed}},
+                      Case{Fault::index24Bits, kAcross24Bits, {HintKind::arithmetic24Bits}},
+                      Case{Fault::storedAtStartPlusI, kSmallStart, {HintKind::offsetByStart}},
+                      Case{Fault::noBoundsCheck, kAcrossCacheEnd, {HintKind::noBoundsCheck}},
+                      Case{Fault::noBoundsCheck, kOddLocal, {HintKind::noBoundsCheck}},
+                      Case{Fault::seedNotModulo, kAcrossCacheEnd, {HintKind::seedNotModulo}},
+                      Case{Fault::seedNotModulo, kLargeCache, {HintKind::seedNotModulo}},
+                      Case{Fault::offset16Bits, kAcrossCacheEnd, {HintKind::offset16Bits}}));
 
 // Every mistake above passes kernelcheck's own launch, and a correct kernel
 // passes everywhere: no hint may fire on a run whose items all match.
@@ -108,15 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{Fault::storedAtStartPlusI, kKernelcheckLaunch, {}, true},
                       Case{Fault::noBoundsCheck, kKernelcheckLaunch, {}, true},
                       Case{Fault::seedNotModulo, kKernelcheckLaunch, {}, true},
-                      Case{Fault::offset16Bits, kKernelcheckLaunch, {}, true}));
+                      Case{Fault::offset16Bits, kKernelcheckLaunch, {}, true},
+                      // The launch shapes real hosts use, on sound kernels and on faults they do not show.
+                      Case{Fault::none, kWideLaunch, {}, true}, Case{Fault::none, kAcross24Bits, {}, true},
+                      Case{Fault::groupSizeAs64, kAcrossCacheEnd, {}, true},
+                      Case{Fault::launchIndex16Bits, kAcrossCacheEnd, {}, true},
+                      Case{Fault::index24Bits, kEpochTail, {}, true},
+                      Case{Fault::boundsOffByOne, kKernelcheckLaunch, {}, true}));
 
 // Failures with no recognisable shape get no hint rather than a wrong one.
-INSTANTIATE_TEST_SUITE_P(Shapeless, RunHints,
-                         ::testing::Values(Case{Fault::flippedWord, kAcrossCacheEnd, {}},
-                                           Case{Fault::flippedWord, kEpochTail, {}},
-                                           Case{Fault::crashedHalfway, kAcrossCacheEnd, {}},
-                                           Case{Fault::allItemsWrong, kEpochTail, {}},
-                                           Case{Fault::allItemsWrong, kAcrossCacheEnd, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Shapeless, RunHints,
+    ::testing::Values(Case{Fault::flippedWord, kAcrossCacheEnd, {}}, Case{Fault::flippedWord, kEpochTail, {}},
+                      Case{Fault::crashedHalfway, kAcrossCacheEnd, {}}, Case{Fault::allItemsWrong, kEpochTail, {}},
+                      Case{Fault::allItemsWrong, kAcrossCacheEnd, {}}, Case{Fault::allItemsWrong, kAcross24Bits, {}},
+                      Case{Fault::flippedWord, kWideLaunch, {}}, Case{Fault::crashedHalfway, kWideLaunch, {}}));
 
 TEST(RunHintsEdges, NothingWrittenAtStartZeroIsNotBlamedOnStartIndex) {
     const testing::SimulatedLaunch launch = testing::simulate(Fault::none, 0, 256, 64, 12345);

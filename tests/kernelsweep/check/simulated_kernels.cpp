@@ -37,7 +37,10 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
     for (std::uint64_t gid = 0; gid < global; ++gid) {
         const std::uint64_t lid = gid % local;
         if (fault == Fault::crashedHalfway && gid / local >= groups / 2) break;
-        if (fault != Fault::noBoundsCheck && gid >= count) continue;
+        const bool writesPastCount = fault == Fault::noBoundsCheck ||
+                                     (fault == Fault::boundsOffByOne && gid == count) ||
+                                     fault == Fault::groupSizeAs64;  // its bounds check is on its own index
+        if (!writesPastCount && gid >= count) continue;
         std::uint64_t index = start + gid;
         std::uint64_t slot = gid;
         switch (fault) {
@@ -60,11 +63,24 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
             case Fault::offset16Bits:
                 slot = ((gid * 16) & 0xFFFF) / 16;
                 break;
+            case Fault::launchIndex16Bits:
+                index = start + (gid & 0xFFFF);
+                slot = gid & 0xFFFF;
+                break;
+            case Fault::groupSizeAs64:
+                slot = gid / local * 64 + lid;
+                index = start + slot;
+                if (slot >= count) continue;
+                break;
+            case Fault::endOfRange:
+                if (start + gid >= count) continue;
+                break;
             default:
                 break;
         }
         std::uint32_t item[16];
-        const bool wrong = fault == Fault::allItemsWrong || (fault == Fault::seedNotModulo && index >= cacheItems);
+        const bool wrong = fault == Fault::allItemsWrong || (fault == Fault::seedNotModulo && index >= cacheItems) ||
+                           (fault == Fault::index24Bits && index >= (1u << 24));
         if (wrong)
             wrongItem(static_cast<std::uint32_t>(index), item);
         else
@@ -72,7 +88,7 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
         if (fault == Fault::flippedWord && gid % 97 == 3) item[5] ^= 0x00010000u;
         if (slot >= bufferItems) continue;
         for (int w = 0; w < 16; ++w)
-            buffer[slot * 16 + w] = item[w];
+            buffer[slot * 16 + w] = fault == Fault::accumulatedXor ? buffer[slot * 16 + w] ^ item[w] : item[w];
     }
 
     launch.expected.resize(std::size_t{count} * 16);

@@ -22,6 +22,12 @@ enum class Fault {
     allItemsWrong,       // every item wrong (as a kernel that misreads the Cache)
     flippedWord,         // correct but Word 5 of every 97th item has one bit flipped (an unstable device)
     crashedHalfway,      // the second half of the work-groups never ran
+    accumulatedXor,      // the item XORed into the result buffer instead of stored
+    boundsOffByOne,      // work-item itemsToDerive stores its item too (i > count instead of >=)
+    launchIndex16Bits,   // the work-item index kept in 16 bits
+    groupSizeAs64,       // item index get_group_id * 64 + get_local_id whatever the local size
+    endOfRange,          // itemsToDerive read as the end of the range: dataset indices from it on skipped
+    index24Bits,         // items at or past 2^24 come out wrong
 };
 
 constexpr std::uint32_t kFill = 0xA5A5A5A5u;

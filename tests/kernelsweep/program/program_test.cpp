@@ -435,6 +435,16 @@ const FaultyKernel kFaultyKernels[] = {
     {"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?",
      "wrong 10265..10329 (65), unwritten 14361..14425 (65)"},
     {"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?", "wrong 16776162..16777185 (1024)"},
+    // Nothing written here (10265 >= 4161); the wide launch's tail of 200 unwritten items names the cause.
+    {"items_to_derive_as_end", "across-cache-end", "itemsToDerive read as the end of the range",
+     "unwritten 10265..14425 (4161)"},
+    {"bounds_check_off_by_one", "across-cache-end", "bounds check off by one", "written outside 14426..14426 (1)"},
+    // wide-launch is items 200..66035 (65836) in one launch at local 256 over a Cache of 1031 Items.
+    {"group_size_taken_as_64", "wide-launch", "work-group size taken as 64 instead of get_local_size(0)?",
+     "unwritten 16904..66035 (49132)"},
+    {"launch_index_16bit", "wide-launch", "index kept in 16 bits?", "unwritten 65736..66035 (300)"},
+    // epoch1-across-2^24 is items 16776960..16777471 (512).
+    {"parent_selector_24bit", "epoch1-across-2^24", "computed in 24 bits", "wrong 16777216..16777471 (256)"},
 };
 
 // The run line of kernel in scenario and the indented lines under it.
@@ -481,10 +491,15 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         // The hint stands under the failed run, or after the runs naming the kernel and the run.
         const std::string block = runBlock(outcome.out, kernel, faulty.failingScenario);
         const std::string lateHint = "hint for " + kernel + " on device 0, " + faulty.failingScenario + ": ";
+        const std::string hint = faulty.hint;
+        const std::string cause = hint.rfind("hint: ", 0) == 0 ? hint.substr(6) : hint;
         bool found = contains(block, faulty.hint);
         for (const std::string& line : linesStarting(outcome.out, lateHint))
-            found = found || contains(line, faulty.hint);
+            found = found || contains(line, cause);
         EXPECT_TRUE(found) << block;
+        // No hint of this kernel, in any run, names another cause.
+        for (const std::string& line : linesStarting(outcome.out, "hint for " + kernel + " on "))
+            EXPECT_TRUE(contains(line, cause)) << line;
         EXPECT_TRUE(contains(block, std::string("  failing ranges: ") + faulty.ranges + "\n")) << block;
     }
 
@@ -511,6 +526,58 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     const nlohmann::json sample = runOf("Init1", "across-cache-end");
     EXPECT_EQ(sample.at("mismatch_ranges"), nlohmann::json::array());
     EXPECT_EQ(sample.at("by_local_id"), nlohmann::json(std::vector<int>(64, 0)));
+}
+
+// Kernels whose results depend on earlier launches (state kept in program-scope
+// variables) fail later runs in shapes that look like other mistakes; repeated
+// alone in a fresh program those runs pass, and that is the only hint they get.
+// A kernel that accumulates into the result fails every run, alone too, with
+// the shape that names it.
+struct StatefulKernel {
+    const char* file;
+    const char* hint;  // every hint line of the kernel carries this
+};
+
+const StatefulKernel kStatefulKernels[] = {
+    {"persistent_counter", "depend on earlier launches"},
+    {"item_count_kept_from_first_launch", "depend on earlier launches"},
+    {"accumulated_result", "XOR the fill pattern 0x5A5A5A5A the buffer held: the result accumulated into (^=)"},
+};
+
+TEST_F(StandIn, HintsNameTheCauseTheIsolatedRepeatConfirms) {
+    std::string source = sweeptest::sampleHelpers();
+    std::vector<std::string> args = {"-s", "stateful.cl", "--timeout", "60", "--json", "stateful.json"};
+    for (const StatefulKernel& kernel : kStatefulKernels) {
+        source += sweeptest::renamedKernel(kernel.file, kernel.file);
+        args.push_back("-k");
+        args.push_back(kernel.file);
+    }
+    dir.write("stateful.cl", source);
+    const Outcome outcome = sweep(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    for (const StatefulKernel& kernel : kStatefulKernels) {
+        SCOPED_TRACE(kernel.file);
+        const std::vector<std::string> hints = linesStarting(outcome.out, std::string("hint for ") + kernel.file + " ");
+        EXPECT_FALSE(hints.empty()) << outcome.out;
+        for (const std::string& line : hints) {
+            EXPECT_TRUE(contains(line, kernel.hint)) << line;
+            EXPECT_FALSE(contains(line, "result[startIndex + i]")) << line;
+            EXPECT_FALSE(contains(line, "too few bits")) << line;
+            EXPECT_FALSE(contains(line, "read as signed")) << line;
+        }
+    }
+    // The JSON carries the same confirmed hints on the runs.
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("stateful.json")));
+    std::size_t stateHints = 0;
+    for (const nlohmann::json& run : json.at("runs"))
+        for (const nlohmann::json& hint : run.at("hints"))
+            if (contains(hint.get<std::string>(), "depend on earlier launches")) ++stateHints;
+    std::size_t stateLines = 0;
+    for (const std::string& line : linesStarting(outcome.out, "hint for "))
+        if (contains(line, "depend on earlier launches")) ++stateLines;
+    EXPECT_EQ(stateHints, stateLines);
+    EXPECT_GE(stateHints, 2u);
 }
 
 // A kernel declaring reqd_work_group_size runs at its size; an explicit --local it forbids is refused
