@@ -446,3 +446,45 @@ TEST(DeviceSweep, AWorkerThatNeverGetsReadyFailsTheSetupWithItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repeat alone gets a fresh program: a kernel that counts items in a
+// program-scope variable nothing resets fails its second launch in a worker,
+// and passes the same launch repeated alone, every time.
+TEST(DeviceSweep, RunAloneStartsAFreshProgramForEveryCall) {
+    const std::string kernel = "persistent_counter";
+    const SliceRequest launch = runOf(kernel, testCache(), 0, 256);
+    SetupFailure failure = SetupFailure::none;
+    std::string message, buildLog;
+    auto device = kernelsweep::DeviceSweep::open(setupFor(sampleHelpers() + renamedKernel(kernel, kernel), {kernel}),
+                                                 failure, message, buildLog);
+    ASSERT_TRUE(device) << message << buildLog;
+    const kernelsweep::CacheSource caches =
+        [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); };
+    const std::vector<std::uint32_t> expected = reference(testCache(), 0, 256);
+
+    std::vector<kernelsweep::SliceOutcome> inOneWorker;
+    ASSERT_TRUE(device->run({launch, launch}, caches, [&](std::size_t, std::size_t, kernelsweep::SliceOutcome&& o) {
+        inOneWorker.push_back(std::move(o));
+    }));
+    ASSERT_EQ(inOneWorker.size(), 2u);
+    EXPECT_EQ(tally(inOneWorker[0], expected).matching, 256u);
+    EXPECT_LT(tally(inOneWorker[1], expected).matching, 256u) << "the counter carried over";
+
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        SCOPED_TRACE(repeat);
+        std::vector<kernelsweep::SliceOutcome> alone;
+        ASSERT_TRUE(device->runAlone(0, {launch}, caches,
+                                     [&](std::size_t slot, std::size_t index, kernelsweep::SliceOutcome&& o) {
+                                         EXPECT_EQ(slot, 0u);
+                                         EXPECT_EQ(index, 0u);
+                                         alone.push_back(std::move(o));
+                                     }));
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].error, "");
+        EXPECT_EQ(tally(alone[0], expected).matching, 256u);
+    }
+}
+
+}  // namespace
