@@ -395,7 +395,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
             sweep.take(slot, sliceIndex, std::move(outcome));
         },
-        &stop);
+        &stop, [&] { meter.tick(); });
     const FeedWaits waits = feed.waits();
     const bool cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();

@@ -218,7 +218,7 @@ struct DeviceSweep::Impl {
 
     // Waits for the next message, end or time limit of any waiting worker and
     // handles it. False when no worker is waiting.
-    bool pumpOnce() {
+    bool pumpOnce(int longestWaitMs = 60 * 1000) {
         std::vector<pollfd> fds;
         std::vector<std::size_t> owners;
         Clock::time_point earliest = Clock::time_point::max();
@@ -231,7 +231,7 @@ struct DeviceSweep::Impl {
         if (fds.empty()) return false;
 
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - Clock::now()).count();
-        const int timeout = static_cast<int>(std::clamp<long long>(wait + 1, 0, 60 * 1000));
+        const int timeout = static_cast<int>(std::clamp<long long>(wait + 1, 0, longestWaitMs));
         const int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             for (std::size_t owner : owners)
@@ -346,7 +346,7 @@ std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupFai
 }
 
 bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-                      const std::atomic<bool>* stop) {
+                      const std::atomic<bool>* stop, const std::function<void()>& onTick) {
     Impl& impl = *impl_;
     impl.slices = &slices;
     impl.caches = &caches;
@@ -354,13 +354,15 @@ bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource
     for (Impl::Slot& slot : impl.slots)
         slot.nextSlice = 0;
 
+    const int tickMs = static_cast<int>(kTickSeconds * 1000);
     for (;;) {
         const bool stopping = stop && stop->load();
         if (!stopping) {
             for (Impl::Slot& slot : impl.slots)
                 impl.dispatch(slot);
         }
-        if (!impl.pumpOnce()) break;
+        if (onTick) onTick();
+        if (!impl.pumpOnce(onTick ? tickMs : 60 * 1000)) break;
     }
 
     bool finished = true;

@@ -50,9 +50,13 @@ class DeviceSweep {
     // have lost the context, comes back with error set, and a fresh worker goes
     // on with the next slice. When stop becomes true,
     // no further slice starts; slices in progress finish and are handed back.
-    // Returns false when stopped before every slice had finished.
+    // Returns false when stopped before every slice had finished. onTick, when
+    // given, is called on the calling thread when the slices start and then at
+    // least every kTickSeconds while they run (a progress display's heartbeat).
     bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-             const std::atomic<bool>* stop = nullptr);
+             const std::atomic<bool>* stop = nullptr, const std::function<void()>& onTick = {});
+
+    static constexpr double kTickSeconds = 0.25;
 
     // Runs slices on one device alone, in a fresh worker (a fresh program and
     // context, so nothing an earlier launch left in the program reaches them),

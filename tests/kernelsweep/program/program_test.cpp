@@ -382,6 +382,30 @@ TEST_F(StandIn, ProgressOnATerminal) {
     EXPECT_TRUE(contains(outcome.out, "\r\033[K")) << "the line is wiped before the report goes on";
 }
 
+// The progress line moves while a single long slice runs: drawn as the launch
+// starts and again before its run line, each time with the percentage. Counted
+// between two known lines of the report, not timed.
+TEST_F(StandIn, ProgressMovesInsideALongSlice) {
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "200000"};
+    launch.env = kStandIn;
+    launch.workingDirectory = dir.path();
+    launch.input = testproc::Input::Terminal;
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
+    const std::size_t launchStarts = outcome.out.find("scenario range: ");
+    const std::size_t runLine = outcome.out.find("PASS Init1 device 0 range: ");
+    ASSERT_NE(launchStarts, std::string::npos) << outcome.out;
+    ASSERT_NE(runLine, std::string::npos) << outcome.out;
+    const std::string during = outcome.out.substr(launchStarts, runLine - launchStarts);
+    std::size_t draws = 0;
+    for (std::size_t at = during.find("\r0 of 200000 items, 0%, "); at != std::string::npos;
+         at = during.find("\r0 of 200000 items, 0%, ", at + 1))
+        ++draws;
+    EXPECT_GE(draws, 2u) << "drawn at the start and again inside the slice: " << during;
+    EXPECT_TRUE(contains(during, " so far\033[K")) << during;
+}
+
 TEST_F(StandIn, ListNamesPlatformsAndDevices) {
     const Outcome outcome = sweep({"--list"});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
