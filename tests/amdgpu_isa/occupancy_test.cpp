@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     Gfx9Lds, WavesPerSimd,
     ::testing::Values(Case{"gfx900", 64, 8, 16, 512, 64, 256, 0, 10, "wave_slots"},
                       Case{"gfx900", 64, 8, 16, 4096, 64, 256, 0, 4, "lds"},    // 16 groups of 1 wave on 4 SIMDs
+                      Case{"gfx900", 64, 8, 16, 4096, 96, 256, 0, 8, "lds"},    // 96 work-items take 2 whole waves
                       Case{"gfx900", 64, 8, 16, 6554, 64, 256, 0, 2, "lds"},    // 6656 allocated: 9 groups
                       Case{"gfx900", 64, 8, 16, 8192, 64, 256, 0, 2, "lds"},    // 8 groups
                       Case{"gfx900", 64, 8, 16, 8193, 64, 256, 0, 1, "lds"},    // 8704 allocated: 7 groups

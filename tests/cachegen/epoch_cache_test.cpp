@@ -42,7 +42,9 @@ TEST(EpochSizes, KnownEpochs) {
 
 // Whatever the epoch: the sizes sit at or below their starting sizes by whole
 // steps, the counts are prime, and the sizes grow with the epoch. The last
-// epoch's dataset has more than 2^32 bytes, which must not wrap.
+// epoch's dataset has more than 2^32 bytes, which must not wrap. Epoch 1574
+// passes a square on the way down (1867^2 Items), which a prime test must
+// refuse.
 TEST(EpochSizes, PrimeCountsBelowTheStartingSizes) {
     const auto isPrime = [](std::uint64_t n) {
         for (std::uint64_t d = 2; d * d <= n; ++d) {
@@ -52,7 +54,7 @@ TEST(EpochSizes, PrimeCountsBelowTheStartingSizes) {
     };
     std::uint32_t previousCache = 0;
     std::uint32_t previousDataset = 0;
-    for (std::uint32_t epoch : {0u, 1u, 2u, 30u, 31u, 500u, 1000u, 2046u, kMaxEpoch}) {
+    for (std::uint32_t epoch : {0u, 1u, 2u, 30u, 31u, 500u, 1000u, 1574u, 2046u, kMaxEpoch}) {
         const std::uint64_t cacheBytes = std::uint64_t{epochCacheItems(epoch)} * 64;
         const std::uint64_t cacheStart = (std::uint64_t{1} << 24) + (std::uint64_t{1} << 17) * epoch - 64;
         EXPECT_LE(cacheBytes, cacheStart) << "epoch " << epoch;

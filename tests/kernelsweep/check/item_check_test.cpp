@@ -116,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(ReadBacks, ItemCheck,
                                                 0,
                                                 {kStart + 10, kStart + 11, kStart + 12, kStart + 13, kStart + 14,
                                                  kStart + 15, kStart + 16, kStart + 17}},
+                                           Case{"unwritten items past the eighth mismatch are counted too",
+                                                [](auto& got, auto&) {
+                                                    for (std::uint32_t i = 10; i < 30; ++i)
+                                                        setItem(got, i, testing::kFill);
+                                                },
+                                                kCount - 20,
+                                                20,
+                                                0,
+                                                {kStart + 10, kStart + 11, kStart + 12, kStart + 13, kStart + 14,
+                                                 kStart + 15, kStart + 16, kStart + 17}},
                                            Case{"a write into the guard fails a run whose items all match",
                                                 [](auto&, auto& guard) { guard[kItemWords + 3] = 0; },
                                                 kCount,

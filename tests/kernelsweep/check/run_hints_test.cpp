@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,23 +148,99 @@ TEST(RunHintsEdges, NothingWrittenAtStartZeroIsNotBlamedOnStartIndex) {
 }
 
 TEST(RunHintsEdges, ShiftNearTheTopOfTheIndexRangeDoesNotWrap) {
-    // startIndex counted twice past 2^31 would need items beyond 2^32: no hint, and no derivation there.
-    const std::uint32_t start = 0x90000000u;
-    const testing::SimulatedLaunch launch = testing::simulate(Fault::startIgnored, start, 128, 64, 12345);
-    std::vector<std::uint32_t> got = launch.got;
-    // Make the read-back look like 2 * start + i, which does not exist in 32 bits.
-    for (std::uint32_t i = 0; i < 128; ++i)
-        testing::wrongItem(start + i, got.data() + i * 16);
+    // A kernel adding startIndex twice past 2^31 computes 2 * start + i modulo
+    // 2^32. Those items lie beyond 2^32, not at the wrapped indices: no hint,
+    // and nothing derived there.
+    const std::uint32_t start = 0x90000000u, count = 128;
+    std::vector<std::uint32_t> expected(count * kItemWords), got(count * kItemWords);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        testing::syntheticItem(start + i, &expected[i * kItemWords]);
+        testing::syntheticItem(2 * start + i, &got[i * kItemWords]);  // wraps in 32 bits
+    }
     std::vector<std::uint32_t> derivedIndices;
     auto derive = [&](std::uint32_t index, std::uint32_t* out) {
         derivedIndices.push_back(index);
         testing::syntheticItem(index, out);
     };
-    ReadBack rb{launch.expected.data(), got.data(), start, 128, 64, 12345, testing::kFill, nullptr, 0};
-    EXPECT_TRUE(findRunHints(rb, derive).empty());
+    ReadBack rb{expected.data(), got.data(), start, count, 64, 12345, testing::kFill, nullptr, 0};
+    EXPECT_EQ(kinds(findRunHints(rb, derive)), std::vector<HintKind>{});
     for (std::uint32_t index : derivedIndices)
-        EXPECT_LT(index, start) << "derived only the items below the range";
+        EXPECT_LT(index, count) << "derived only the items startIndex places before the range";
 }
+
+// Read-backs built item by item, for shapes the simulated kernels do not make.
+// got(j) gets item j of the read-back; expected(k) writes the host's item k.
+using Writer = void (*)(std::uint32_t j, std::uint32_t* out, std::uint32_t start, std::uint32_t count);
+
+struct BuiltCase {
+    const char* name;
+    std::uint32_t start, count;
+    Writer writeGot;
+    std::vector<HintKind> hints;
+};
+
+std::ostream& operator<<(std::ostream& out, const BuiltCase& c) {
+    return out << c.name;
+}
+
+class BuiltReadBacks : public ::testing::TestWithParam<BuiltCase> {};
+
+TEST_P(BuiltReadBacks, GetTheirHintAndNoOther) {
+    const BuiltCase& c = GetParam();
+    std::vector<std::uint32_t> expected(std::size_t{c.count} * kItemWords), got(expected.size());
+    for (std::uint32_t j = 0; j < c.count; ++j) {
+        testing::syntheticItem(c.start + j, &expected[j * kItemWords]);
+        c.writeGot(j, &got[j * kItemWords], c.start, c.count);
+    }
+    ReadBack rb{expected.data(), got.data(), c.start, c.count, 64, 1u << 30, testing::kFill, nullptr, 0};
+    EXPECT_EQ(kinds(findRunHints(rb, testing::syntheticItem)), c.hints);
+}
+
+void fill(std::uint32_t* out) {
+    std::fill(out, out + kItemWords, testing::kFill);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BuiltReadBacks,
+    ::testing::Values(
+        // The first 16 items hold the item 5 places later, the rest are wrong
+        // items: the shift must hold beyond the first few items to be named.
+        BuiltCase{"shifted head only",
+                  1000,
+                  256,
+                  [](std::uint32_t j, std::uint32_t* out, std::uint32_t start, std::uint32_t) {
+                      if (j < 16)
+                          testing::syntheticItem(start + j + 5, out);
+                      else
+                          testing::wrongItem(start + j, out);
+                  },
+                  {}},
+        // Items 0..4095 right, the rest unwritten: the first write to each of
+        // 4096 slots won and the later ones were lost.
+        BuiltCase{"4096 right, the rest unwritten",
+                  10265,
+                  8192,
+                  [](std::uint32_t j, std::uint32_t* out, std::uint32_t start, std::uint32_t) {
+                      if (j < 4096)
+                          testing::syntheticItem(start + j, out);
+                      else
+                          fill(out);
+                  },
+                  {HintKind::offset16Bits}},
+        // The item of global id g stored at g % 1024: each of the first 1024
+        // places holds the last item written there.
+        BuiltCase{"stored at gid % 1024",
+                  10265,
+                  4161,
+                  [](std::uint32_t j, std::uint32_t* out, std::uint32_t start, std::uint32_t count) {
+                      if (j >= 1024) return fill(out);
+                      std::uint32_t last = j;
+                      while (last + 1024 < count)
+                          last += 1024;
+                      testing::syntheticItem(start + last, out);
+                  },
+                  {HintKind::offset16Bits}}),
+    [](const ::testing::TestParamInfo<BuiltCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace kernelsweep

@@ -11,7 +11,7 @@
 namespace kernelsweep {
 namespace {
 
-enum class Result { pass, allWrong, someWrong, error };
+enum class Result { pass, allWrong, someWrong, halfUnwritten, error };
 
 RunDigest digest(unsigned device, const char* kernel, std::optional<std::uint32_t> epoch, std::uint32_t items,
                  Result result, bool hasRunHint = false) {
@@ -22,6 +22,7 @@ RunDigest digest(unsigned device, const char* kernel, std::optional<std::uint32_
     run.failedToRun = result == Result::error;
     run.checked = result == Result::error ? 0 : 1024;
     run.matching = result == Result::pass ? 1024 : result == Result::someWrong ? 1020 : 0;
+    run.unwritten = result == Result::halfUnwritten ? 512 : 0;
     run.hasRunHint = hasRunHint;
     return run;
 }
@@ -69,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
              battery(Result::pass, Result::pass, Result::someWrong, Result::pass),
              {}},
         Case{"a crash is no Cache fault", battery(Result::pass, Result::pass, Result::error, Result::pass), {}},
+        Case{"a run that stopped halfway is no Cache fault",
+             battery(Result::pass, Result::pass, Result::halfUnwritten, Result::pass),
+             {}},
         Case{"a run with a hint of its own",
              {digest(0, "K", std::nullopt, 12345, Result::pass), digest(0, "K", 0u, 262139, Result::allWrong, true)},
              {}},
@@ -81,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
              joined(battery(Result::pass, Result::pass, Result::allWrong, Result::pass, "A", 0),
                     joined(battery(Result::allWrong, Result::allWrong, Result::allWrong, Result::allWrong, "B", 0),
                            battery(Result::pass, Result::pass, Result::pass, Result::pass, "A", 1))),
+             {{2, HintKind::signExtendedCache}}},
+        Case{"another device's slightly wrong run does not hide this device's hint",
+             joined(battery(Result::pass, Result::pass, Result::allWrong, Result::pass, "A", 0),
+                    battery(Result::someWrong, Result::pass, Result::pass, Result::pass, "A", 1)),
              {{2, HintKind::signExtendedCache}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
 
