@@ -7,9 +7,6 @@
 
 namespace amdgpu_isa {
 
-// The options a build uses when the user gives none.
-inline constexpr const char* kDefaultBuildOptions = "-cl-std=CL2.0 -Werror";
-
 // Splits an options string at whitespace; single or double quotes group words
 // ("-DNAME='a b'" stays one option, without its quotes).
 std::vector<std::string> splitBuildOptions(const std::string& text);

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "amdgpu_isa/build_options.h"
+#include "opencl_host/build_options.h"
 
 namespace amdgpu_isa {
 
 struct IsaRequest {
     std::string sourcePath = "kernels.cl";  // read when sourceText is not given
     std::optional<std::string> sourceText;  // the source itself; sourcePath then only names it
-    std::string buildOptions = kDefaultBuildOptions;
+    std::string buildOptions = opencl_host::kDefaultBuildOptions;
     std::vector<std::string> targets;  // short or full names; {"list"}: print the supported targets
     std::vector<std::string> kernels;  // empty: every kernel of the source, in its order
     unsigned localSize = 64;           // work-group size the occupancy is computed for

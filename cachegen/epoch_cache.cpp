@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "refhash/dataset_item.h"
 #include "refhash/item_divisor.h"
 #include "refhash/keccak_sponge.h"
 #include "refhash/little_endian.h"
@@ -10,8 +11,9 @@ namespace cachegen {
 
 namespace {
 
+using refhash::kItemBytes;
+
 constexpr std::uint32_t kCacheRounds = 3;
-constexpr std::size_t kEpochItemBytes = 64;
 constexpr std::uint32_t kPrefetchDistance = 4;
 
 // Trial division by 2 and the odd numbers up to the square root; the sizes
@@ -44,12 +46,12 @@ std::array<std::uint8_t, 32> epochSeed(std::uint32_t epoch) {
 
 std::uint32_t epochCacheItems(std::uint32_t epoch) {
     const std::uint64_t start = (std::uint64_t{1} << 24) + (std::uint64_t{1} << 17) * epoch - 64;
-    return static_cast<std::uint32_t>(lowerUntilPrime(start, 128, 64) / 64);
+    return static_cast<std::uint32_t>(lowerUntilPrime(start, 2 * kItemBytes, kItemBytes) / kItemBytes);
 }
 
 std::uint32_t epochDatasetItems(std::uint32_t epoch) {
     const std::uint64_t start = (std::uint64_t{1} << 30) + (std::uint64_t{1} << 23) * epoch - 128;
-    return static_cast<std::uint32_t>(lowerUntilPrime(start, 256, 128) / 64);
+    return static_cast<std::uint32_t>(lowerUntilPrime(start, 4 * kItemBytes, 2 * kItemBytes) / kItemBytes);
 }
 
 void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t itemCount, std::uint8_t* blocks) {
@@ -59,19 +61,19 @@ void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t i
     // Item stays in `current`, aligned, and each digest reads it from there:
     // read back from blocks, whose alignment is the caller's, it would wait
     // for stores that straddle cache lines, on the chain itself.
-    alignas(64) std::uint8_t current[kEpochItemBytes];
+    alignas(64) std::uint8_t current[kItemBytes];
     refhash::keccak512(seed.data(), seed.size(), current);
-    std::memcpy(blocks, current, kEpochItemBytes);
+    std::memcpy(blocks, current, kItemBytes);
     for (std::uint32_t i = 1; i < itemCount; ++i) {
         refhash::keccak512Of64(current, current);
-        std::memcpy(blocks + std::size_t{i} * kEpochItemBytes, current, kEpochItemBytes);
+        std::memcpy(blocks + std::size_t{i} * kItemBytes, current, kItemBytes);
     }
 
     const refhash::detail::ItemDivisor items = refhash::detail::makeItemDivisor(itemCount);
     const auto chosenItem = [&](std::uint32_t i) {
         const std::uint32_t other =
-            refhash::detail::remainder(refhash::detail::loadLe32(blocks + std::size_t{i} * kEpochItemBytes), items);
-        return blocks + std::size_t{other} * kEpochItemBytes;
+            refhash::detail::remainder(refhash::detail::loadLe32(blocks + std::size_t{i} * kItemBytes), items);
+        return blocks + std::size_t{other} * kItemBytes;
     };
     // current holds Item n - 1, the previous Item of Item 0, when each round starts.
     for (std::uint32_t round = 0; round < kCacheRounds; ++round) {
@@ -83,13 +85,13 @@ void fillCacheFromSeed(const std::array<std::uint8_t, 32>& seed, std::uint32_t i
                 // Both ends: an Item that is not 64-byte aligned spans two cache lines.
                 const std::uint8_t* ahead = chosenItem(i + kPrefetchDistance);
                 __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + kEpochItemBytes - 1);
+                __builtin_prefetch(ahead + kItemBytes - 1);
             }
             const std::uint8_t* chosen = chosenItem(i);
-            for (unsigned k = 0; k < kEpochItemBytes; ++k)
+            for (unsigned k = 0; k < kItemBytes; ++k)
                 current[k] ^= chosen[k];
             refhash::keccak512Of64(current, current);
-            std::memcpy(blocks + std::size_t{i} * kEpochItemBytes, current, kEpochItemBytes);
+            std::memcpy(blocks + std::size_t{i} * kItemBytes, current, kItemBytes);
         }
     }
 }

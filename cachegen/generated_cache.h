@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "refhash/dataset_item.h"
+
 namespace cachegen {
 
 constexpr std::uint32_t kGeneratedCacheItems = 12345;  // kernelcheck's Cache
-constexpr std::size_t kItemBytes = 64;
+using refhash::kItemBytes;
 
 // The generator's step: state = state * 214013 + 2531011 (mod 2^32), value =
 // (state >> 16) & 0x7FFF. This is the sequence of the Windows C library's

@@ -7,6 +7,7 @@
 #include "kernelcheck/exit_status.h"
 #include "kernelcheck/kernel_contract.h"
 #include "opencl_host/build_log_names.h"
+#include "opencl_host/build_options.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/source_file.h"
@@ -33,7 +34,7 @@ bool buildProgram(const cl::Program& program, const cl::Device& defDevice) {
         diagnose("no program; build skipped");
         return false;
     }
-    const cl_int status = opencl_host::buildForDevice(program, defDevice, kBuildOptions);
+    const cl_int status = opencl_host::buildForDevice(program, defDevice, opencl_host::kDefaultBuildOptions);
     if (status != CL_SUCCESS) reportFailedCall("clBuildProgram", nullptr, status);
     return status == CL_SUCCESS;
 }

@@ -7,9 +7,6 @@
 
 namespace kernelcheck {
 
-// Options every build uses: OpenCL C 2.0, and every warning an error.
-constexpr const char* kBuildOptions = "-cl-std=CL2.0 -Werror";
-
 // Reads "kernels.cl" into strSource, points sources at it, creates program in
 // context, prints "Compiling OpenCl", builds the program for defDevice alone,
 // then creates kernelInit1 and kernelInit2. Returns only after a successful

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cachegen/generated_cache.h"
+#include "refhash/dataset_item.h"
 
 namespace kernelcheck {
 
@@ -16,13 +17,13 @@ constexpr const char* kInit1Name = "Init1";
 constexpr const char* kInit2Name = "Init2";
 
 constexpr std::uint32_t kCacheItems = cachegen::kGeneratedCacheItems;  // 12345 Items in the Cache
-constexpr std::size_t kItemBytes = 64;                                 // one Item: 32 16-bit values, read as 16 Words
-constexpr std::size_t kWordsPerItem = 16;
+using refhash::kItemBytes;                                             // one Item: 32 16-bit values, read as 16 Words
+using refhash::kItemWords;
 constexpr std::size_t kCacheBytes = kCacheItems * kItemBytes;  // 790080
 
 constexpr std::uint32_t kItemsCompared = 64;                             // items 0..63, also the global work size
 constexpr std::size_t kWorkGroupSize = 64;                               // the whole launch is one work-group
-constexpr std::size_t kRowWords = kItemsCompared * kWordsPerItem;        // 1024 Words per row
+constexpr std::size_t kRowWords = kItemsCompared * kItemWords;           // 1024 Words per row
 constexpr std::size_t kResultBytes = kRowWords * sizeof(std::uint32_t);  // 4096
 constexpr std::size_t kRowCount = 3;                                     // host reference, "Init1", "Init2"
 constexpr std::size_t kResBlocksWords = kRowCount * kRowWords;           // 3072

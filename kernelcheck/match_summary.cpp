@@ -20,8 +20,8 @@ constexpr std::size_t kDifferingItemsListed = 8;
 std::string describeMatch(const char* kernelName, const std::uint32_t* referenceRow, const std::uint32_t* kernelRow) {
     std::vector<std::size_t> differing;
     for (std::size_t item = 0; item < kItemsCompared; ++item) {
-        const std::uint32_t* expected = referenceRow + item * kWordsPerItem;
-        if (!std::equal(expected, expected + kWordsPerItem, kernelRow + item * kWordsPerItem)) {
+        const std::uint32_t* expected = referenceRow + item * kItemWords;
+        if (!std::equal(expected, expected + kItemWords, kernelRow + item * kItemWords)) {
             differing.push_back(item);
         }
     }

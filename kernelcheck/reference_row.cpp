@@ -7,7 +7,7 @@ namespace kernelcheck {
 
 void computeReferenceRow(const std::uint8_t* blocks, std::uint32_t* resBlocks) {
     for (std::uint32_t itemIndex = 0; itemIndex < kItemsCompared; ++itemIndex) {
-        refhash::deriveItem(blocks, kCacheItems, itemIndex, resBlocks + itemIndex * kWordsPerItem);
+        refhash::deriveItem(blocks, kCacheItems, itemIndex, resBlocks + itemIndex * kItemWords);
     }
 }
 

@@ -9,8 +9,8 @@ void printReport(const std::uint32_t* resBlocks, std::FILE* out) {
         std::fprintf(out, "\nBlock %d\n", static_cast<int>(item));
         for (std::size_t row = 0; row < kRowCount; ++row) {
             std::fprintf(out, "res_%d  ", static_cast<int>(row));
-            const std::uint32_t* words = resBlocks + row * kRowWords + item * kWordsPerItem;
-            for (std::size_t w = 0; w < kWordsPerItem; ++w) {
+            const std::uint32_t* words = resBlocks + row * kRowWords + item * kItemWords;
+            for (std::size_t w = 0; w < kItemWords; ++w) {
                 std::fprintf(out, "0x%.8X ", static_cast<unsigned>(words[w]));
             }
             std::fprintf(out, "\n");

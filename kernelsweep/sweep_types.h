@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "opencl_host/build_options.h"
+
 namespace kernelsweep {
+
+using opencl_host::kDefaultBuildOptions;  // when the command line gives none
 
 // The Cache a run works on.
 struct CacheChoice {
@@ -102,7 +106,7 @@ struct DeviceInfo {
 // Everything a worker needs before its first run.
 struct SweepSetup {
     std::string sourceText;  // the OpenCL C source, read by the caller
-    std::string buildOptions = "-cl-std=CL2.0 -Werror";
+    std::string buildOptions = kDefaultBuildOptions;
     std::vector<std::string> kernels;  // kernel names, each created once per device
     DeviceSelection selection;         //
     double timeoutSeconds = 120;       // limit on each launch (the setup, a build included, gets at least 300 s)

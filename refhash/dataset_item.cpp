@@ -9,13 +9,6 @@ namespace refhash {
 
 using detail::loadLe32;
 
-namespace {
-
-constexpr std::uint32_t kItemWords = 16;
-constexpr std::uint32_t kItemBytes = kItemWords * 4;
-
-}  // namespace
-
 std::uint32_t fnvMix(std::uint32_t x, std::uint32_t y) {
     return (x * kFnvPrime) ^ y;
 }

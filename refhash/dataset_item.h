@@ -3,9 +3,14 @@
 // seed is hashed, mixed with 256 pseudo-randomly chosen parent items through
 // a 32-bit FNV step, and hashed again.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace refhash {
+
+// One item, of the dataset or of a Cache: 16 little-endian Words, 64 bytes.
+constexpr std::size_t kItemWords = 16;
+constexpr std::size_t kItemBytes = kItemWords * sizeof(std::uint32_t);
 
 constexpr std::uint32_t kFnvPrime = 0x01000193u;  // the 32-bit FNV prime, 16777619
 constexpr std::uint32_t kParentCount = 256;       // parent rounds of one item

@@ -17,8 +17,6 @@
 namespace refhash::detail {
 namespace {
 
-constexpr std::size_t kBatchItemBytes = 64;
-
 // The 256 parent rounds of Width items, the mix of item first + i in mix[i],
 // written as plain loops over memory for any host: the compiler vectorises the
 // FNV step of each parent as far as the host's instructions allow. Reading the
@@ -27,21 +25,21 @@ constexpr std::size_t kBatchItemBytes = 64;
 // register forms of the AVX2 and AVX-512 paths), but portable.
 template <unsigned Width>
 inline void mixParentsInMemory(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first,
-                               std::uint32_t (*mix)[16]) {
+                               std::uint32_t (*mix)[kItemWords]) {
     for (std::uint32_t j = 0; j < kParentCount; ++j) {
         // All Width parents are found before any is read, so that the loads of
         // the different items are in flight together.
         const std::uint8_t* parents[Width];
         for (unsigned i = 0; i < Width; ++i) {
-            const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ mix[i][j % 16];
-            parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
+            const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ mix[i][j % kItemWords];
+            parents[i] = cache + std::size_t{remainder(selector, items)} * kItemBytes;
         }
         for (unsigned i = 0; i < Width; ++i) {
             // The Cache is read bytewise (its alignment is the caller's); the
             // compiler makes one unaligned vector load of it.
-            std::uint32_t parent[16];
-            std::memcpy(parent, parents[i], kBatchItemBytes);
-            for (unsigned k = 0; k < 16; ++k)
+            std::uint32_t parent[kItemWords];
+            std::memcpy(parent, parents[i], kItemBytes);
+            for (unsigned k = 0; k < kItemWords; ++k)
                 mix[i][k] = mix[i][k] * kFnvPrime ^ parent[k];
         }
     }
@@ -54,16 +52,16 @@ inline void mixParentsInMemory(const std::uint8_t* cache, const ItemDivisor& ite
 template <unsigned Width, class HashRows, class MixParents>
 inline void deriveBatch(const std::uint8_t* cache, const ItemDivisor& items, std::uint32_t first, std::uint32_t count,
                         std::uint32_t* out, HashRows hashRows, MixParents mixParents) {
-    alignas(64) std::uint32_t mix[Width][16];
+    alignas(64) std::uint32_t mix[Width][kItemWords];
     for (unsigned i = 0; i < Width; ++i) {
         const std::uint32_t index = first + i;
-        std::memcpy(mix[i], cache + std::size_t{remainder(index, items)} * kBatchItemBytes, kBatchItemBytes);
+        std::memcpy(mix[i], cache + std::size_t{remainder(index, items)} * kItemBytes, kItemBytes);
         mix[i][0] ^= index;
     }
     hashRows(mix);
     mixParents(cache, items, first, mix);
     hashRows(mix);
-    std::memcpy(out, mix, std::size_t{count} * kBatchItemBytes);
+    std::memcpy(out, mix, std::size_t{count} * kItemBytes);
 }
 
 // All items of the range, Width at a time.
@@ -75,7 +73,7 @@ inline void deriveRange(const std::uint8_t* cache, std::uint32_t itemCount, std:
     for (std::uint64_t done = 0; done < count; done += Width) {
         const std::uint64_t left = count - done;
         deriveBatch<Width>(cache, items, first + static_cast<std::uint32_t>(done),
-                           static_cast<std::uint32_t>(left < Width ? left : Width), out + 16 * done, hashRows,
+                           static_cast<std::uint32_t>(left < Width ? left : Width), out + kItemWords * done, hashRows,
                            mixParents);
     }
 }

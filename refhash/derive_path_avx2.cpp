@@ -47,7 +47,7 @@ inline void parentRound(const std::uint8_t* cache, const ItemDivisor& items, std
         const __m256i half = kHigh ? high[i] : low[i];
         const auto word = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(half, pick)));
         const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ word;
-        parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
+        parents[i] = cache + std::size_t{remainder(selector, items)} * kItemBytes;
     }
 #pragma GCC unroll 8
     for (unsigned i = 0; i < kWidth; ++i) {

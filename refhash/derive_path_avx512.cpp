@@ -61,7 +61,7 @@ void mixParentsInRegisters(const std::uint8_t* cache, const ItemDivisor& items, 
             const auto word = static_cast<std::uint32_t>(
                 _mm512_cvtsi512_si32(_mm512_mask_permutexvar_epi32(m[i], kAllLanes16, pick, m[i])));
             const std::uint32_t selector = ((first + i) ^ j) * kFnvPrime ^ word;
-            parents[i] = cache + std::size_t{remainder(selector, items)} * kBatchItemBytes;
+            parents[i] = cache + std::size_t{remainder(selector, items)} * kItemBytes;
         }
 #pragma GCC unroll 16
         for (unsigned i = 0; i < kWidth; ++i)

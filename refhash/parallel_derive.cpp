@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "refhash/dataset_item.h"
 #include "refhash/derive_items.h"
 
 namespace refhash {
@@ -36,7 +37,7 @@ void deriveItemsParallel(const std::uint8_t* cacheItems, std::uint32_t itemCount
             const std::uint64_t begin = chunk * kChunkItems;
             const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkItems, count);
             deriveItems(cacheItems, itemCount, firstIndex + static_cast<std::uint32_t>(begin),
-                        static_cast<std::uint32_t>(end - begin), outItems + 16 * begin);
+                        static_cast<std::uint32_t>(end - begin), outItems + kItemWords * begin);
         }
     };
 

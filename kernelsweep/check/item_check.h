@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "refhash/dataset_item.h"
+
 namespace kernelsweep {
 
-constexpr std::size_t kItemWords = 16;
+using refhash::kItemWords;
 constexpr std::size_t kListedMismatches = 8;  // mismatching items listed under a failed run
 
 // One item that differs: its first differing Word.

@@ -8,12 +8,13 @@
 #include "kernelsweep/limits/kernel_limits.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/status_name.h"
+#include "refhash/dataset_item.h"
 
 namespace kernelsweep {
 namespace {
 
-constexpr std::size_t kItemWords = 16;
-constexpr std::size_t kItemBytes = 64;
+using refhash::kItemBytes;
+using refhash::kItemWords;
 
 // Items of a warm-up launch: enough work-groups to reach every compute unit,
 // little time next to the timed launches.

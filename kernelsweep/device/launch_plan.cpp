@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "refhash/dataset_item.h"
+
 namespace kernelsweep {
-namespace {
 
-constexpr std::uint64_t kItemBytes = 64;
-
-}  // namespace
+using refhash::kItemBytes;
 
 bool planLaunches(std::uint64_t count, std::uint32_t localSize, std::uint64_t maxAllocBytes,
                   std::uint64_t globalMemBytes, std::uint64_t cacheBytes, LaunchPlan& plan, std::string& reason) {

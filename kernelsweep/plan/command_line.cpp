@@ -217,7 +217,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--list", options.list, "List platforms and devices, then exit");
     app.add_option("--cache-items", numbers.cacheItems, "Generated Cache (kernelcheck's generator) of N Items")
         ->type_name("N");
-    app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to 2047)")->type_name("E");
+    app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to " + std::to_string(kMaxEpoch) + ")")
+        ->type_name("E");
     app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery")->type_name("S");
     app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)")->type_name("N");
     app.add_option("--local", numbers.local, "Work-group size (default 64)")->type_name("L");

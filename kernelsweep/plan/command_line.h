@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cachegen/epoch_cache.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -17,7 +18,7 @@ struct CommandLine {
     std::string source = "kernels.cl";                      // OpenCL C source file
     std::vector<std::string> kernels = {"Init1", "Init2"};  // kernel names, in order
     bool kernelsGiven = false;                              // -k given: --isa then reports these only
-    std::string buildOptions = "-cl-std=CL2.0 -Werror";     // passed to the compiler as they are
+    std::string buildOptions = kDefaultBuildOptions;        // passed to the compiler as they are
     DeviceSelection selection;                              // platform, device and type as typed
     bool list = false;                                      // --list: print platforms and devices
     bool reference = false;                                 // --reference: host items only, no device
@@ -34,7 +35,7 @@ struct CommandLine {
     double timeoutSeconds = 120;                            // --timeout: limit per launch
 };
 
-constexpr std::uint32_t kMaxEpoch = 2047;             // the last epoch --epoch accepts
+using cachegen::kMaxEpoch;                            // the last epoch --epoch accepts
 constexpr std::uint32_t kDefaultLocalSize = 64;       // work-group size when --local is absent
 constexpr std::uint32_t kDefaultRangeCount = 4096;    // --count when one range runs without it
 constexpr std::uint32_t kDefaultReferenceCount = 64;  // --count of --reference without it

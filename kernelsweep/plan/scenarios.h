@@ -9,6 +9,7 @@
 
 #include "kernelsweep/plan/command_line.h"
 #include "kernelsweep/sweep_types.h"
+#include "refhash/dataset_item.h"
 
 namespace kernelsweep {
 
@@ -56,9 +57,9 @@ std::string describeCache(const CacheChoice& cache);
 // The Cache in one token for run lines: "generated:12345", "epoch0:262139".
 std::string cacheToken(const CacheChoice& cache);
 
-// Bytes of the Cache (64 per Item).
+// Bytes of the Cache.
 inline std::uint64_t cacheBytes(const CacheChoice& cache) {
-    return std::uint64_t{cache.items} * 64;
+    return std::uint64_t{cache.items} * refhash::kItemBytes;
 }
 
 // "0..63": first and last dataset item of a range of count >= 1 items.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "refhash/dataset_item.h"
 #include "refhash/parallel_derive.h"
 
 namespace kernelsweep {
@@ -11,7 +12,7 @@ namespace {
 std::shared_ptr<std::vector<std::uint32_t>> derive(HostCaches& caches, const HostRange& range, double& seconds) {
     const std::vector<std::uint8_t>& cache = caches.get(range.cache);
     const auto began = std::chrono::steady_clock::now();
-    auto items = std::make_shared<std::vector<std::uint32_t>>(std::size_t{range.count} * 16);
+    auto items = std::make_shared<std::vector<std::uint32_t>>(std::size_t{range.count} * refhash::kItemWords);
     refhash::deriveItemsParallel(cache.data(), range.cache.items, range.start, range.count, items->data());
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return items;
@@ -58,7 +59,7 @@ ReferenceFeed::~ReferenceFeed() {
 void ReferenceFeed::produce() {
     for (std::size_t rangeIndex = 0; rangeIndex < ranges_.size(); ++rangeIndex) {
         const HostRange& range = ranges_[rangeIndex];
-        const std::uint64_t bytes = std::uint64_t{range.count} * 64;
+        const std::uint64_t bytes = std::uint64_t{range.count} * refhash::kItemBytes;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             const auto waitFrom = Clock::now();

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "kernelsweep/report/output_files.h"
+#include "refhash/dataset_item.h"
 #include "refhash/item_text.h"
 #include "refhash/parallel_derive.h"
 
@@ -18,7 +19,7 @@ constexpr std::uint32_t kBlockItems = 1u << 16;
 bool writeReferenceLines(std::FILE* out, const std::vector<std::uint8_t>& cache, std::uint32_t cacheItems,
                          std::uint32_t start, std::uint32_t count, std::string& reason) {
     const std::uint32_t firstBlock = std::min(count, kBlockItems);
-    std::vector<std::uint32_t> ready(std::size_t{firstBlock} * 16), next(ready.size());
+    std::vector<std::uint32_t> ready(std::size_t{firstBlock} * refhash::kItemWords), next(ready.size());
     std::vector<char> text(std::size_t{firstBlock} * refhash::kItemLineMaxBytes);
     refhash::deriveItemsParallel(cache.data(), cacheItems, start, firstBlock, ready.data());
 
@@ -37,7 +38,7 @@ bool writeReferenceLines(std::FILE* out, const std::vector<std::uint8_t>& cache,
         char* end = text.data();
         for (std::uint32_t i = 0; i < blockItems; ++i)
             end = refhash::formatItemLine(end, static_cast<std::uint32_t>(start + done + i),
-                                          ready.data() + std::size_t{i} * 16);
+                                          ready.data() + std::size_t{i} * refhash::kItemWords);
         const std::size_t length = static_cast<std::size_t>(end - text.data());
         errno = 0;
         const bool written = std::fwrite(text.data(), 1, length, out) == length;

@@ -28,7 +28,7 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
 std::vector<std::size_t> firstWordOfItems(std::size_t from, std::size_t to) {
     std::vector<std::size_t> words;
     for (std::size_t item = from; item < to; ++item)
-        words.push_back(item * kWordsPerItem);
+        words.push_back(item * kItemWords);
     return words;
 }
 

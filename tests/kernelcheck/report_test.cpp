@@ -27,7 +27,7 @@ std::vector<std::uint32_t> knownResBlocks() {
     std::vector<std::uint32_t> resBlocks(kResBlocksWords);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         for (std::size_t i = 0; i < kItemsCompared; ++i) {
-            for (std::size_t w = 0; w < kWordsPerItem; ++w)
+            for (std::size_t w = 0; w < kItemWords; ++w)
                 resBlocks[r * 1024 + i * 16 + w] = knownWord(r, i, w);
         }
     }
