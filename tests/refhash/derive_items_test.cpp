@@ -179,18 +179,27 @@ TEST(DeriveItemsEpochZero, LastDatasetItemsOnEveryPath) {
 }
 
 // Auto takes the widest path the processor runs; forcing a path the
-// processor lacks is refused and leaves the path as it was.
+// processor lacks is refused and leaves the path as it was. A path value no
+// build has stands for the missing path on a processor that runs them all.
 TEST(DerivePathChoice, AutoTakesTheWidestAndUnavailablePathsAreRefused) {
     ASSERT_TRUE(setDerivePath(DerivePath::Auto));
     const DerivePath widest = derivePathAvailable(DerivePath::Avx512) ? DerivePath::Avx512
                               : derivePathAvailable(DerivePath::Avx2) ? DerivePath::Avx2
                                                                       : DerivePath::Plain;
     EXPECT_EQ(activeDerivePath(), widest);
-    for (DerivePath path : {DerivePath::Plain, DerivePath::Avx2, DerivePath::Avx512}) {
-        if (derivePathAvailable(path)) continue;
-        EXPECT_FALSE(setDerivePath(path)) << derivePathName(path);
-        EXPECT_EQ(activeDerivePath(), widest) << derivePathName(path);
+
+    ASSERT_TRUE(setDerivePath(DerivePath::Plain));
+    std::vector<DerivePath> unavailable = {static_cast<DerivePath>(99)};
+    for (DerivePath path : {DerivePath::Avx2, DerivePath::Avx512}) {
+        if (!derivePathAvailable(path)) unavailable.push_back(path);
     }
+    for (DerivePath path : unavailable) {
+        const int value = static_cast<int>(path);
+        EXPECT_FALSE(derivePathAvailable(path)) << value;
+        EXPECT_FALSE(setDerivePath(path)) << value;
+        EXPECT_EQ(activeDerivePath(), DerivePath::Plain) << value;
+    }
+    setDerivePath(DerivePath::Auto);
 }
 
 }  // namespace
