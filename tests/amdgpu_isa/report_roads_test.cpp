@@ -9,6 +9,7 @@
 #include "amdgpu_isa/comgr_metadata.h"
 #include "report_capture.h"
 #include "temp_dir.h"
+#include "text_lines.h"
 
 namespace amdgpu_isa_test {
 namespace {
@@ -17,9 +18,7 @@ using amdgpu_isa::IsaRequest;
 
 const char* const kWarningSource = TEST_KERNELS_DIR "/return_warning.cl";
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
 
 TEST(IsaReportRoads, AWarningUnderWerrorFailsTheBuildNamingTheTarget) {
     IsaRequest request;

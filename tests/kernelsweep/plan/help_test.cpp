@@ -10,6 +10,7 @@
 #include "kernelsweep/plan/command_line.h"
 #include "kernelsweep/plan/option_suggestion.h"
 #include "kernelsweep/plan/scenarios.h"
+#include "text_lines.h"
 
 namespace kernelsweep {
 namespace {
@@ -28,9 +29,7 @@ std::string help() {
     return parsed.text;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
 
 TEST(Help, ShowsEachValueAsWhatItIs) {
     const std::string text = help();

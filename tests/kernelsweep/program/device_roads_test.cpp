@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "test_equipment/fake_opencl/fake_opencl.h"
 #include "test_equipment/fake_opencl/script_file.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -37,21 +38,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     return testproc::runToEnd(launch, std::chrono::seconds(120));
 }
 
-std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> found;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(begin, prefix.size(), prefix) == 0) found.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return found;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
+using testproc::linesStarting;
 
 TEST(WorkerRoads, CrashAndHangFailTheirRunsAndFreshWorkersCarryOn) {
     testproc::TempDir dir;

@@ -30,6 +30,7 @@
 #include "kernel_sources.h"
 #include "refhash/dataset_item.h"
 #include "temp_dir.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -50,28 +51,10 @@ Outcome run(const std::vector<std::string>& args, const testproc::Environment& e
     return testproc::runToEnd(launch, std::chrono::seconds(300));
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        result.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return result;
-}
-
-std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> result;
-    for (const std::string& line : lines(text))
-        if (line.rfind(prefix, 0) == 0) result.push_back(line);
-    return result;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
+using testproc::lastOf;
+using testproc::lines;
+using testproc::linesStarting;
 
 // Whether a run line is of scenario: "PASS Init1 device 0 <scenario>: ...", "... <scenario> pass 2/3: ..."
 // or, at a local size other than the scenario's, "... <scenario> local 64 (reqd_work_group_size): ...".
@@ -340,7 +323,7 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
                 contains(outcome.out.substr(outcome.out.find("\nscenario wide-launch: ")), ", local 256\n"))
         << outcome.out;
     // 64 + 4161 + 1024 + 1024 + 512 + 65836 items per kernel.
-    EXPECT_EQ(lines(outcome.out).back(), "PASS: 12 runs, 145242 of 145242 items match");
+    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 12 runs, 145242 of 145242 items match");
     // Readable in a terminal of 120 columns: the device and the kernels' figures named once, not on every run.
     for (const std::string& line : lines(outcome.out))
         EXPECT_LE(line.size(), 120u) << line;
@@ -502,7 +485,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
     EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 6u) << outcome.out;
-    EXPECT_EQ(lines(outcome.out).back().rfind("FAIL: ", 0), 0u);
+    EXPECT_EQ(lastOf(lines(outcome.out)).rfind("FAIL: ", 0), 0u);
 
     for (const FaultyKernel& faulty : kFaultyKernels) {
         SCOPED_TRACE(faulty.file);
@@ -721,8 +704,8 @@ TEST_F(StandIn, EveryDeviceGetsItsOwnVerdict) {
     EXPECT_EQ(unstable.exitStatus, 1) << testproc::describe(unstable);
     EXPECT_EQ(linesStarting(unstable.out, "PASS Init1 device 0 ").size(), 1u) << unstable.out;
     EXPECT_EQ(linesStarting(unstable.out, "FAIL Init1 device 1 ").size(), 1u) << unstable.out;
-    EXPECT_EQ(linesStarting(unstable.out, "device 0 \"").back().find(": PASS,") != std::string::npos, true);
-    EXPECT_EQ(linesStarting(unstable.out, "device 1 \"").back().find(": FAIL,") != std::string::npos, true);
+    EXPECT_EQ(lastOf(linesStarting(unstable.out, "device 0 \"")).find(": PASS,") != std::string::npos, true);
+    EXPECT_EQ(lastOf(linesStarting(unstable.out, "device 1 \"")).find(": FAIL,") != std::string::npos, true);
     EXPECT_FALSE(contains(unstable.out, "hint")) << "an unstable device is no kernel mistake";
 }
 
@@ -812,7 +795,7 @@ TEST_F(StandIn, RepeatedKernelsShareTheHostsItemsAndGetSpeedFigures) {
     // A CPU device thousands of items a second behind the host's derivation.
     EXPECT_EQ(linesStarting(outcome.out, "device-bound: the devices waited ").size(), 1u) << outcome.out;
     EXPECT_EQ(json.at("pace").at("bound"), "device");
-    EXPECT_EQ(lines(outcome.out).back(), "PASS: 6 runs, 12000 of 12000 items match");
+    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 6 runs, 12000 of 12000 items match");
 }
 
 TEST(FakeLayer, InstantDevicesWaitForTheHost) {
@@ -1036,7 +1019,7 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     const std::size_t runs = linesStarting(text, "PASS Init1 ").size();
     EXPECT_LT(runs, 500u);
-    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
+    EXPECT_EQ(lastOf(lines(text)).rfind("INTERRUPTED: " + std::to_string(runs) + " of 500 runs finished, 0 failed", 0),
               0u)
         << text;
     // The speed figures cover the passes that finished, and say so.
@@ -1115,7 +1098,7 @@ TEST_F(StandIn, SigintDuringTheOnlyLaunchStopsTheSweepAndTheShellLoop) {
     EXPECT_FALSE(contains(text, "loop ended")) << text;
     EXPECT_FALSE(contains(text, "status ")) << text;
     EXPECT_EQ(linesStarting(text, "kernelsweep ").size(), 1u) << "one sweep only: " << text;
-    EXPECT_EQ(lines(text).back().rfind("INTERRUPTED: ", 0), 0u) << text;
+    EXPECT_EQ(lastOf(lines(text)).rfind("INTERRUPTED: ", 0), 0u) << text;
     EXPECT_EQ(nlohmann::json::parse(testproc::readFile(dir.file("result.json"))).at("verdict"), "interrupted");
     EXPECT_TRUE(contains(testproc::readFile(dir.file("err.txt")),
                          "kernelsweep: finishing the launch in progress; Ctrl-C again to quit\n"));

@@ -9,6 +9,7 @@
 
 #include "kernelsweep/report/json_report.h"
 #include "kernelsweep/report/text_report.h"
+#include "text_lines.h"
 
 namespace kernelsweep {
 namespace {
@@ -58,21 +59,12 @@ class Report : public ::testing::Test {
     DeviceInfo device;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find('\n', begin);
-        EXPECT_NE(end, std::string::npos) << "every line ends in a newline";
-        if (end == std::string::npos) break;
-        result.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return result;
-}
+using testproc::contains;
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+// The report's lines; every one ends in a newline.
+std::vector<std::string> lines(const std::string& text) {
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "every line ends in a newline";
+    return testproc::lines(text);
 }
 
 TEST_F(Report, PassingRunIsOneLineWithItsFigures) {

@@ -1,0 +1,22 @@
+#pragma once
+// Reading a program's output in tests: its lines, the lines with a prefix,
+// and whether a text holds a part.
+
+#include <string>
+#include <vector>
+
+namespace testproc {
+
+// The lines of text without their newlines; a last line without one counts too.
+std::vector<std::string> lines(const std::string& text);
+
+// The lines of text that start with prefix.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix);
+
+// The last of lines, or "" when there is none, so that a missing line fails
+// the expectation on it instead of reading past the end.
+std::string lastOf(const std::vector<std::string>& lines);
+
+bool contains(const std::string& text, const std::string& part);
+
+}  // namespace testproc
