@@ -69,6 +69,12 @@ struct ScriptedKernel {
 
 struct Script {
     std::vector<ScriptedPlatform> platforms{{"AMD Accelerated Parallel Processing", 1, 0}};
+    // CL_DEVICE_NAME of the devices in the order they are made (platform by
+    // platform, GPUs first); a device past the list is "Fake GPU". In-process
+    // scripts only: the script file keeps no names.
+    std::vector<std::string> deviceNames;
+    // How long every clFinish waits, as a device does for a slow launch.
+    unsigned finishMilliseconds = 0;
     std::vector<FailRule> failures;
     std::string buildLog;  // what clGetProgramBuildInfo(CL_PROGRAM_BUILD_LOG) reports
     // The kernels that a built program holds; clCreateKernel of any other name

@@ -37,6 +37,7 @@ void recordEvent(LifeAction action, const FakeObject& object) {
 }
 
 void setUpPlatforms(State& s) {
+    std::size_t made = 0;
     for (const ScriptedPlatform& scripted : s.script.platforms) {
         auto* platform = makeObject<_cl_platform_id>(s, Kind::Platform);
         platform->reportedName = scripted.name;
@@ -46,6 +47,8 @@ void setUpPlatforms(State& s) {
                 device->type = type;
                 device->platform = platform;
                 if (type == CL_DEVICE_TYPE_GPU) device->pciBus = ++s.pciBusesGiven;
+                if (made < s.script.deviceNames.size()) device->deviceName = s.script.deviceNames[made];
+                ++made;
                 platform->devices.push_back(device);
             }
         };
