@@ -82,7 +82,6 @@ struct SliceOutcome {
     std::vector<std::uint32_t> launchItems;  // items of each launch, in order (they add up to count)
     std::vector<double> launchSeconds;       // each launch's kernel time from its profiling events
     double kernelSeconds = 0;                // the sum of launchSeconds
-    unsigned launches = 0;                   // launches the range took (more than one when device memory is short)
     KernelFacts facts;                       // the kernel's figures on this device
     // What the device wrote to its report log (SweepSetup::deviceLogPath) during
     // the slice; empty without a log.
@@ -136,6 +135,14 @@ enum class SetupFailure {
     unknownKernel,  // message names the kernel and the status (CL_INVALID_KERNEL_NAME)
     openclFailed,   // another OpenCL call failed before any run: message names call and status
     workerFailed,   // the worker could not be started, or died or hung during the setup
+};
+
+// Why the devices could not get ready: what a worker reports, and what
+// DeviceSweep::open() hands back.
+struct SetupReport {
+    SetupFailure failure = SetupFailure::none;
+    std::string message;   // one line, no program name
+    std::string buildLog;  // the compiler's log, for buildFailed
 };
 
 }  // namespace kernelsweep

@@ -342,13 +342,12 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     for (const Scenario& scenario : scenarios)
         setup.largestCacheBytes = std::max(setup.largestCacheBytes, cacheBytes(scenario.cache));
 
-    SetupFailure failure = SetupFailure::none;
-    std::string message, buildLog;
-    std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure, message, buildLog);
+    SetupReport failure;
+    std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure);
     if (!devices)
-        return stopBeforeRuns(message, {},
-                              failure == SetupFailure::buildFailed && !buildLog.empty()
-                                  ? opencl_host::withSourceName(buildLog, options.source)
+        return stopBeforeRuns(failure.message, {},
+                              failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
+                                  ? opencl_host::withSourceName(failure.buildLog, options.source)
                                   : "");
 
     std::string notes;

@@ -334,7 +334,6 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
         outcome.launchItems.push_back(items);
         outcome.launchSeconds.push_back(seconds);
         outcome.kernelSeconds += seconds;
-        ++outcome.launches;
 
         status = queue_.enqueueReadBuffer(result, CL_TRUE, 0, static_cast<std::size_t>(items) * kItemBytes,
                                           outcome.words.data() + first * kItemWords);

@@ -312,14 +312,11 @@ const std::vector<DeviceInfo>& DeviceSweep::devices() const {
     return impl_->devices;
 }
 
-std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupFailure& failure, std::string& message,
-                                               std::string& buildLog) {
+std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupReport& failure) {
     auto impl = std::make_unique<Impl>();
     impl->setup = setup;
     auto fail = [&](const SetupReport& report) {
-        failure = report.failure;
-        message = report.message;
-        buildLog = report.buildLog;
+        failure = report;
         return nullptr;
     };
 
@@ -341,7 +338,7 @@ std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupFai
     }
     if (impl->openFailure.failure != SetupFailure::none) return fail(impl->openFailure);
     impl->opening = false;
-    failure = SetupFailure::none;
+    failure = SetupReport{};
     return std::unique_ptr<DeviceSweep>(new DeviceSweep(std::move(impl)));
 }
 

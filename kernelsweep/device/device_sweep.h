@@ -37,10 +37,8 @@ using SliceCallback = std::function<void(std::size_t deviceSlot, std::size_t sli
 class DeviceSweep {
   public:
     // Starts the workers for the devices the selection names and builds the source
-    // on each. On failure returns null and sets failure, message (one line, no
-    // program name) and, for a build failure, buildLog.
-    static std::unique_ptr<DeviceSweep> open(const SweepSetup& setup, SetupFailure& failure, std::string& message,
-                                             std::string& buildLog);
+    // on each. On failure returns null and says why in failure.
+    static std::unique_ptr<DeviceSweep> open(const SweepSetup& setup, SetupReport& failure);
 
     // The devices, in the order of their worker slots.
     const std::vector<DeviceInfo>& devices() const;

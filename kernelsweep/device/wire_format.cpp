@@ -1,5 +1,8 @@
 #include "kernelsweep/device/wire_format.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace kernelsweep::wire {
@@ -117,6 +120,21 @@ std::string frameHeader(std::uint32_t type, std::uint64_t payloadBytes) {
     appendRaw(header, type);
     appendRaw(header, payloadBytes);
     return header;
+}
+
+bool sendFrame(int fd, std::uint32_t type, const std::string& payload) {
+    const std::string header = frameHeader(type, payload.size());
+    for (const std::string* part : {&header, &payload}) {
+        std::size_t done = 0;
+        while (done < part->size()) {
+            // MSG_NOSIGNAL: a peer that is gone is a false return, not a SIGPIPE.
+            const ssize_t n = ::send(fd, part->data() + done, part->size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
 }
 
 void FrameAssembler::append(const char* data, std::size_t size) {

@@ -1,8 +1,9 @@
 #pragma once
 // The byte format of the messages between kernelsweep and its workers: frames
-// of a type and a payload, payloads built from fixed-width little-endian
-// numbers, length-prefixed strings and Word arrays. Both ends are the same
-// program on the same machine, so the format has no version.
+// of a type and a payload, payloads built from fixed-width numbers in the
+// host's byte order, length-prefixed strings and Word arrays. Both ends are
+// the same program on the same machine, so the format has no version and no
+// byte order of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,10 @@ class Reader {
 // The header of a frame with this type and payload length.
 std::string frameHeader(std::uint32_t type, std::uint64_t payloadBytes);
 
+// Writes one frame to the stream socket fd, waiting until all of it is
+// written (a signal's interruption included); false when the other end is gone.
+bool sendFrame(int fd, std::uint32_t type, const std::string& payload);
+
 // Collects bytes as they arrive and cuts them into frames.
 class FrameAssembler {
   public:
@@ -79,8 +84,6 @@ class FrameAssembler {
     void append(const char* data, std::size_t size);
     // Takes the next whole frame; false when none is complete yet.
     bool next(Frame& frame);
-    // Whether bytes of an unfinished frame are waiting.
-    bool hasPartialFrame() const { return !buffer_.empty(); }
 
   private:
     std::string buffer_;

@@ -33,8 +33,7 @@ class ParentLink {
     explicit ParentLink(int fd) : fd_(fd) {}
 
     bool send(MessageType type, const std::string& payload) {
-        const std::string header = wire::frameHeader(static_cast<std::uint32_t>(type), payload.size());
-        return sendAll(header) && sendAll(payload);
+        return wire::sendFrame(fd_, static_cast<std::uint32_t>(type), payload);
     }
 
     // The next frame; false when the parent has closed the stream.
@@ -50,17 +49,6 @@ class ParentLink {
     }
 
   private:
-    bool sendAll(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     int fd_;
     wire::FrameAssembler frames_;
 };

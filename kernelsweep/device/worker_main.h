@@ -6,7 +6,7 @@
 namespace kernelsweep {
 
 // When argv asks for a worker, runs the worker until its parent closes the
-// pipe and returns its exit status; otherwise returns nothing and the program
+// socket and returns its exit status; otherwise returns nothing and the program
 // goes on as itself.
 std::optional<int> runWorkerIfAsked(int argc, char** argv);
 

@@ -50,13 +50,6 @@ struct SliceMessage {
     std::vector<std::uint8_t> cacheBytes;  // the Cache when carriesCache
 };
 
-// Why a worker could not get ready.
-struct SetupReport {
-    SetupFailure failure = SetupFailure::none;
-    std::string message;
-    std::string buildLog;
-};
-
 // Payload of the message.
 std::string encode(const WorkerHello& hello);
 std::string encode(const SliceMessage& request);

@@ -117,17 +117,7 @@ WorkerProcess::~WorkerProcess() {
 }
 
 bool WorkerProcess::send(std::uint32_t type, const std::string& payload) {
-    const std::string header = wire::frameHeader(type, payload.size());
-    for (const std::string* part : {&header, &payload}) {
-        std::size_t done = 0;
-        while (done < part->size()) {
-            const ssize_t n = ::send(fd_, part->data() + done, part->size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    return true;
+    return wire::sendFrame(fd_, type, payload);
 }
 
 bool WorkerProcess::receiveAvailable() {

@@ -193,27 +193,22 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string("kernelsweep ") + kVersion);
     app.option_defaults()->always_capture_default();
     // Each value shown by what it is (FILE, N, SECONDS), never CLI11's TEXT.
-    app.add_option("-s,--source", options.source, "OpenCL C source file")->type_name("FILE")->capture_default_str();
+    app.add_option("-s,--source", options.source, "OpenCL C source file")->type_name("FILE");
     app.add_option("-k,--kernel", kernels, "Kernel to run (repeatable; default Init1 and Init2)")
         ->type_name("NAME")
         ->default_str("")
         ->type_size(1)
         ->allow_extra_args(false);
-    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")
-        ->type_name("TEXT")
-        ->capture_default_str();
+    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")->type_name("TEXT");
     app.add_option("-p,--platform", options.selection.platform,
                    "Platform: an index, or text its name contains (any case)")
-        ->type_name("INDEX|TEXT")
-        ->capture_default_str();
+        ->type_name("INDEX|TEXT");
     app.add_option("-d,--device", options.selection.device,
                    "Device: an index among the platform's devices of the type, text in its name, or all")
-        ->type_name("INDEX|TEXT|all")
-        ->capture_default_str();
+        ->type_name("INDEX|TEXT|all");
     app.add_option("-t,--type", options.selection.type, "Device type")
         ->type_name("TYPE")
-        ->check(CLI::IsMember({"gpu", "cpu", "accelerator", "all"}))
-        ->capture_default_str();
+        ->check(CLI::IsMember({"gpu", "cpu", "accelerator", "all"}));
     app.add_flag("--list", options.list, "List platforms and devices, then exit");
     app.add_option("--cache-items", numbers.cacheItems, "Generated Cache (kernelcheck's generator) of N Items")
         ->type_name("N");
@@ -247,10 +242,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         parsed.outcome = ParseOutcome::printAndExit;
         parsed.text = app.help();
-        return parsed;
-    } catch (const CLI::CallForAllHelp&) {
-        parsed.outcome = ParseOutcome::printAndExit;
-        parsed.text = app.help("", CLI::AppFormatMode::All);
         return parsed;
     } catch (const CLI::CallForVersion& version) {
         parsed.outcome = ParseOutcome::printAndExit;

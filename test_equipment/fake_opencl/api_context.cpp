@@ -1,6 +1,8 @@
 // Contexts, command queues and the wait for a queue.
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "test_equipment/fake_opencl/fake_objects.h"
 
@@ -91,6 +93,8 @@ cl_int clFinish(cl_command_queue queue) {
     CallRecord call("clFinish");
     call.handleArg("command_queue", queue);
     if (liveObject(queue, Kind::Queue) == nullptr) return call.done(CL_INVALID_COMMAND_QUEUE);
+    if (const unsigned wait = state().script.finishMilliseconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     return call.done(call.scriptedStatus());
 }
 

@@ -64,6 +64,7 @@ std::string formatScript(const Script& script) {
         text << "fail " << rule.function << ' ' << rule.occurrence << ' ' << rule.status << '\n';
     }
     text << "build-log " << escapeField(script.buildLog) << '\n';
+    if (script.finishMilliseconds != 0) text << "finish-wait " << script.finishMilliseconds << '\n';
     for (const ScriptedKernel& kernel : script.kernels) {
         text << "kernel " << escapeField(kernel.name) << ' ' << effectWord(kernel.effect.kind) << ' ' << std::hex
              << kernel.effect.value << std::dec << '\n';
@@ -101,6 +102,8 @@ bool parseScript(const std::string& text, Script& script, std::string& error) {
         } else if (directive == "build-log") {
             script.buildLog = restOfLine(fields);
             understood = true;
+        } else if (directive == "finish-wait") {
+            understood = static_cast<bool>(fields >> script.finishMilliseconds);
         } else if (directive == "kernel") {
             ScriptedKernel kernel;
             std::string name, effect;

@@ -89,7 +89,7 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
         EXPECT_EQ(t.guardItemsWritten, 0u);
         EXPECT_EQ(outcome.guardItems, 64u);
         EXPECT_EQ(outcome.guard.size(), 64u * 16);
-        EXPECT_EQ(outcome.launches, 1u);
+        EXPECT_EQ(outcome.launchSeconds.size(), 1u);
         EXPECT_GT(outcome.kernelSeconds, 0.0);
         EXPECT_EQ(outcome.facts.maxWorkGroupSize, result.devices[0].kernels[i < 3 ? 0 : 1].maxWorkGroupSize);
     }
@@ -350,9 +350,8 @@ TEST(DeviceSweep, SetupFailuresSayWhatWentWrongAndWhatExists) {
 
 TEST(DeviceSweep, StopLetsTheRunInProgressFinishAndStartsNoOther) {
     auto device = [] {
-        kernelsweep::SetupFailure failure;
-        std::string message, log;
-        return kernelsweep::DeviceSweep::open(setupFor(sampleKernels(), {"Init1"}), failure, message, log);
+        kernelsweep::SetupReport failure;
+        return kernelsweep::DeviceSweep::open(setupFor(sampleKernels(), {"Init1"}), failure);
     }();
     ASSERT_TRUE(device);
     std::atomic<bool> stop{false};

@@ -96,8 +96,7 @@ TEST(FakeDeviceSweep, WarmUpLaunchGoesFirstUntimedAndTheFillPatternAfterIt) {
         ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
         const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
         ASSERT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.launches, 1u) << "the warm-up is not counted";
-        EXPECT_EQ(outcome.launchSeconds.size(), 1u);
+        EXPECT_EQ(outcome.launchSeconds.size(), 1u) << "the warm-up is not counted";
         EXPECT_EQ(outcome.launchItems, std::vector<std::uint32_t>{c.count});
 
         std::vector<std::string> calls;
@@ -122,7 +121,6 @@ TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
     ASSERT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.launches, 5u);
     EXPECT_EQ(outcome.launchSeconds.size(), 5u);
     EXPECT_EQ(outcome.launchItems, (std::vector<std::uint32_t>{960, 960, 960, 960, 321}));
     ASSERT_EQ(outcome.guard.size(), 5u * 64 * 16);
@@ -139,8 +137,17 @@ TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     std::vector<std::string> launches;
     std::vector<std::string> startIndices;
     std::vector<std::string> itemCounts;
+    std::vector<std::string> fillsAndLaunches;  // every launch finds the result buffer filled anew
+    std::string cacheBuffer;                    // the first buffer written: the Cache
     for (const fakecl::Call& call : fake.log().calls) {
-        if (call.function == "clEnqueueNDRangeKernel") launches.push_back(call.arg("global_work_size"));
+        if (call.function == "clEnqueueNDRangeKernel") {
+            launches.push_back(call.arg("global_work_size"));
+            fillsAndLaunches.push_back(call.arg("global_work_size"));
+        }
+        if (call.function == "clEnqueueWriteBuffer") {
+            if (cacheBuffer.empty()) cacheBuffer = call.arg("buffer");
+            if (call.arg("buffer") != cacheBuffer) fillsAndLaunches.push_back("fill");
+        }
         if (call.function == "clSetKernelArg" && call.arg("arg_index") == "3")
             itemCounts.push_back(call.arg("arg_value"));
         if (call.function == "clSetKernelArg" && call.arg("arg_index") == "4")
@@ -149,6 +156,24 @@ TEST(FakeDeviceSweep, RangeLargerThanAnAllocationIsSplitIntoLaunches) {
     EXPECT_EQ(launches, (std::vector<std::string>{"960", "960", "960", "960", "384"}));
     EXPECT_EQ(itemCounts, (std::vector<std::string>{"960", "960", "960", "960", "321"}));
     EXPECT_EQ(startIndices, (std::vector<std::string>{"10265", "11225", "12185", "13145", "14105"}));
+    EXPECT_EQ(fillsAndLaunches,
+              (std::vector<std::string>{"fill", "960", "fill", "960", "fill", "960", "fill", "960", "fill", "384"}));
+}
+
+TEST(FakeDeviceSweep, EachStepOfASliceGetsTheWholeTimeLimit) {
+    // Five launches of 0.3 s each: 1.5 s in all, past the 1 s limit, while
+    // every step stays within it. The worker's progress before each step
+    // moves the deadline on.
+    fakecl::Script script = amdScript();
+    script.finishMilliseconds = 300;
+    const FakeLayer fake(script, "65536");
+    kernelsweep::SweepSetup setup = fakeSetup();
+    setup.timeoutSeconds = 1;
+    const SweepResult result = sweep(setup, {runOf("Init1", testCache(), 10265, 4161)});
+    ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+    const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.launchItems, (std::vector<std::uint32_t>{960, 960, 960, 960, 321}));
 }
 
 struct FailureCase {

@@ -78,8 +78,14 @@ kernelsweep::SweepSetup setupFor(const std::string& source, const std::vector<st
 
 SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernelsweep::SliceRequest>& runs) {
     SweepResult result;
-    auto device = kernelsweep::DeviceSweep::open(setup, result.failure, result.message, result.buildLog);
-    if (!device) return result;
+    kernelsweep::SetupReport failure;
+    auto device = kernelsweep::DeviceSweep::open(setup, failure);
+    if (!device) {
+        result.failure = failure.failure;
+        result.message = failure.message;
+        result.buildLog = failure.buildLog;
+        return result;
+    }
     result.devices = device->devices();
     result.finished = device->run(
         runs,

@@ -24,7 +24,6 @@ SliceOutcome sampleOutcome() {
     o.launchItems = {960, 1};
     o.launchSeconds = {0.25, 0.5};
     o.kernelSeconds = 0.75;
-    o.launches = 2;
     o.facts = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
     return o;
 }
@@ -57,7 +56,6 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.launchItems, sent.launchItems);
     EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
     EXPECT_EQ(got.kernelSeconds, sent.kernelSeconds);
-    EXPECT_EQ(got.launches, sent.launches);
     EXPECT_EQ(got.facts.privateMemBytes, 16u);
     EXPECT_EQ(got.facts.localMemBytes, 32u);
     EXPECT_EQ(got.facts.preferredMultiple, 64u);
@@ -179,7 +177,14 @@ TEST(WorkerMessages, FramesAreCutWhereverTheStreamBreaks) {
         EXPECT_TRUE(frames[0].payload.empty());
         EXPECT_EQ(frames[1].type, 14u);
         EXPECT_EQ(frames[1].payload, payload);
-        EXPECT_FALSE(assembler.hasPartialFrame());
+        // Nothing of the stream is left over: a frame that follows comes out whole and alone.
+        const std::string third = wire::frameHeader(15, 3) + "end";
+        assembler.append(third.data(), third.size());
+        wire::Frame frame;
+        ASSERT_TRUE(assembler.next(frame));
+        EXPECT_EQ(frame.type, 15u);
+        EXPECT_EQ(frame.payload, "end");
+        EXPECT_FALSE(assembler.next(frame));
     }
 }
 
