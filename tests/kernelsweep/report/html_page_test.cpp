@@ -11,13 +11,12 @@
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/html_page.h"
 #include "kernelsweep/report/svg_charts.h"
+#include "text_lines.h"
 
 namespace kernelsweep {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
