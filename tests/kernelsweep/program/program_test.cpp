@@ -1051,6 +1051,24 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     EXPECT_EQ(sections, runs);
 }
 
+// Failed runs do not outrank the interruption: the sweep still ends by SIGINT,
+// so that a loop over sweeps stops, and the final line counts the failures.
+TEST_F(StandIn, SigintAfterFailedRunsStillEndsBySigint) {
+    dir.write("ignores_start.cl", sweeptest::faultyKernel("start_index_ignored"));
+    int status = 0;
+    bool signalled = false;
+    const std::string text = runAndSignal(
+        {"-s", "ignores_start.cl", "-k", "Init1", "--start", "1000", "--count", "64", "--repeat", "500"}, dir.path(),
+        dir.file("err.txt"), [](const std::string& out) { return linesStarting(out, "FAIL Init1 ").size() >= 2; },
+        SIGINT, status, signalled);
+    ASSERT_TRUE(signalled) << text;
+    ASSERT_TRUE(WIFSIGNALED(status)) << text;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const std::string runs = std::to_string(linesStarting(text, "FAIL Init1 ").size());
+    EXPECT_EQ(lastOf(lines(text)).rfind("INTERRUPTED: " + runs + " of 500 runs finished, " + runs + " failed", 0), 0u)
+        << text;
+}
+
 // Ctrl-C while the only launch runs, as a terminal sends it to the whole
 // process group of a shell loop: the sweep reports what it checked as
 // INTERRUPTED (the JSON too), and the loop stops.
