@@ -203,12 +203,12 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     facts.selection = setup.selection;
     const std::string file = fileName(options.source);
 
-    SetupFailure failure = SetupFailure::none;
-    std::string message, buildLog;
-    std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure, message, buildLog);
+    SetupReport failure;
+    std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure);
     if (!device)
-        return stopBeforeRuns(message, {},
-                              failure == SetupFailure::buildFailed ? withUserFileName(buildLog, file) : "");
+        return stopBeforeRuns(
+            failure.message, {},
+            failure.failure == SetupFailure::buildFailed ? withUserFileName(failure.buildLog, file) : "");
     const std::vector<DeviceInfo> devices = device->devices();
 
     const SweepPlan plan = planSweep({scenario}, options.kernels, options.repeat);
@@ -244,11 +244,11 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
         SweepSetup retry = setup;
         retry.buildOptions = *fallback;
         retry.kernels = againKernels;
-        device = DeviceSweep::open(retry, failure, message, buildLog);
+        device = DeviceSweep::open(retry, failure);
         if (!device) {
-            const std::string why = failure == SetupFailure::buildFailed
-                                        ? "it does not compile: " + firstError(withUserFileName(buildLog, file))
-                                        : message;
+            const std::string why = failure.failure == SetupFailure::buildFailed
+                                        ? "it does not compile: " + firstError(withUserFileName(failure.buildLog, file))
+                                        : failure.message;
             for (std::size_t run : again)
                 records[run].notSimulated += "; built with \"" + *fallback + "\" instead, " + why;
         } else {

@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "kernel_sources.h"
 #include "temp_dir.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ Outcome sanitize(const std::vector<std::string>& args, const testproc::Environme
     return testproc::runToEnd(launch, std::chrono::seconds(600));
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using testproc::contains;
 
 const nlohmann::json& runOf(const nlohmann::json& document, const std::string& kernel) {
     for (const nlohmann::json& run : document.at("runs"))
