@@ -454,11 +454,10 @@ namespace {
 TEST(DeviceSweep, RunAloneStartsAFreshProgramForEveryCall) {
     const std::string kernel = "persistent_counter";
     const SliceRequest launch = runOf(kernel, testCache(), 0, 256);
-    SetupFailure failure = SetupFailure::none;
-    std::string message, buildLog;
-    auto device = kernelsweep::DeviceSweep::open(setupFor(sampleHelpers() + renamedKernel(kernel, kernel), {kernel}),
-                                                 failure, message, buildLog);
-    ASSERT_TRUE(device) << message << buildLog;
+    kernelsweep::SetupReport failure;
+    auto device =
+        kernelsweep::DeviceSweep::open(setupFor(sampleHelpers() + renamedKernel(kernel, kernel), {kernel}), failure);
+    ASSERT_TRUE(device) << failure.message << failure.buildLog;
     const kernelsweep::CacheSource caches =
         [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); };
     const std::vector<std::uint32_t> expected = reference(testCache(), 0, 256);
