@@ -1,5 +1,8 @@
 #include "kernelsweep/app/sweep_outputs.h"
 
+#include <cstdio>
+
+#include "kernelsweep/exit_status.h"
 #include "kernelsweep/report/html_page.h"
 #include "opencl_host/diagnostics.h"
 
@@ -40,6 +43,17 @@ bool SweepOutputs::writeError(const SweepFacts& facts, const std::vector<DeviceI
     if (json_) written = commit(*json_, "--json", jsonText(errorJson(facts, devices, message, buildLog))) && written;
     if (html_) written = commit(*html_, "--html", errorPage(facts, devices, message, buildLog)) && written;
     return written;
+}
+
+int SweepOutputs::stopBeforeRuns(const SweepFacts& facts, const std::string& message,
+                                 const std::vector<DeviceInfo>& devices, const std::string& buildLog) {
+    opencl_host::diagnose("%s", message.c_str());
+    if (!buildLog.empty()) {
+        std::fputs(buildLog.c_str(), stderr);
+        if (buildLog.back() != '\n') std::fputc('\n', stderr);
+    }
+    writeError(facts, devices, message, buildLog);
+    return kExitUsage;
 }
 
 bool SweepOutputs::writeResult(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,

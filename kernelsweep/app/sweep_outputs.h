@@ -29,6 +29,12 @@ class SweepOutputs {
     bool writeError(const SweepFacts& facts, const std::vector<DeviceInfo>& devices, const std::string& message,
                     const std::string& buildLog);
 
+    // Every stop before the first run: the message as one line on standard
+    // error with the build log (if any) after it, and the error document in
+    // each file. Returns the exit status of such a stop.
+    int stopBeforeRuns(const SweepFacts& facts, const std::string& message, const std::vector<DeviceInfo>& devices,
+                       const std::string& buildLog);
+
     // The finished (or interrupted) sweep. False when a file could not be written (diagnosed).
     bool writeResult(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                      const std::vector<RunRecord>& records, const SweepFacts& facts);

@@ -321,13 +321,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     // Every stop before the first run: one line on standard error, and the report files say the same.
     const auto stopBeforeRuns = [&](const std::string& message, const std::vector<DeviceInfo>& devicesKnown,
                                     const std::string& buildLog = "") {
-        opencl_host::diagnose("%s", message.c_str());
-        if (!buildLog.empty()) {
-            std::fputs(buildLog.c_str(), stderr);
-            if (buildLog.back() != '\n') std::fputc('\n', stderr);
-        }
-        outputs.writeError(facts, devicesKnown, message, buildLog);
-        return kExitUsage;
+        return outputs.stopBeforeRuns(facts, message, devicesKnown, buildLog);
     };
 
     SweepSetup setup;
