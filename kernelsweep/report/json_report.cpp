@@ -87,6 +87,18 @@ Json deviceJson(const DeviceInfo& device) {
                 {"global_mem_bytes", device.globalMemBytes}};
 }
 
+// The setting every document carries, after its verdict and in this order.
+void addSetting(Json& document, const SweepFacts& facts) {
+    document["version"] = kVersion;
+    document["source"] = facts.source;
+    document["build_options"] = facts.buildOptions;
+    document["kernels"] = facts.kernels;
+    document["platform"] = facts.selection.platform;
+    document["device_selection"] = facts.selection.device;
+    document["device_type"] = facts.selection.type;
+    document["repeat"] = facts.repeat;
+}
+
 }  // namespace
 
 nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
@@ -111,16 +123,9 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         runs.push_back(runJson(record, plan, devices.at(record.deviceSlot)));
     const double hostRate =
         facts.referenceSeconds > 0 ? static_cast<double>(facts.referenceItems) / facts.referenceSeconds : 0;
-    Json document{
-        {"verdict", verdictName(sweepVerdict(records, facts.interrupted))},
-        {"version", kVersion},
-        {"source", facts.source},
-        {"build_options", facts.buildOptions},
-        {"kernels", facts.kernels},
-        {"platform", facts.selection.platform},
-        {"device_selection", facts.selection.device},
-        {"device_type", facts.selection.type},
-        {"repeat", facts.repeat},
+    Json document{{"verdict", verdictName(sweepVerdict(records, facts.interrupted))}};
+    addSetting(document, facts);
+    document.update(Json{
         {"host", Json{{"name", facts.hostName},
                       {"reference_path", facts.hostDerivePath},
                       {"reference_items", facts.referenceItems},
@@ -135,7 +140,7 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
         {"speed", speedJson(facts.speed, plan, devices)},
         {"comparisons", comparisonsJson(facts.speed, plan, devices)},
         {"pace", paceJson(facts.pace, devices)},
-    };
+    });
     if (facts.simulated) addSimulatorFacts(document, records);
     return document;
 }
@@ -145,20 +150,14 @@ nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<Devi
     Json deviceList = Json::array();
     for (const DeviceInfo& device : devices)
         deviceList.push_back(deviceJson(device));
-    return Json{
+    Json document{
         {"verdict", "error"},
         {"error", error},
         {"build_log", buildLog.empty() ? Json(nullptr) : Json(buildLog)},
-        {"version", kVersion},
-        {"source", facts.source},
-        {"build_options", facts.buildOptions},
-        {"kernels", facts.kernels},
-        {"platform", facts.selection.platform},
-        {"device_selection", facts.selection.device},
-        {"device_type", facts.selection.type},
-        {"repeat", facts.repeat},
-        {"devices", deviceList},
     };
+    addSetting(document, facts);
+    document["devices"] = deviceList;
+    return document;
 }
 
 }  // namespace kernelsweep
