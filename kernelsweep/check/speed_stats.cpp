@@ -18,7 +18,7 @@ std::size_t kernelOrder(const std::vector<std::string>& kernels, const std::stri
 }  // namespace
 
 bool tooShortToTime(const PassSpeed& pass) {
-    return pass.kernelSeconds < kShortestTimedSeconds || pass.workGroups < pass.computeUnits;
+    return pass.kernelSeconds < kShortestTimedLaunchSeconds || pass.workGroups < pass.computeUnits;
 }
 
 double median(std::vector<double> values) {

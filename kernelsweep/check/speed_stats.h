@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/format/rate_text.h"
+
 namespace kernelsweep {
 
 // One finished pass of one kernel over one scenario on one device.
@@ -22,11 +24,10 @@ struct PassSpeed {
     unsigned computeUnits = 0;     // of its device
 };
 
-// A rate below a millisecond of kernel time, or from launches of fewer
-// work-groups than the device has compute units, measures the launch's start
-// and end and idle compute units rather than the kernel: such figures are
-// shown but not ranked.
-constexpr double kShortestTimedSeconds = 1e-3;
+// A rate below kShortestTimedLaunchSeconds of kernel time, or from launches of
+// fewer work-groups than the device has compute units, measures the launch's
+// start and end and idle compute units rather than the kernel: such figures
+// are shown but not ranked.
 bool tooShortToTime(const PassSpeed& pass);
 
 struct SpeedRow {
