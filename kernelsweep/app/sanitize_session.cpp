@@ -157,7 +157,7 @@ class SimulatorPass {
 }  // namespace
 
 int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
-    std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+    std::FILE* report = reportStream(options);
     SweepOutputs outputs;
     if (!outputs.open(options)) return kExitUsage;
     SweepFacts facts = settingFacts(options);
@@ -277,17 +277,12 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     const bool interrupted = !completed;
     emit(report, finalVerdictLine(done, plan.runs.size(), interrupted));
 
-    int status = exitStatusOf(sweepVerdict(done, interrupted));
+    const int status = exitStatusOf(sweepVerdict(done, interrupted));
     facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
     facts.referenceItems = scenario.count;
     facts.derivedItems = scenario.count;
     facts.interrupted = interrupted;
-    if (!outputs.writeResult(plan, devices, done, facts)) status = kExitUsage;
-    if (!streamWritten(report, reason)) {
-        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
-        status = kExitUsage;
-    }
-    return status;
+    return outputs.finish(report, plan, devices, done, facts, status);
 }
 
 }  // namespace kernelsweep

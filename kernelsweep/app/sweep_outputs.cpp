@@ -64,6 +64,21 @@ bool SweepOutputs::writeResult(const SweepPlan& plan, const std::vector<DeviceIn
     return written;
 }
 
+int SweepOutputs::finish(std::FILE* report, const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+                         const std::vector<RunRecord>& records, const SweepFacts& facts, int status) {
+    if (!writeResult(plan, devices, records, facts)) status = kExitUsage;
+    std::string reason;
+    if (!streamWritten(report, reason)) {
+        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+        status = kExitUsage;
+    }
+    return status;
+}
+
+std::FILE* reportStream(const CommandLine& options) {
+    return options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+}
+
 SweepFacts settingFacts(const CommandLine& options) {
     SweepFacts facts;
     facts.source = options.source;

@@ -5,6 +5,7 @@
 // document saying why. Every report file of a sweep goes through here, so each
 // gets the same refusals and the same error document.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +40,21 @@ class SweepOutputs {
     bool writeResult(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
                      const std::vector<RunRecord>& records, const SweepFacts& facts);
 
+    // The end of a sweep that ran: the result into every file, then the check
+    // that the report stream took every byte. Returns status, or the exit
+    // status of an unwritten report (diagnosed).
+    int finish(std::FILE* report, const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+               const std::vector<RunRecord>& records, const SweepFacts& facts, int status);
+
   private:
     bool commit(ReportFile& file, const char* option, const std::string& text);
 
     std::unique_ptr<ReportFile> json_;
     std::unique_ptr<ReportFile> html_;
 };
+
+// Where the report lines go: standard output, or standard error when --json - takes standard output.
+std::FILE* reportStream(const CommandLine& options);
 
 // The setting of the command line as the documents carry it; the host's figures stay empty.
 SweepFacts settingFacts(const CommandLine& options);

@@ -314,7 +314,7 @@ std::string missingSourceHint(const std::string& source) {
 }
 
 int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
-    std::FILE* report = options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+    std::FILE* report = reportStream(options);
     SweepOutputs outputs;
     if (!outputs.open(options)) return kExitUsage;
     SweepFacts facts = settingFacts(options);
@@ -417,7 +417,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     const bool interrupted = cutShort || stop.load();
     emit(report, finalVerdictLine(records, runsPlanned, interrupted));
 
-    int status = exitStatusOf(sweepVerdict(records, interrupted));
+    const int status = exitStatusOf(sweepVerdict(records, interrupted));
     facts.hostName = hostName();
     facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
     facts.referenceItems = feed.distinctItemsDerived();
@@ -426,12 +426,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     facts.interrupted = interrupted;
     facts.speed = speed;
     facts.pace = pace;
-    if (!outputs.writeResult(plan, devices->devices(), records, facts)) status = kExitUsage;
-    if (!streamWritten(report, reason)) {
-        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
-        status = kExitUsage;
-    }
-    return status;
+    return outputs.finish(report, plan, devices->devices(), records, facts, status);
 }
 
 int runReference(const CommandLine& options) {
