@@ -4,6 +4,7 @@
 
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/report/html_page.h"
+#include "kernelsweep/report/output_paths.h"
 #include "opencl_host/diagnostics.h"
 
 namespace kernelsweep {
@@ -27,6 +28,10 @@ bool readyFile(const std::optional<std::string>& path, const char* option, std::
 }  // namespace
 
 bool SweepOutputs::open(const CommandLine& options) {
+    if (const std::string clash = clashingReportFile(options); !clash.empty()) {
+        opencl_host::diagnose("%s", clash.c_str());
+        return false;
+    }
     return readyFile(options.jsonPath, "--json", json_) && readyFile(options.htmlPath, "--html", html_);
 }
 

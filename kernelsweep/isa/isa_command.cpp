@@ -6,6 +6,7 @@
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/isa/isa_page.h"
 #include "kernelsweep/report/output_files.h"
+#include "kernelsweep/report/output_paths.h"
 #include "kernelsweep/version.h"
 #include "opencl_host/diagnostics.h"
 
@@ -23,6 +24,10 @@ int runIsa(const CommandLine& options) {
     const bool jsonToStdout = options.jsonPath && *options.jsonPath == "-";
     std::FILE* report = jsonToStdout ? stderr : stdout;
     // The page's file is readied before anything is compiled, as the sweep's are.
+    if (const std::string clash = clashingReportFile(options); !clash.empty()) {
+        opencl_host::diagnose("%s", clash.c_str());
+        return kExitUsage;
+    }
     ReportFile page;
     std::string reason;
     if (options.htmlPath && !page.open(*options.htmlPath, reason)) {

@@ -174,6 +174,31 @@ std::string unexpectedArgument(const std::string& argument, const CLI::App& app)
     return typed + ": no such option" + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
 }
 
+// CLI11 gives an option the arguments it needs even when they look like
+// options, so "--json -s kernels.cl" would write the report to a file named
+// "-s" and leave "kernels.cl" over. An option name taken as a value is
+// therefore a missing value; returns that error, or empty.
+std::string optionTakenAsValue(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    for (const CLI::Option* option : app.parse_order()) {
+        if (option->get_type_size() == 0) continue;
+        for (const std::string& value : option->results()) {
+            const std::string typed = value.substr(0, value.find('='));
+            if (std::find(names.begin(), names.end(), typed) == names.end()) continue;
+            const std::string what = option->get_type_name();
+            return "--" + option->get_lnames().front() + ": " + what + " is missing (\"" + value +
+                   "\" is an option, not a " + what + ")";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool runsBattery(const CommandLine& options) {
@@ -250,6 +275,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& error) {
         parsed.outcome = ParseOutcome::usageError;
         parsed.text = error.what();
+        parsed.helpExplains = true;
+        return parsed;
+    }
+    if (std::string missing = optionTakenAsValue(app); !missing.empty()) {
+        parsed.outcome = ParseOutcome::usageError;
+        parsed.text = missing;
         parsed.helpExplains = true;
         return parsed;
     }

@@ -117,7 +117,14 @@ bool ReportFile::makeTemporary(std::string& reason) {
     name.push_back('\0');
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
-        reason = systemReason(errno);
+        const int error = errno;
+        reason = systemReason(error);
+        // A folder that is there yet refuses a new file (a read-only one, /proc) is named:
+        // its error alone would say that the report's own path is missing or locked.
+        struct stat folder = {};
+        if (::stat(folderOf(path_).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+            reason = "its folder " + folderOf(path_) + " takes no new file" +
+                     (error == ENOENT ? "" : ": " + systemReason(error));
         return false;
     }
     temporaryPath_ = name.data();

@@ -134,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--html", "-"}, "--html: the page goes to a file, not to standard output"},
         Rejection{{"--html", ""}, "--html: the file name is empty"},
         Rejection{{"--reference", "--html", "page.html"}, "--html"}, Rejection{{"-k", ""}, "--kernel"},
-        Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"}));
+        Rejection{{"-p", ""}, "--platform"}, Rejection{{"--count"}, "--count"},
+        // An option where a value belongs is a missing value, not the value.
+        Rejection{{"--json", "-s", "kernels.cl"}, "--json: FILE is missing (\"-s\" is an option, not a FILE)"},
+        Rejection{{"--html", "--json=out.json"}, "--html: FILE is missing (\"--json=out.json\" is an option"},
+        Rejection{{"-k", "--local", "64"}, "--kernel: NAME is missing (\"--local\" is an option"}));
 
 // --list, --reference, --isa and --sanitize each read a few options; any other option
 // beside them would be ignored, so it is refused naming both options.

@@ -861,7 +861,7 @@ TEST_F(StandIn, ReportFileThatCannotBeWrittenIsRefusedBeforeAnyWork) {
     } cases[] = {
         {"missing/result.json", "No such file or directory"},
         {"results", "a folder, not a file"},
-        {unwritable, "Permission denied"},
+        {unwritable, geteuid() == 0 ? "its folder /sys/kernel takes no new file: Permission denied" : "its folder locked takes no new file: Permission denied"},
     };
     for (const char* option : {"--json", "--html"})
         for (const auto& c : cases) {
@@ -873,6 +873,35 @@ TEST_F(StandIn, ReportFileThatCannotBeWrittenIsRefusedBeforeAnyWork) {
                       "kernelsweep: cannot write " + std::string(option) + " " + c.path + ": " + c.reason + "\n");
         }
     EXPECT_EQ(folderEntries(dir.file("results")), std::vector<std::string>{}) << "nothing left behind";
+}
+
+// A report file that would replace the source, or that the other report
+// writes too, is refused before any work, in the sweep and under --sanitize,
+// and the source stays as it was.
+TEST_F(StandIn, ReportFileThatIsTheSourceOrTheOtherReportIsRefusedAndTheSourceKept) {
+    const std::string source = testproc::readFile(dir.file("kernels.cl"));
+    ASSERT_EQ(symlink("kernels.cl", dir.file("view.json").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"--json", "kernels.cl"}, "cannot write --json kernels.cl: it is the source kernels.cl, which the run reads"},
+        {{"--json", "./kernels.cl", "--sanitize"}, "cannot write --json ./kernels.cl: it is the same file as the source"},
+        {{"--json", "view.json"}, "cannot write --json view.json: it is the same file as the source kernels.cl"},
+        {{"--json", "out.json", "--html", "out.json"}, "cannot write --html out.json: it is --json out.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"-k", "Init1", "--count", "64"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = sweep(args);
+        EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.out, "") << "nothing started";
+        EXPECT_EQ(lines(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, std::string("kernelsweep: ") + c.err)) << outcome.err;
+        EXPECT_EQ(testproc::readFile(dir.file("kernels.cl")), source);
+        EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"kernels.cl", "view.json"}));
+    }
 }
 
 // text as HTML shows it: the five characters that mean markup written as references.
