@@ -40,6 +40,11 @@ IsolatedRepeat repeatThatFails(std::vector<HintKind> shapes, bool everyItemWrong
     return repeat;
 }
 
+RunDigest onDevice(RunDigest run, unsigned device) {
+    run.device = device;
+    return run;
+}
+
 IsolatedRepeat repeatThatCrashed() {
     IsolatedRepeat repeat;
     repeat.crashed = true;
@@ -75,8 +80,9 @@ TEST_P(HintConfirmation, OnlyShapesTheIsolatedRepeatShowsAgain) {
         std::vector<HintKind> kinds;
         for (const Hint& hint : got[i]) {
             kinds.push_back(hint.kind);
-            EXPECT_FALSE(hint.text.empty());
+            ASSERT_FALSE(hint.text.empty()) << "run " << i;
             EXPECT_EQ(hint.text.back(), '?') << "a hint is a question: " << hint.text;
+            EXPECT_EQ(hint.text.find('\n'), std::string::npos) << "a hint is one line: " << hint.text;
         }
         EXPECT_EQ(kinds, c.hints[i]) << "run " << i;
     }
@@ -147,19 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
               evidence(digest("Other", std::nullopt, 1031, Items::someWrong), {HintKind::offsetByStart},
                        repeatThatFails({HintKind::offsetByStart}))},
              {{}, {HintKind::offsetByStart}}},
+        Case{"the explaining run is the same kernel's on another device",
+             {evidence(kUnwritten, {HintKind::unwrittenPastStart}, repeatThatFails({HintKind::unwrittenPastStart})),
+              evidence(onDevice(kSomeWrong, 1), {HintKind::offsetByStart}, repeatThatFails({HintKind::offsetByStart}))},
+             {{}, {HintKind::offsetByStart}}},
+        // A crashed repeat wrote outside its buffers, which a kernel that stops
+        // early never does: the end-of-range run cannot explain it, the shifted one can.
+        Case{"a crashed repeat is not explained by the end of the range",
+             {evidence(kUnwritten, {HintKind::unwrittenPastStart}, repeatThatCrashed()),
+              evidence(kSomeWrong, {HintKind::endOfRange}, repeatThatFails({HintKind::endOfRange})),
+              evidence(kSomeWrong, {HintKind::offsetByStart}, repeatThatFails({HintKind::offsetByStart}))},
+             {{HintKind::offsetByStart}, {HintKind::endOfRange}, {HintKind::offsetByStart}}},
         Case{"the explaining run passes alone",
              {evidence(kUnwritten, {HintKind::unwrittenPastStart}, repeatThatFails({HintKind::unwrittenPastStart})),
               evidence(kSomeWrong, {HintKind::offsetByStart}, repeatThatPasses())},
              {{}, {HintKind::stateBetweenLaunches}}}));
 
 TEST(HintConfirmation, RepeatsOnlyRunsWithAShapeOrEveryItemWrong) {
-    EXPECT_TRUE(worthRepeating(evidence(kSomeWrong, {HintKind::offset16Bits}, std::nullopt)));
-    EXPECT_TRUE(worthRepeating(evidence(kLarger, {}, std::nullopt)));
-    EXPECT_FALSE(worthRepeating(evidence(kSomeWrong, {}, std::nullopt))) << "an unstable device's few spoilt items";
-    EXPECT_FALSE(worthRepeating(evidence(kGenerated, {}, std::nullopt)));
     RunDigest refused = kLarger;
     refused.failedToRun = true;
-    EXPECT_FALSE(worthRepeating(evidence(refused, {}, std::nullopt)));
+    // Half the items unwritten and none matching: not every item is wrong, so
+    // the cross-run hints (which read "every item wrong") have nothing to confirm.
+    RunDigest halfUnwritten = kLarger;
+    halfUnwritten.unwritten = halfUnwritten.checked / 2;
+    const struct {
+        const char* what;
+        RunEvidence run;
+        bool worth;
+    } cases[] = {
+        {"a shape", evidence(kSomeWrong, {HintKind::offset16Bits}, std::nullopt), true},
+        {"every item written and wrong", evidence(kLarger, {}, std::nullopt), true},
+        {"an unstable device's few spoilt items", evidence(kSomeWrong, {}, std::nullopt), false},
+        {"a passing run", evidence(kGenerated, {}, std::nullopt), false},
+        {"a run that did not run", evidence(refused, {}, std::nullopt), false},
+        {"none matching, half unwritten, no shape", evidence(halfUnwritten, {}, std::nullopt), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(worthRepeating(c.run), c.worth) << c.what;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -241,6 +242,83 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {HintKind::offset16Bits}}),
     [](const ::testing::TestParamInfo<BuiltCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Read-backs at the edges of each rule: launches split below the range, part
+// of the items past a limit, the host's Word plus the fill, a guard written by
+// exactly one of two spare work-items, and the spare work-items of a split
+// range's last launch. Each names the hint and a piece of its text.
+struct EdgeCase {
+    const char* name;
+    std::uint32_t start, count, local, itemsPerLaunch;
+    std::function<void(std::uint32_t j, std::uint32_t* out, std::uint32_t start)> writeGot;
+    std::uint32_t guardWritten;  // guard items written, each with the item that follows the range there
+    std::vector<HintKind> hints;
+    const char* text;  // in the first hint's text
+};
+
+std::ostream& operator<<(std::ostream& out, const EdgeCase& c) {
+    return out << c.name;
+}
+
+class RunHintEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(RunHintEdges, GetTheirHintWithItsFigures) {
+    const EdgeCase& c = GetParam();
+    std::vector<std::uint32_t> expected(std::size_t{c.count} * kItemWords), got(expected.size());
+    for (std::uint32_t j = 0; j < c.count; ++j) {
+        testing::syntheticItem(c.start + j, &expected[j * kItemWords]);
+        c.writeGot(j, &got[j * kItemWords], c.start);
+    }
+    std::vector<std::uint32_t> guard(std::size_t{c.local} * kItemWords, testing::kFill);
+    for (std::uint32_t k = 0; k < c.guardWritten; ++k)
+        testing::syntheticItem(c.start + c.count + k, &guard[k * kItemWords]);
+    ReadBack rb{expected.data(), got.data(), c.start,      c.count, c.local, 1u << 30,
+                testing::kFill,  guard.data(), c.local, c.itemsPerLaunch};
+    const std::vector<Hint> hints = findRunHints(rb, testing::syntheticItem);
+    EXPECT_EQ(kinds(hints), c.hints);
+    ASSERT_FALSE(hints.empty());
+    EXPECT_NE(hints.front().text.find(c.text), std::string::npos) << hints.front().text;
+}
+
+void rightItem(std::uint32_t j, std::uint32_t* out, std::uint32_t start) {
+    testing::syntheticItem(start + j, out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RunHintEdges,
+    ::testing::Values(
+        EdgeCase{"16-bit launch index in each of two launches of 100000",
+                 0, 200000, 64, 100000,
+                 [](std::uint32_t j, std::uint32_t* out, std::uint32_t start) {
+                     if (j % 100000 >= 65536)
+                         testing::wrongItem(start + j, out);
+                     else
+                         testing::syntheticItem(start + j, out);
+                 },
+                 0, {HintKind::launchIndex16Bits}, "from launch index 65536 on differ"},
+        EdgeCase{"three quarters of the items past 2^24 wrong",
+                 (1u << 24) - 256, 1024, 64, 0,
+                 [](std::uint32_t j, std::uint32_t* out, std::uint32_t start) {
+                     if (j >= 256 && j % 4 != 0)
+                         testing::wrongItem(start + j, out);
+                     else
+                         testing::syntheticItem(start + j, out);
+                 },
+                 0, {HintKind::arithmetic24Bits}, "576 of the 768 from 2^24 on differ"},
+        EdgeCase{"every Word the host's plus the fill",
+                 5000, 256, 64, 0,
+                 [](std::uint32_t j, std::uint32_t* out, std::uint32_t start) {
+                     testing::syntheticItem(start + j, out);
+                     for (std::size_t w = 0; w < kItemWords; ++w)
+                         out[w] += testing::kFill;
+                 },
+                 0, {HintKind::accumulated}, "host's Word plus the fill pattern 0xA5A5A5A5 the buffer held: the result accumulated into (+=)"},
+        EdgeCase{"one of exactly two spare work-items wrote the next item",
+                 5000, 62, 64, 0, rightItem, 1, {HintKind::boundsOffByOne}, "exactly one of the 2 spare work-items"},
+        EdgeCase{"split launches: the spare work-items of the last launch of 452",
+                 5000, 2500, 64, 1024, rightItem, 1, {HintKind::boundsOffByOne}, "exactly one of the 60 spare"},
+        EdgeCase{"split launches of 1024 at local 48, the last one whole",
+                 5000, 3072, 48, 1024, rightItem, 1, {HintKind::boundsOffByOne}, "exactly one of the 32 spare"}));
 
 }  // namespace
 }  // namespace kernelsweep

@@ -49,7 +49,8 @@ TEST(SpeedStats, TooShortBelowAMillisecondOrFewerWorkGroupsThanComputeUnits) {
 
 // Known passes: device 0 scenario 0 both kernels timed (B twice as fast on two
 // passes, 1.6 times on the third); scenario 1 only A, four passes; scenario 2
-// both too short; scenario 3 B too short; device 1 only B.
+// both too short; scenario 3 B too short; scenario 4 A's median pass the
+// slower of the middle two; device 1 only B.
 std::vector<PassSpeed> knownPasses() {
     return {
         // B first: the rows follow the kernels' order, not the passes'.
@@ -64,9 +65,13 @@ std::vector<PassSpeed> knownPasses() {
         passOf(0, "A", 1, 1, 100, 2.5),         // 40/s
         passOf(0, "A", 1, 2, 100, 5.0),         // 20/s
         passOf(0, "A", 1, 3, 100, 100.0 / 30),  // 30/s
+        passOf(0, "A", 1, 4, 0, 1.0),           // no items: left out
         passOf(0, "A", 2, 0, 64, 0.0005),       // under a millisecond
         passOf(0, "B", 2, 0, 64, 0.5, 1),       // one work-group
         passOf(0, "A", 3, 0, 5000, 0.5),       passOf(0, "B", 3, 0, 5000, 0.25, 2),
+        // The median of two passes lies between them; its mark and time are the slower pass's.
+        passOf(0, "A", 4, 0, 1000, 0.002),   // 500000/s
+        passOf(0, "A", 4, 1, 1000, 0.0005),  // 2000000/s, under a millisecond
         passOf(1, "B", 0, 0, 1000, 0.002),  // 500000/s
     };
 }
@@ -79,16 +84,18 @@ TEST(SpeedStats, RowsFromKnownPasses) {
         std::size_t scenario, passes;
         double min, median, max, spread;
         bool tooShort;
+        double medianSeconds;
     };
     const Row rows[] = {
-        {0, "A", 0, 3, 80000, 100000, 125000, 0.45, false},
-        {0, "B", 0, 3, 160000, 200000, 200000, 0.2, false},
-        {0, "A", 1, 4, 10, 25, 40, 1.2, false},
-        {0, "A", 2, 1, 128000, 128000, 128000, 0, true},
-        {0, "B", 2, 1, 128, 128, 128, 0, true},
-        {0, "A", 3, 1, 10000, 10000, 10000, 0, false},
-        {0, "B", 3, 1, 20000, 20000, 20000, 0, true},
-        {1, "B", 0, 1, 500000, 500000, 500000, 0, false},
+        {0, "A", 0, 3, 80000, 100000, 125000, 0.45, false, 0.010},
+        {0, "B", 0, 3, 160000, 200000, 200000, 0.2, false, 0.005},
+        {0, "A", 1, 4, 10, 25, 40, 1.2, false, 5.0},
+        {0, "A", 2, 1, 128000, 128000, 128000, 0, true, 0.0005},
+        {0, "B", 2, 1, 128, 128, 128, 0, true, 0.5},
+        {0, "A", 3, 1, 10000, 10000, 10000, 0, false, 0.5},
+        {0, "B", 3, 1, 20000, 20000, 20000, 0, true, 0.25},
+        {0, "A", 4, 2, 500000, 1250000, 2000000, 1.2, false, 0.002},
+        {1, "B", 0, 1, 500000, 500000, 500000, 0, false, 0.002},
     };
     ASSERT_EQ(summary.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < summary.rows.size(); ++i) {
@@ -103,6 +110,7 @@ TEST(SpeedStats, RowsFromKnownPasses) {
         EXPECT_DOUBLE_EQ(got.maxRate, want.max) << i;
         EXPECT_NEAR(got.spread, want.spread, 1e-12) << i;
         EXPECT_EQ(got.tooShort, want.tooShort) << i;
+        EXPECT_DOUBLE_EQ(got.medianSeconds, want.medianSeconds) << i;
     }
 }
 
