@@ -49,6 +49,24 @@ std::vector<DrawnCell> drawnCells(const std::string& svg) {
     return cells;
 }
 
+// The one group element whose opening tag starts with opening and whose text holds marker, up to its "</g>";
+// empty when there is none or more than one.
+std::string groupWith(const std::string& page, const std::string& opening, const std::string& marker) {
+    std::string found;
+    for (std::size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1)) {
+        const std::size_t end = page.find("</g>", at);
+        const std::string group = page.substr(at, end == std::string::npos ? std::string::npos : end + 4 - at);
+        if (!contains(group, marker)) continue;
+        if (!found.empty()) return "";
+        found = group;
+    }
+    return found;
+}
+
+std::string fillOf(const std::string& colour) {
+    return std::string("fill=\"") + colour + "\"";
+}
+
 Mismatch failing(std::uint32_t item, bool unwritten) {
     return Mismatch{item, 0, 1, 2, unwritten};
 }
@@ -216,9 +234,79 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
     EXPECT_TRUE(contains(page,
                          "<g class=\"spread-bar\" data-value=\"1000.0\"><title>device 0 Init&lt;1&gt; "
                          "across-cache-end: 1000.0 (900.0 to 1200.0)</title>"));
-    EXPECT_TRUE(contains(page, ": 10.0 (900.0 to 1200.0), too short to time</title>"));
-    EXPECT_TRUE(contains(page, std::string("fill=\"") + kColourDim + "\""));
+    // Each bar in its own colour: the timed one full, the one too short to time pale.
+    const std::string timedBar = groupWith(page, "<g class=\"spread-bar\"", ": 1000.0 (900.0 to 1200.0)</title>");
+    const std::string briefBar = groupWith(page, "<g class=\"spread-bar\"", ": 10.0 (900.0 to 1200.0), too short to time</title>");
+    ASSERT_FALSE(timedBar.empty()) << page;
+    ASSERT_FALSE(briefBar.empty()) << page;
+    EXPECT_TRUE(contains(timedBar, fillOf(kColourRight))) << timedBar;
+    EXPECT_FALSE(contains(timedBar, fillOf(kColourDim))) << timedBar;
+    EXPECT_TRUE(contains(briefBar, fillOf(kColourDim))) << briefBar;
+    EXPECT_FALSE(contains(briefBar, fillOf(kColourRight))) << briefBar;
     EXPECT_TRUE(contains(page, "<title>device 0 Init2 / Init&lt;1&gt; across-cache-end: 1.5 (1.4 to 1.6)</title>"));
+}
+
+// The grid's cells, one per device and pass, over two kernels: what each
+// cell counts and how it is coloured. A write into the guard is a failure even
+// when every item matches; an error in any run of the cell marks it, whatever
+// ran after it; a pass not run is drawn as such.
+TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
+    const SweepPlan twoKernels = planSweep(plan.scenarios, {"Init<1>", "Init2"}, 2);
+    facts.kernels = {"Init<1>", "Init2"};
+    DeviceInfo second = device;
+    second.index = 1;
+    second.name = "Second";
+    // The runs of each pass, in the plan's order.
+    std::vector<std::vector<std::size_t>> runsOfPass(2);
+    for (std::size_t run = 0; run < twoKernels.runs.size(); ++run)
+        runsOfPass.at(twoKernels.runs[run].pass).push_back(run);
+    ASSERT_EQ(runsOfPass[0].size(), 2u);
+    const auto at = [&](std::size_t run, std::size_t slot, std::uint64_t wrong) {
+        RunRecord r = record(run, wrong);
+        r.deviceSlot = slot;
+        return r;
+    };
+    RunRecord guardOnly = at(runsOfPass[1][0], 0, 0);
+    guardOnly.tally.guardItemsWritten = 1;
+    RunRecord error = at(runsOfPass[0][0], 1, 0);
+    error.error = "killed by signal 11";
+    error.tally = ItemTally{};
+    const std::vector<RunRecord> records = {
+        at(runsOfPass[0][0], 0, 0), at(runsOfPass[0][1], 0, 0),  // device 0 pass 1: right
+        guardOnly, at(runsOfPass[1][1], 0, 3),                   // device 0 pass 2: 1 + 3 failed
+        error, at(runsOfPass[0][1], 1, 0),                       // device 1 pass 1: an error, then a pass
+    };                                                           // device 1 pass 2: not run
+    const std::string page = sweepPage(twoKernels, {device, second}, records, facts);
+    const struct {
+        const char* tip;  // in the cell's title
+        const char* colour;
+        const char* label;
+    } cells[] = {
+        {"device 0 Tahiti &amp; co, pass 1: 0 of 8322 items failed", kColourRight, ">0</text>"},
+        {"device 0 Tahiti &amp; co, pass 2: 4 of 8322 items failed", kColourWrong, ">4</text>"},
+        {"device 1 Second, pass 1: a run produced no items", kColourError, ">error</text>"},
+        {"device 1 Second, pass 2: not run", kColourUnchecked, ">-</text>"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.tip);
+        const std::string cell = groupWith(page, "<g class=\"grid-cell\"", c.tip);
+        ASSERT_FALSE(cell.empty()) << page;
+        EXPECT_TRUE(contains(cell, fillOf(c.colour))) << cell;
+        EXPECT_TRUE(contains(cell, c.label)) << cell;
+    }
+}
+
+TEST_F(Page, AnInterruptedSweepCountsTheRunsOfEveryDevice) {
+    facts.interrupted = true;
+    DeviceInfo second = device;
+    second.index = 1;
+    RunRecord onSecond = record(0, 0);
+    onSecond.deviceSlot = 1;
+    const std::string page = sweepPage(plan, {device, second}, {record(0, 0), onSecond}, facts);
+    const std::size_t at = page.find("<p class=\"interrupted\">");
+    ASSERT_NE(at, std::string::npos) << page;
+    const std::string notice = page.substr(at, page.find("</p>", at) - at);
+    EXPECT_TRUE(contains(notice, " 2 of 4 runs ")) << notice << ": two runs planned on each of two devices";
 }
 
 TEST_F(Page, ErrorPageNamesTheErrorAndTheBuildLog) {
