@@ -10,6 +10,7 @@
 #include "kernelsweep/device/device_list.h"
 #include "kernelsweep/device/worker_main.h"
 #include "kernelsweep/exit_status.h"
+#include "kernelsweep/fleet/fleet_command.h"
 #include "kernelsweep/plan/command_line.h"
 #include "opencl_host/diagnostics.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // A worker is this program started again; it must not parse the user's command line.
     if (std::optional<int> workerStatus = kernelsweep::runWorkerIfAsked(argc, argv)) return *workerStatus;
     opencl_host::setProgramName("kernelsweep");
+    // The fleet's commands read sweeps' documents and need no device.
+    if (std::optional<int> fleetStatus = kernelsweep::runFleetCommandIfAsked(argc, argv)) return *fleetStatus;
 
     const kernelsweep::ParsedCommandLine parsed = kernelsweep::parseCommandLine(argc, argv);
     if (parsed.outcome == kernelsweep::ParseOutcome::usageError) {

@@ -14,9 +14,10 @@ packages=(
   libcli11-dev nlohmann-json3-dev libtbb-dev
   libamd-comgr-dev rocm-device-libs clang-15 llvm-15
   oclgrind
+  libsqlite3-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(chromium libpng-dev)
+  packages+=(chromium libpng-dev slurmctld slurmd slurm-client munge)
 fi
 
 missing=()
