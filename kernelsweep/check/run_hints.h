@@ -30,6 +30,14 @@ enum class HintKind {
     signExtendedCache,     // fails on full-range Cache Words only (found across runs)
     narrowCacheIndex,      // fails on larger Caches only (found across runs)
     stateBetweenLaunches,  // fails in the sweep, passes alone in a fresh program (found by an isolated repeat)
+    // Search kernels (check/search_hints.h).
+    nonceHighWord,    // missed only past a crossing of 2^32, or reported with only the high Word wrong
+    targetExclusive,  // missed exactly the solutions whose top 64 bits equal the target
+    pastCapacity,     // the guard written where found[0] passed capacity
+    countShort,       // found[0] below the solutions, the entries it has right
+    pageMask,         // fails only where the page count is not a power of two (found across runs)
+    pageOffset32,     // fails only over a dataset past 4 GiB (found across runs)
+    headerOrder,      // fails only on headers whose bytes differ (found across runs)
 };
 
 struct Hint {
