@@ -1,0 +1,56 @@
+#pragma once
+// Which lines of a source an AMD GPU compiles and the check device does not,
+// and which of them the prelude lets the check device run after all. Both
+// sides are preprocessed by the compiler itself (never read from the
+// directive's text): the AMD targets with AMD's macros, the check device with
+// its OpenCL C version and extensions, with and without the prelude. Where the
+// prelude's build fails, it falls back feature by feature; the lines of the
+// features left out are named with the compiler's first error.
+
+#include <string>
+#include <vector>
+
+#include "kernelsweep/amd_paths/clang_runner.h"
+
+namespace kernelsweep::amd_paths {
+
+// What the check device's compiler sees: its version and extensions.
+struct CheckDeviceView {
+    std::string openclCVersion;  // CL_DEVICE_OPENCL_C_VERSION ("OpenCL C 1.2 pocl")
+    std::string extensions;      // CL_DEVICE_EXTENSIONS, names separated by spaces
+};
+
+struct AmdPathRequest {
+    std::string sourcePath;  // as the user named it: the name lines are reported under
+    std::string sourceText;
+    std::string buildOptions;
+    CheckDeviceView device;
+};
+
+// Lines of one file only AMD's targets compile.
+struct NotRunRange {
+    std::string file;
+    unsigned first = 0;
+    unsigned last = 0;
+    std::string condition;             // "under __AMDGCN__", "under cl_khr_subgroups and __AMDGCN_WAVEFRONT_SIZE=64"
+    std::vector<std::string> targets;  // the targets that compile them ("gfx900", "gfx1030")
+    std::string reason;                // empty: the check device lacks them; else why no emulation ran them
+};
+
+struct AmdPaths {
+    bool compared = false;
+    std::string notCompared;             // why the sides could not be compared
+    unsigned features = 0;               // the prelude's features the check device builds with; 0: no prelude
+    std::vector<std::string> fallbacks;  // per feature left out: "__AMDGCN__: kernels.cl:12: <first error>"
+    std::vector<std::string> emulated;   // "cl_amd_media_ops emulated (amd_bitalign)"
+    std::vector<NotRunRange> notRunHere;
+    unsigned linesNotRunHere() const;  // the lines the ranges span
+};
+
+AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang);
+
+// "kernels.cl:118-131, under __AMDGCN__ (compiled for gfx900 and gfx1030)", and
+// the reason after it when there is one.
+std::string describeRange(const NotRunRange& range);
+
+}  // namespace kernelsweep::amd_paths
