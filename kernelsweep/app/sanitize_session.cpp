@@ -16,6 +16,8 @@
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
+#include "kernelsweep/format/shell_words.h"
+#include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/report/activity_line.h"
@@ -270,7 +272,9 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     activity.clear();
 
     std::vector<RunRecord> done;
-    for (const auto& [run, record] : records) {
+    for (auto& [run, record] : records) {
+        if (runVerdict(record) == Verdict::fail)
+            record.rerunCommand = shellCommand(resanitizeWords(options, plan.runs[record.run].kernel));
         emit(report, runLines(record, plan, devices.at(0), options.repeat));
         done.push_back(record);
     }

@@ -23,6 +23,8 @@
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
+#include "kernelsweep/format/shell_words.h"
+#include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/reference_feed.h"
@@ -52,12 +54,21 @@ std::string hostName() {
     return name;
 }
 
+// How the scenarios were chosen: the whole battery, battery scenarios by name, or one range.
+enum class ScenarioChoice { battery, named, range };
+
+ScenarioChoice scenarioChoice(const CommandLine& options) {
+    if (!runsBattery(options)) return ScenarioChoice::range;
+    return options.scenarios.empty() ? ScenarioChoice::battery : ScenarioChoice::named;
+}
+
 // Checks every scenario against every device's limits. A battery scenario whose
 // Cache a device cannot hold is left out (with a note), one whose local size is
 // a ceiling comes down to the smallest device's largest work-group; a Cache the
-// command line chose, or a work-group too large, stops the sweep. Returns false
-// with the one-line reason in error.
-bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, bool battery,
+// command line chose (by its range options or a scenario's name), or a
+// work-group too large, stops the sweep. Returns false with the one-line
+// reason in error.
+bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, ScenarioChoice choice,
                   std::string& notes, std::string& error) {
     for (const DeviceInfo& device : devices) {
         for (Scenario& scenario : scenarios) {
@@ -85,7 +96,11 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo
                                   std::to_string(cacheBytes(scenario.cache)) + " bytes, more than device " +
                                   std::to_string(tooSmall->index) + "'s largest allocation of " +
                                   std::to_string(tooSmall->maxAllocBytes) + " bytes";
-        if (!battery) {
+        if (choice == ScenarioChoice::named) {
+            error = "--scenario " + scenario.name + ": " + sizes;
+            return false;
+        }
+        if (choice == ScenarioChoice::range) {
             error = std::string(scenario.cache.epoch ? "--epoch" : "--cache-items") + ": " + sizes;
             return false;
         }
@@ -140,15 +155,15 @@ LocalSizeRule localSizeRule(const std::vector<std::string>& kernels, const std::
 // The sweep's state while the runs come back.
 class Sweep {
   public:
-    Sweep(const SweepPlan& plan, const std::vector<DeviceInfo>& devices, HostCaches& caches, ReferenceFeed& feed,
-          std::FILE* report, ProgressMeter& meter, unsigned repeat)
-        : plan_(plan),
+    Sweep(const CommandLine& options, const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
+          HostCaches& caches, ReferenceFeed& feed, std::FILE* report, ProgressMeter& meter)
+        : options_(options),
+          plan_(plan),
           devices_(devices),
           caches_(caches),
           feed_(feed),
           report_(report),
-          meter_(meter),
-          repeat_(repeat) {}
+          meter_(meter) {}
 
     // One slice back from one device.
     void take(std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
@@ -285,18 +300,24 @@ class Sweep {
         auto found = open_.find({slot, plannedRun});
         done_.push_back(std::move(found->second));
         open_.erase(found);
+        RunRecord& record = done_.back();
+        if (runVerdict(record) == Verdict::fail) {
+            const PlannedRun& run = plan_.runs[plannedRun];
+            record.rerunCommand = shellCommand(
+                rerunWords(options_, run.kernel, devices_[slot].index, plan_.scenarios[run.scenario].name));
+        }
         meter_.clear();
-        emit(report_, runLines(done_.back(), plan_, devices_[slot], repeat_));
+        emit(report_, runLines(record, plan_, devices_[slot], options_.repeat));
         std::fflush(report_);
     }
 
+    const CommandLine& options_;
     const SweepPlan& plan_;
     const std::vector<DeviceInfo>& devices_;
     HostCaches& caches_;
     ReferenceFeed& feed_;
     std::FILE* report_;
     ProgressMeter& meter_;
-    const unsigned repeat_;
     std::map<std::pair<std::size_t, std::size_t>, RunRecord> open_;  // (device slot, run) -> slices so far
     std::vector<RunRecord> done_;                                    // in the order they finished
 };
@@ -346,7 +367,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     std::string notes;
     std::string unfit;
-    if (!fitScenarios(scenarios, devices->devices(), runsBattery(options), notes, unfit))
+    if (!fitScenarios(scenarios, devices->devices(), scenarioChoice(options), notes, unfit))
         return stopBeforeRuns(unfit, devices->devices());
     if (!localFitsDeclaredSizes(options, devices->devices(), unfit)) return stopBeforeRuns(unfit, devices->devices());
     const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
@@ -372,7 +393,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     HostCaches caches;
     ReferenceFeed feed(plan.hostRanges, hostRangeTakers(plan, devices->devices().size()), caches);
     ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
-    Sweep sweep(plan, devices->devices(), caches, feed, report, meter, options.repeat);
+    Sweep sweep(options, plan, devices->devices(), caches, feed, report, meter);
 
     // A device waits for the host's Cache too: the first slice over a Cache is
     // sent once the host has made it (an epoch's takes about 0.4 s).

@@ -28,6 +28,8 @@ struct RunRecord {
     std::vector<Hint> candidateHints;  // shapes the slices' read-backs show, not yet confirmed
     std::vector<Hint> hints;           // confirmed at the end by an isolated repeat (and across runs)
     bool interrupted = false;          // SIGINT came before its last slice: checked in part
+    // A failed run: the command that repeats it alone, quoted for a POSIX shell.
+    std::string rerunCommand;
     // On a simulated device (--sanitize): what the simulator reported, why it
     // could not run the kernel (the run is then not simulated: neither a pass
     // nor a kernel's failure), and the build options used when they differ

@@ -8,6 +8,7 @@
 
 #include "kernelsweep/plan/help_text.h"
 #include "kernelsweep/plan/option_suggestion.h"
+#include "kernelsweep/plan/scenarios.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -108,6 +109,22 @@ std::string refusedBesideMode(const CommandLine& options, const std::vector<std:
     return {};
 }
 
+// Each --scenario names a battery scenario; a misspelt one is answered with
+// the nearest name and every name.
+std::string checkScenarioNames(const CommandLine& options) {
+    std::vector<std::string> names;
+    for (const Scenario& scenario : planScenarios(CommandLine{}))
+        names.push_back(scenario.name);
+    for (const std::string& typed : options.scenarios) {
+        if (std::find(names.begin(), names.end(), typed) != names.end()) continue;
+        const std::string nearest = nearestName(typed, names);
+        return "--scenario: \"" + typed + "\" is no scenario of the battery" +
+               (nearest.empty() ? "" : "; did you mean " + nearest + "?") + " (the scenarios: " + optionList(names) +
+               ")";
+    }
+    return {};
+}
+
 // Every check across options; returns an empty text when all is well.
 std::string checkCombination(const CommandLine& options, const std::vector<std::string>& given) {
     if (options.cacheItems && options.epoch) return "--cache-items and --epoch: choose one Cache";
@@ -124,6 +141,13 @@ std::string checkCombination(const CommandLine& options, const std::vector<std::
     if (!options.isaTargets.empty() && (options.list || options.reference))
         return std::string("--isa and ") + (options.list ? "--list" : "--reference") + ": choose one";
     if (std::string refused = refusedBesideMode(options, given); !refused.empty()) return refused;
+    if (!options.scenarios.empty()) {
+        for (const std::string& name : given)
+            if (name == "--start" || name == "--count" || name == "--cache-items" || name == "--epoch")
+                return "--scenario and " + name + ": --scenario picks scenarios of the battery, " + name +
+                       " runs one range of your own instead of the battery";
+        if (std::string unknown = checkScenarioNames(options); !unknown.empty()) return unknown;
+    }
     if (options.jsonPath && options.jsonPath->empty()) return "--json: the file name is empty";
     if (options.htmlPath && options.htmlPath->empty()) return "--html: the file name is empty";
     if (options.htmlPath && *options.htmlPath == "-")
@@ -242,6 +266,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery")->type_name("S");
     app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)")->type_name("N");
     app.add_option("--local", numbers.local, "Work-group size (default 64)")->type_name("L");
+    app.add_option("--scenario", options.scenarios,
+                   "Run only this scenario of the battery (repeatable; the names are listed below)")
+        ->type_name("NAME")
+        ->default_str("")
+        ->type_size(1)
+        ->allow_extra_args(false);
     app.add_option("--repeat", numbers.repeat, "Run everything R times")->type_name("R");
     app.add_flag("--reference", options.reference,
                  "Print the host's items of the range, one line each, and use no device");
@@ -290,6 +320,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         parsed.helpExplains = true;
         return parsed;
     }
+    if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') options.program = argv[0];
     if (!kernels.empty()) {
         options.kernels = kernels;
         options.kernelsGiven = true;

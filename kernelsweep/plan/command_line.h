@@ -15,6 +15,7 @@ namespace kernelsweep {
 
 // Everything the command line sets, defaults filled in.
 struct CommandLine {
+    std::string program = "kernelsweep";                    // the program as it was started (argv[0])
     std::string source = "kernels.cl";                      // OpenCL C source file
     std::vector<std::string> kernels = {"Init1", "Init2"};  // kernel names, in order
     bool kernelsGiven = false;                              // -k given: --isa then reports these only
@@ -29,6 +30,7 @@ struct CommandLine {
     std::optional<std::uint32_t> start;                     // --start: first dataset index of the one range
     std::optional<std::uint32_t> count;                     // --count: items in the one range
     std::optional<std::uint32_t> localSize;                 // --local: work-group size (64 when absent)
+    std::vector<std::string> scenarios;                     // --scenario: battery scenarios to run (empty: all)
     unsigned repeat = 1;                                    // --repeat: passes over every run
     std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
     std::optional<std::string> htmlPath;                    // --html: the page's file (never standard output)

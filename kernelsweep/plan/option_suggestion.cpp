@@ -23,6 +23,34 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
+// The only candidate that starts with typed and is longer; empty when none or several do.
+std::string onlyExtension(const std::string& typed, const std::vector<std::string>& candidates) {
+    std::string only;
+    std::size_t starting = 0;
+    for (const std::string& candidate : candidates) {
+        if (candidate.size() > typed.size() && candidate.compare(0, typed.size(), typed) == 0) {
+            only = candidate;
+            ++starting;
+        }
+    }
+    return starting == 1 ? only : std::string();
+}
+
+// The candidate fewest edits away, when that is at most a third of its length (at least 1).
+std::string nearestByEdits(const std::string& typed, const std::vector<std::string>& candidates) {
+    std::string nearest;
+    std::size_t best = 0;
+    for (const std::string& candidate : candidates) {
+        const std::size_t distance = editDistance(typed, candidate);
+        if (nearest.empty() || distance < best) {
+            nearest = candidate;
+            best = distance;
+        }
+    }
+    const std::size_t allowed = std::max<std::size_t>(1, nearest.size() / 3);
+    return !nearest.empty() && best <= allowed ? nearest : std::string();
+}
+
 }  // namespace
 
 std::string nearestOption(const std::string& typed, const std::vector<std::string>& options) {
@@ -30,27 +58,19 @@ std::string nearestOption(const std::string& typed, const std::vector<std::strin
     if (typed.size() <= 2) return "";
     // An abbreviation of exactly one long option.
     if (typed.size() > 3 && typed.compare(0, 2, "--") == 0) {
-        std::string only;
-        std::size_t starting = 0;
-        for (const std::string& option : options) {
-            if (option.size() > typed.size() && option.compare(0, typed.size(), typed) == 0) {
-                only = option;
-                ++starting;
-            }
-        }
-        if (starting == 1) return only;
+        const std::string only = onlyExtension(typed, options);
+        if (!only.empty()) return only;
     }
-    std::string nearest;
-    std::size_t best = 0;
-    for (const std::string& option : options) {
-        const std::size_t distance = editDistance(typed, option);
-        if (nearest.empty() || distance < best) {
-            nearest = option;
-            best = distance;
-        }
+    return nearestByEdits(typed, options);
+}
+
+std::string nearestName(const std::string& typed, const std::vector<std::string>& names) {
+    if (typed.empty()) return "";
+    if (typed.size() >= 2) {
+        const std::string only = onlyExtension(typed, names);
+        if (!only.empty()) return only;
     }
-    const std::size_t allowed = std::max<std::size_t>(1, nearest.size() / 3);
-    return !nearest.empty() && best <= allowed ? nearest : std::string();
+    return nearestByEdits(typed, names);
 }
 
 }  // namespace kernelsweep

@@ -1,5 +1,5 @@
 #pragma once
-// The option a mistyped one most likely meant, for "did you mean" in the error.
+// The option or name a mistyped one most likely meant, for "did you mean" in the error.
 
 #include <string>
 #include <vector>
@@ -12,5 +12,10 @@ namespace kernelsweep {
 // most a third of its length (at least 1). Empty when none is close, and for a
 // single letter after a dash.
 std::string nearestOption(const std::string& typed, const std::vector<std::string>& options);
+
+// Among names (of scenarios, say), the one closest to typed, by the same rule:
+// the only one typed is the start of (at least two characters typed), or the
+// nearest by edits within a third of its length. Empty when none is close.
+std::string nearestName(const std::string& typed, const std::vector<std::string>& names);
 
 }  // namespace kernelsweep

@@ -1,5 +1,7 @@
 #include "kernelsweep/plan/scenarios.h"
 
+#include <algorithm>
+
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 
@@ -14,18 +16,8 @@ CacheChoice epochCache(std::uint32_t epoch) {
     return CacheChoice{epoch, cachegen::epochCacheItems(epoch)};
 }
 
-}  // namespace
-
-std::vector<Scenario> planScenarios(const CommandLine& options) {
-    const std::uint32_t local = options.localSize.value_or(kDefaultLocalSize);
-    if (!runsBattery(options)) {
-        CacheChoice cache = options.epoch        ? epochCache(*options.epoch)
-                            : options.cacheItems ? generatedCache(*options.cacheItems)
-                                                 : generatedCache(cachegen::kGeneratedCacheItems);
-        return {Scenario{"range", "the range asked for", cache, options.start.value_or(0),
-                         options.count.value_or(kDefaultRangeCount), local}};
-    }
-
+// The whole battery, every scenario but the first at this local size.
+std::vector<Scenario> batteryScenarios(std::uint32_t local) {
     const std::uint32_t testItems = cachegen::kGeneratedCacheItems;
     const std::uint32_t epoch0Items = cachegen::epochDatasetItems(0);
     const std::uint32_t large = kLargeGeneratedCacheItems;
@@ -58,6 +50,28 @@ std::vector<Scenario> planScenarios(const CommandLine& options) {
                  "one launch of 2^16 + 300 items in work-groups of 256, startIndex 200, a small Cache crossed often",
                  generatedCache(kWideLaunchCacheItems), kWideLaunchStart, kWideLaunchCount, kWideLaunchLocalSize, true},
     };
+}
+
+}  // namespace
+
+std::vector<Scenario> planScenarios(const CommandLine& options) {
+    const std::uint32_t local = options.localSize.value_or(kDefaultLocalSize);
+    if (!runsBattery(options)) {
+        CacheChoice cache = options.epoch        ? epochCache(*options.epoch)
+                            : options.cacheItems ? generatedCache(*options.cacheItems)
+                                                 : generatedCache(cachegen::kGeneratedCacheItems);
+        return {Scenario{"range", "the range asked for", cache, options.start.value_or(0),
+                         options.count.value_or(kDefaultRangeCount), local}};
+    }
+
+    std::vector<Scenario> battery = batteryScenarios(local);
+    if (options.scenarios.empty()) return battery;
+    // The scenarios asked for, in the battery's order, each once.
+    std::vector<Scenario> chosen;
+    for (Scenario& scenario : battery)
+        if (std::find(options.scenarios.begin(), options.scenarios.end(), scenario.name) != options.scenarios.end())
+            chosen.push_back(std::move(scenario));
+    return chosen;
 }
 
 Scenario sanitizeScenario(const CommandLine& options) {

@@ -42,7 +42,8 @@ constexpr std::uint32_t kWideLaunchCount = (1u << 16) + 300;
 // The first dataset index that needs more than 24 bits.
 constexpr std::uint32_t kFirstIndexPast24Bits = 1u << 24;
 
-// The battery (when runsBattery(options)), or the one range over the chosen Cache.
+// The battery (when runsBattery(options); only the scenarios --scenario names,
+// in the battery's order, when it names any), or the one range over the chosen Cache.
 std::vector<Scenario> planScenarios(const CommandLine& options);
 
 // --sanitize's one scenario: by default the generated Cache, 150 items from 45

@@ -73,6 +73,7 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"hints", hints},
         {"verdict", verdictName(runVerdict(record))},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
+        {"rerun_command", record.rerunCommand.empty() ? Json(nullptr) : Json(record.rerunCommand)},
     };
 }
 

@@ -137,6 +137,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     line += simulatorLines(record);
     for (const Hint& hint : record.hints)
         line += "  hint: " + hint.text + "\n";
+    if (!record.rerunCommand.empty()) line += "  run it alone: " + record.rerunCommand + "\n";
     return line;
 }
 

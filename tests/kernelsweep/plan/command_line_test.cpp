@@ -138,7 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         // An option where a value belongs is a missing value, not the value.
         Rejection{{"--json", "-s", "kernels.cl"}, "--json: FILE is missing (\"-s\" is an option, not a FILE)"},
         Rejection{{"--html", "--json=out.json"}, "--html: FILE is missing (\"--json=out.json\" is an option"},
-        Rejection{{"-k", "--local", "64"}, "--kernel: NAME is missing (\"--local\" is an option"}));
+        Rejection{{"-k", "--local", "64"}, "--kernel: NAME is missing (\"--local\" is an option"},
+        // A scenario name that is not the battery's gets the nearest name and every name.
+        Rejection{{"--scenario", "wide-lanch"},
+                  "--scenario: \"wide-lanch\" is no scenario of the battery; did you mean wide-launch? (the "
+                  "scenarios: kernelcheck-launch, across-cache-end, epoch0-tail, large-cache, epoch1-across-2^24 "
+                  "and wide-launch)"},
+        Rejection{{"--scenario", "epoch1"}, "did you mean epoch1-across-2^24?"},
+        Rejection{{"--scenario", "kernelcheck-launch", "--scenario", "range"},
+                  "\"range\" is no scenario of the battery (the scenarios: kernelcheck-launch, "},
+        Rejection{{"--scenario", ""}, "\"\" is no scenario of the battery (the scenarios: "},
+        // Scenarios of the battery and a range of one's own exclude each other.
+        Rejection{{"--scenario", "wide-launch", "--count", "5"}, "--scenario and --count: "},
+        Rejection{{"--epoch", "3", "--scenario", "wide-launch"}, "--scenario and --epoch: "},
+        Rejection{{"--sanitize", "--scenario", "wide-launch"}, "--scenario and --sanitize: "}));
 
 // --list, --reference, --isa and --sanitize each read a few options; any other option
 // beside them would be ignored, so it is refused naming both options.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -79,6 +80,26 @@ TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
     EXPECT_EQ(battery[0].localSize, 64u);
     for (std::size_t i = 1; i < battery.size(); ++i)
         EXPECT_EQ(battery[i].localSize, battery[i].name == "wide-launch" ? 256u : 96u) << battery[i].name;
+}
+
+TEST(Battery, ScenariosNamedRunAloneInTheBatterysOrderWithEveryOtherOption) {
+    const std::vector<Scenario> whole = planScenarios(parsed({"--local", "32"}));
+    const std::vector<Scenario> chosen = planScenarios(parsed(
+        {"--scenario", "wide-launch", "--local", "32", "--scenario", "across-cache-end", "--scenario", "wide-launch"}));
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].name, "across-cache-end");
+    EXPECT_EQ(chosen[1].name, "wide-launch");
+    for (const Scenario& scenario : chosen) {
+        const auto same = std::find_if(whole.begin(), whole.end(),
+                                       [&](const Scenario& other) { return other.name == scenario.name; });
+        ASSERT_NE(same, whole.end());
+        EXPECT_EQ(scenario.cache.items, same->cache.items) << scenario.name;
+        EXPECT_EQ(scenario.start, same->start) << scenario.name;
+        EXPECT_EQ(scenario.count, same->count) << scenario.name;
+        EXPECT_EQ(scenario.localSize, same->localSize) << scenario.name;
+        EXPECT_EQ(scenario.localUpToLimit, same->localUpToLimit) << scenario.name;
+    }
+    EXPECT_EQ(chosen[0].localSize, 32u);
 }
 
 struct LocalChoice {

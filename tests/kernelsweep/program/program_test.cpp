@@ -284,10 +284,15 @@ TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
             EXPECT_TRUE(contains(line, ": 64 of 64 match, ")) << line;
             EXPECT_EQ(line.find(';'), std::string::npos) << "nothing after the rate: " << line;
         }
-        // Either way, one run line and nothing under it.
+        // Either way, one run line and nothing under it but, for a failure, the command that repeats it.
         const std::vector<std::string> all = lines(outcome.out);
-        const auto at = std::find(all.begin(), all.end(), line);
+        auto at = std::find(all.begin(), all.end(), line);
         ASSERT_NE(at + 1, all.end()) << outcome.out;
+        if (c.reason) {
+            EXPECT_EQ(at[1].rfind("  run it alone: ", 0), 0u) << outcome.out;
+            ++at;
+            ASSERT_NE(at + 1, all.end()) << outcome.out;
+        }
         EXPECT_NE(at[1].rfind("  ", 0), 0u) << outcome.out;
     }
 }
@@ -533,6 +538,54 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     const nlohmann::json sample = runOf("Init1", "across-cache-end");
     EXPECT_EQ(sample.at("mismatch_ranges"), nlohmann::json::array());
     EXPECT_EQ(sample.at("by_local_id"), nlohmann::json(std::vector<int>(64, 0)));
+}
+
+// --scenario runs only the scenarios named, and a failed run prints the command
+// that repeats it alone; that command, run by a shell as printed (from a source
+// whose name needs quoting), runs that one run and fails it the same way.
+TEST_F(StandIn, ScenariosNamedRunAloneAndAFailedRunSaysHowToRepeatIt) {
+    const std::string source = "group size's.cl";
+    dir.write(source, sweeptest::faultyKernel("group_size_taken_as_64"));
+    const Outcome outcome = sweep({"-s", source, "-k", "Init1", "--scenario", "wide-launch", "--scenario",
+                                   "kernelcheck-launch", "--timeout", "60", "--json", "out.json"});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    const std::vector<std::string> scenarios = linesStarting(outcome.out, "scenario ");
+    ASSERT_EQ(scenarios.size(), 2u) << outcome.out;
+    EXPECT_EQ(scenarios[0].rfind("scenario kernelcheck-launch: ", 0), 0u);
+    EXPECT_EQ(scenarios[1].rfind("scenario wide-launch: ", 0), 0u);
+    EXPECT_EQ(runBlock(outcome.out, "Init1", "kernelcheck-launch").rfind("PASS ", 0), 0u) << outcome.out;
+    EXPECT_FALSE(contains(runBlock(outcome.out, "Init1", "kernelcheck-launch"), "run it alone")) << outcome.out;
+    const std::string block = runBlock(outcome.out, "Init1", "wide-launch");
+    ASSERT_EQ(block.rfind("FAIL ", 0), 0u) << outcome.out;
+    const std::vector<std::string> alone = linesStarting(block, "  run it alone: ");
+    ASSERT_EQ(alone.size(), 1u) << block;
+    const std::string command = alone[0].substr(std::string("  run it alone: ").size());
+    EXPECT_EQ(command, std::string(KERNELSWEEP) + " '--source=group size'\\''s.cl' --kernel=Init1 --device=0 " +
+                           "--scenario=wide-launch --timeout=60");
+
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    ASSERT_EQ(json.at("runs").size(), 2u);
+    for (const nlohmann::json& run : json.at("runs"))
+        EXPECT_EQ(run.at("rerun_command"), run.at("verdict") == "fail" ? nlohmann::json(command) : nlohmann::json())
+            << run.dump();
+
+    Launch again;
+    again.argv = {"/bin/sh", "-c", command};
+    again.env = kStandIn;
+    again.workingDirectory = dir.path();
+    const Outcome repeated = testproc::runToEnd(again, std::chrono::seconds(300));
+    ASSERT_TRUE(repeated.exited) << testproc::describe(repeated);
+    EXPECT_EQ(repeated.exitStatus, 1) << repeated.out << repeated.err;
+    const std::vector<std::string> runLines = linesStarting(repeated.out, "FAIL ");
+    ASSERT_EQ(runLines.size(), 1u) << repeated.out;
+    EXPECT_EQ(linesStarting(repeated.out, "PASS ").size(), 0u) << repeated.out;
+    const std::vector<std::string> failedBefore = linesStarting(block, "FAIL ");
+    // The same run, the same items wrong (the time and rate masked).
+    EXPECT_EQ(runLines[0].substr(0, runLines[0].find(" match, ")),
+              failedBefore[0].substr(0, failedBefore[0].find(" match, ")));
+    EXPECT_TRUE(contains(repeated.out, "  failing ranges: unwritten 16904..66035 (49132)\n")) << repeated.out;
+    EXPECT_TRUE(contains(outcome.out, "  failing ranges: unwritten 16904..66035 (49132)\n")) << outcome.out;
 }
 
 // Kernels whose results depend on earlier launches (state kept in program-scope
