@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the README's stand-in battery line exactly as printed, from a folder laid
-# out like the repository's root after scripts/run.sh (build/ and
+# out like the repository's root after scripts/run.sh (build/, scripts/ and
 # sample_kernels/), and expects the sample kernels to pass.
-#   readme_line_runs.sh <README.md> <build folder> <sample_kernels folder>
+#   readme_line_runs.sh <README.md> <build folder> <sample_kernels folder> <scripts folder>
 set -euo pipefail
-readme=$1 build=$2 samples=$3
+readme=$1 build=$2 samples=$3 scripts=$4
 
 marker='<!-- the stand-in battery line: tests/way_in runs it as printed -->'
 # The line is the one inside the fenced block that follows the marker.
@@ -21,6 +21,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 ln -s "$build" "$root/build"
 ln -s "$samples" "$root/sample_kernels"
+ln -s "$scripts" "$root/scripts"
 
 cd "$root"
 status=0
