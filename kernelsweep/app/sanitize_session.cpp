@@ -133,6 +133,7 @@ class SimulatorPass {
         record.facts = outcome.facts;
         const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_);
         record.findings = log.findings;
+        record.toolFindings = log.toolFindings;
         record.reportLimitReached = log.reportLimitReached;
         if (!log.fatalError.empty()) {
             fatalErrors_[run] = log.fatalError;

@@ -35,6 +35,7 @@ struct RunRecord {
     // nor a kernel's failure), and the build options used when they differ
     // from the user's.
     std::vector<Finding> findings;
+    std::vector<Finding> toolFindings;  // in the lines the tool put before the source: not the kernel's
     bool reportLimitReached = false;
     std::string notSimulated;
     std::string buildOptionsUsed;

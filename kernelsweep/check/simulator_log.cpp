@@ -65,12 +65,22 @@ std::string accessOf(const std::string& instruction) {
     if (startsWith(operation, "load ")) return "read";
     if (startsWith(operation, "store ")) return "write";
     if (startsWith(operation, "atomicrmw ") || startsWith(operation, "cmpxchg ")) return "atomic";
+    // OpenCL's atomic functions are calls: "call spir_func i32 @_Z10atomic_incPU3AS3Vj(...)".
+    const std::size_t callee = operation.find(" @_Z");
+    if (callee != std::string::npos && operation.find("call ") < callee) {
+        std::size_t name = callee + 4;
+        while (name < operation.size() && std::isdigit(static_cast<unsigned char>(operation[name])))
+            ++name;
+        if (operation.compare(name, 7, "atomic_") == 0 || operation.compare(name, 5, "atom_") == 0) return "atomic";
+    }
     return "";
 }
 
 // The sides of a report: "Entity:" once, or "First entity:" and "Second
-// entity:", each followed by its instruction, "At line N (column C) of F:" and
-// the source line.
+// entity:", each followed by its instruction, "At line N (column C) of F:"
+// (the column left out when the compiler gave none) and the source line; or
+// "Work-group: (x,y,z)" for a report on a whole work-group (a barrier that
+// only some of its work-items reached).
 std::vector<FindingSide> readSides(const RawReport& report) {
     std::vector<FindingSide> sides;
     for (std::size_t i = 0; i < report.body.size(); ++i) {
@@ -81,6 +91,11 @@ std::vector<FindingSide> readSides(const RawReport& report) {
             readTriple(line, "Local", side.workItem.local);
             readTriple(line, "Group", side.workItem.group);
             if (i + 1 < report.body.size()) side.access = accessOf(trimmed(report.body[i + 1]));
+            sides.push_back(side);
+        } else if (startsWith(line, "Work-group:")) {
+            FindingSide side;
+            side.wholeGroup = true;
+            readTriple("Group" + trimmed(line.substr(std::string("Work-group:").size())), "Group", side.workItem.group);
             sides.push_back(side);
         } else if (startsWith(line, "At line ") && !sides.empty()) {
             unsigned lineNumber = 0, column = 0;
@@ -94,9 +109,31 @@ std::vector<FindingSide> readSides(const RawReport& report) {
     return sides;
 }
 
+// What a report says besides its work-items and places: the line of a
+// work-group report that counts the work-items ("Only 22 out of 64 work-items
+// executed barrier").
+std::string detailOf(const RawReport& report) {
+    for (const std::string& raw : report.body) {
+        const std::string line = trimmed(raw);
+        if (startsWith(line, "Only ")) return line;
+    }
+    return "";
+}
+
 bool lowerGlobalId(const FindingSide& a, const FindingSide& b) {
-    return std::make_tuple(a.workItem.global[2], a.workItem.global[1], a.workItem.global[0]) <
-           std::make_tuple(b.workItem.global[2], b.workItem.global[1], b.workItem.global[0]);
+    return std::make_tuple(a.workItem.global[2], a.workItem.global[1], a.workItem.global[0], a.workItem.group[2],
+                           a.workItem.group[1], a.workItem.group[0]) <
+           std::make_tuple(b.workItem.global[2], b.workItem.global[1], b.workItem.global[0], b.workItem.group[2],
+                           b.workItem.group[1], b.workItem.group[0]);
+}
+
+// A place the simulator named, moved past the tool's lines; false when it lies
+// in them.
+bool inUserSource(FindingSide& side, unsigned preludeLines) {
+    if (side.line == 0 || preludeLines == 0) return true;
+    if (side.line <= preludeLines) return false;
+    side.line -= preludeLines;
+    return true;
 }
 
 std::string place(const FindingSide& side, const std::string& file) {
@@ -105,58 +142,69 @@ std::string place(const FindingSide& side, const std::string& file) {
            (side.source.empty() ? "" : " (" + side.source + ")");
 }
 
+// A report's first line up to its first digit: the same for every report of
+// one kind however its addresses and sizes differ.
+std::string withoutNumbers(const std::string& headline) {
+    const std::size_t digit = headline.find_first_of("0123456789");
+    return headline.substr(0, digit);
+}
+
 }  // namespace
+
+std::string findingSpace(const std::string& headline) {
+    for (const char* name : {"global", "local", "private", "constant"}) {
+        if (headline.find(std::string(" ") + name + " memory") != std::string::npos) return name;
+    }
+    return "";
+}
 
 std::string findingKind(const std::string& headline) {
     const std::string text = trimmed(headline);
-    std::string space;
-    for (const char* name : {"global", "local", "private", "constant"}) {
-        if (text.find(std::string(" ") + name + " memory") != std::string::npos) {
-            space = name;
-            break;
+    const std::string space = findingSpace(text);
+    const std::string inSpace = space.empty() ? "" : "-" + space;
+    if (startsWith(text, "Invalid read of size")) return "invalid-read" + inSpace;
+    if (startsWith(text, "Invalid write of size")) return "invalid-write" + inSpace;
+    if (startsWith(text, "Index (") && text.find("exceeds static array size") != std::string::npos)
+        return "index-out-of-bounds";
+    for (const char* sides : {"Read-write", "Write-write"}) {
+        if (startsWith(text, std::string(sides) + " data race")) {
+            std::string kind = "data-race-" + std::string(sides);
+            for (char& c : kind)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return kind + inSpace;
         }
     }
-    if (startsWith(text, "Invalid read of size")) return "invalid-read" + (space.empty() ? "" : "-" + space);
-    if (startsWith(text, "Invalid write of size")) return "invalid-write" + (space.empty() ? "" : "-" + space);
-    if (startsWith(text, "Index (") && text.find("exceeds") != std::string::npos) return "index-out-of-bounds";
-    if (text.find("data race") != std::string::npos) {
-        const std::size_t race = text.find(" data race");
-        std::string sides = text.substr(0, race);  // "Read-write", "Write-write"
-        for (char& c : sides)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return "data-race-" + sides + (space.empty() ? "" : "-" + space);
-    }
-    if (text.find("divergence") != std::string::npos) {
-        return text.find("barrier") != std::string::npos ? "barrier-divergence" : "work-group-divergence";
-    }
-    if (text.find("ninitialized") != std::string::npos) return "uninitialized-value";
-    // Another report: its words up to the first number or address, joined by hyphens.
-    std::string kind;
-    std::istringstream words(text);
-    std::string word;
-    while (words >> word) {
-        if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '(') break;
-        std::string cleaned;
-        for (char c : word)
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-')
-                cleaned += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (cleaned.empty()) continue;
-        kind += (kind.empty() ? "" : "-") + cleaned;
-    }
-    return kind.empty() ? "simulator-report" : kind;
+    if (startsWith(text, "Work-group divergence detected (barrier)")) return "barrier-divergence";
+    if (startsWith(text, "Work-group divergence detected (async copy)")) return "async-copy-divergence";
+    if (startsWith(text, "Uninitialized value written to")) return "uninitialized-value-written" + inSpace;
+    if (startsWith(text, "Uninitialized address used to")) return "uninitialized-address" + inSpace;
+    if (startsWith(text, "Controlflow depends on uninitialized value")) return "uninitialized-branch";
+    if (startsWith(text, "Instruction depends on an uninitialized index value")) return "uninitialized-index";
+    if (startsWith(text, "Unaligned address on ")) return "unaligned-atomic";
+    if (startsWith(text, "Invalid read from write-only buffer")) return "invalid-read-from-write-only-buffer";
+    if (startsWith(text, "Invalid write to read-only buffer")) return "invalid-write-to-read-only-buffer";
+    if (startsWith(text, "Invalid read from buffer mapped for writing")) return "invalid-read-from-mapped-buffer";
+    if (startsWith(text, "Invalid write to mapped buffer")) return "invalid-write-to-mapped-buffer";
+    return kSimulatorReport;
 }
 
-SimulatorLog readSimulatorLog(const std::string& text, const std::string& file) {
+SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, unsigned preludeLines) {
     SimulatorLog log;
-    // kind, first line, first column, second line, second column -> index into findings
-    std::map<std::tuple<std::string, unsigned, unsigned, unsigned, unsigned>, std::size_t> groups;
+    // kind, report without numbers (for reports of no known kind), first
+    // line, first column, second line, second column, the tool's -> index
+    // into findings or toolFindings
+    using Key = std::tuple<std::string, std::string, unsigned, unsigned, unsigned, unsigned, bool>;
+    std::map<Key, std::size_t> groups;
     for (const RawReport& report : splitReports(text)) {
         const std::string headline = trimmed(report.headline);
         if (startsWith(headline, "Oclgrind:") && headline.find("suppressing") != std::string::npos) {
             log.reportLimitReached = true;
             continue;
         }
-        const std::vector<FindingSide> sides = readSides(report);
+        std::vector<FindingSide> sides = readSides(report);
+        bool tools = false;
+        for (FindingSide& side : sides)
+            tools = !inUserSource(side, preludeLines) || tools;
         if (startsWith(headline, "OCLGRIND FATAL ERROR")) {
             if (!log.fatalError.empty()) continue;
             std::string reason;
@@ -166,18 +214,26 @@ SimulatorLog readSimulatorLog(const std::string& text, const std::string& file) 
                     break;
                 }
             }
-            log.fatalError = (reason.empty() ? headline : reason) + (sides.empty() ? "" : place(sides[0], file));
+            std::string where;
+            if (!sides.empty())
+                where = tools ? " in line " + std::to_string(sides[0].line) + " of the tool's own code before " + file
+                              : place(sides[0], file);
+            log.fatalError = (reason.empty() ? headline : reason) + where;
             continue;
         }
-        if (sides.empty()) continue;  // a note without a work-item, not a fault
+        if (sides.empty()) sides.emplace_back();  // a report without a place is still a report
         const std::string kind = findingKind(headline);
         // A race between two places is one finding, whichever side the simulator names first.
         const bool swap = sides.size() > 1 && std::tie(sides[1].line, sides[1].column, sides[1].access) <
                                                   std::tie(sides[0].line, sides[0].column, sides[0].access);
         const FindingSide& first = swap ? sides[1] : sides[0];
         const FindingSide* second = sides.size() > 1 ? (swap ? &sides[0] : &sides[1]) : nullptr;
-        const auto key =
-            std::make_tuple(kind, first.line, first.column, second ? second->line : 0u, second ? second->column : 0u);
+        std::vector<Finding>& findings = tools ? log.toolFindings : log.findings;
+        const Key key{kind,        kind == kSimulatorReport ? withoutNumbers(headline) : "",
+                      first.line,  first.column,
+                      second ? second->line : 0u,
+                      second ? second->column : 0u,
+                      tools};
         const auto found = groups.find(key);
         if (found == groups.end()) {
             Finding finding;
@@ -186,20 +242,26 @@ SimulatorLog readSimulatorLog(const std::string& text, const std::string& file) 
             finding.first = first;
             if (second) finding.second = *second;
             finding.count = 1;
-            groups.emplace(key, log.findings.size());
-            log.findings.push_back(finding);
+            finding.report = headline;
+            finding.detail = detailOf(report);
+            finding.space = findingSpace(headline);
+            groups.emplace(key, findings.size());
+            findings.push_back(finding);
             continue;
         }
-        Finding& finding = log.findings[found->second];
+        Finding& finding = findings[found->second];
         ++finding.count;
         if (lowerGlobalId(first, finding.first)) {
             finding.first = first;
             if (second) finding.second = *second;
+            finding.detail = detailOf(report);
         }
     }
-    std::stable_sort(log.findings.begin(), log.findings.end(), [](const Finding& a, const Finding& b) {
-        return std::tie(a.first.line, a.first.column, a.kind) < std::tie(b.first.line, b.first.column, b.kind);
-    });
+    for (std::vector<Finding>* findings : {&log.findings, &log.toolFindings}) {
+        std::stable_sort(findings->begin(), findings->end(), [](const Finding& a, const Finding& b) {
+            return std::tie(a.first.line, a.first.column, a.kind) < std::tie(b.first.line, b.first.column, b.kind);
+        });
+    }
     return log;
 }
 

@@ -21,9 +21,12 @@ struct WorkItemIds {
 // One side of a report: the work-item, its access and the place in the source.
 struct FindingSide {
     WorkItemIds workItem;
+    // The report names a whole work-group ("Work-group: (x,y,z)"), not one of
+    // its work-items: only workItem.group holds ids.
+    bool wholeGroup = false;
     std::string access;   // "read", "write", "atomic", or empty when the instruction is none of them
-    unsigned line = 0;    // 0 when the report names no line
-    unsigned column = 0;  //
+    unsigned line = 0;    // in the user's source; 0 when the report names no line
+    unsigned column = 0;  // 0 when the report names none
     std::string source;   // the text of that line, trimmed
 };
 
@@ -37,10 +40,19 @@ struct Finding {
     FindingSide first;
     std::optional<FindingSide> second;  // the other side of a race (the same report's)
     std::uint64_t count = 0;            // reports in the group
+    std::string report;                 // the first report's first line, as the simulator wrote it
+    std::string detail;                 // what the report says besides its place ("Only 22 out of 64 ...")
+    std::string space;                  // the memory the report names: global, local, private, constant or empty
 };
 
 struct SimulatorLog {
-    std::vector<Finding> findings;  // in the order of their first report
+    // Every report the simulator wrote, grouped; one it does not know by its
+    // first line is kind simulator-report, never left out. In the order of
+    // their places.
+    std::vector<Finding> findings;
+    // Reports whose place lies in the lines the tool put before the user's
+    // source: faults of the tool's own code, not of the kernel.
+    std::vector<Finding> toolFindings;
     // Empty, or why the simulator stopped the kernel (its fatal error), with the
     // place in the source when it names one.
     std::string fatalError;
@@ -48,11 +60,21 @@ struct SimulatorLog {
 };
 
 // Reads the log text of one run. file replaces the simulator's own name for
-// the source ("input.cl").
-SimulatorLog readSimulatorLog(const std::string& text, const std::string& file);
+// the source ("input.cl"). preludeLines is the number of lines the tool put
+// before the user's source: the simulator counts physical lines (it does not
+// follow #line), so a report at line N > preludeLines is at the user's line
+// N - preludeLines, and one at or above preludeLines is the tool's.
+SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, unsigned preludeLines = 0);
 
-// The kind's short name for a report's first line ("Invalid write of size 4 at
-// local memory address 0x1000000000800" -> "invalid-write-local").
+// The kind for a report's first line ("Invalid write of size 4 at local memory
+// address 0x1000000000800" -> "invalid-write-local"); kSimulatorReport for a
+// report this reader does not know.
 std::string findingKind(const std::string& headline);
+
+constexpr const char* kSimulatorReport = "simulator-report";
+
+// The memory a report's first line names ("... at local memory address ..."
+// -> "local"), or empty.
+std::string findingSpace(const std::string& headline);
 
 }  // namespace kernelsweep

@@ -7,12 +7,41 @@ std::string workItemText(const WorkItemIds& item) {
     return "global " + idText(item.global) + " local " + idText(item.local) + " group " + idText(item.group);
 }
 
+// "by work-item global 32 local 32 group 0", or for a report on a whole
+// work-group "in work-group 0".
+std::string whoText(const FindingSide& side) {
+    return side.wholeGroup ? "in work-group " + idText(side.workItem.group)
+                           : "by work-item " + workItemText(side.workItem);
+}
+
 std::string placeText(const Finding& finding, const FindingSide& side) {
+    if (side.line == 0) return finding.file + " (no line named)";
     return finding.file + ":" + std::to_string(side.line) + ":" + std::to_string(side.column);
 }
 
-nlohmann::ordered_json workItemJson(const WorkItemIds& item) {
-    return {{"global", item.global}, {"local", item.local}, {"group", item.group}};
+nlohmann::ordered_json workItemJson(const FindingSide& side) {
+    if (side.wholeGroup) return {{"group", side.workItem.group}};
+    return {{"global", side.workItem.global}, {"local", side.workItem.local}, {"group", side.workItem.group}};
+}
+
+// A finding's lines, each after indent: its kind, place, reports and first
+// work-item and source line; for a race both sides.
+std::string findingLines(const Finding& finding, bool limitReached, const std::string& indent) {
+    const std::string reports = std::to_string(finding.count) + (limitReached ? " or more" : "") +
+                                (finding.count == 1 ? " report" : " reports");
+    // A report of no known kind carries its own words; a work-group report its count of work-items.
+    const std::string said = finding.kind == kSimulatorReport ? " \"" + finding.report + "\""
+                             : finding.detail.empty()         ? ""
+                                                              : " (" + finding.detail + ")";
+    if (!finding.second)
+        return indent + finding.kind + " " + placeText(finding, finding.first) + said + ", " + reports + ", first " +
+               whoText(finding.first) + ": " + finding.first.source + "\n";
+    std::string lines = indent + finding.kind + " " + placeText(finding, finding.first) + " and " +
+                        placeText(finding, *finding.second) + said + ", " + reports + ", first between:\n";
+    for (const FindingSide* side : {&finding.first, &*finding.second})
+        lines += indent + "  " + (side->access.empty() ? std::string("access") : side->access) + " at line " +
+                 std::to_string(side->line) + " " + whoText(*side) + ": " + side->source + "\n";
+    return lines;
 }
 
 }  // namespace
@@ -27,21 +56,13 @@ std::string simulatorLines(const RunRecord& record) {
     if (!record.buildOptionsUsed.empty())
         lines += "  built with \"" + record.buildOptionsUsed + "\" for the simulator instead of the options given" +
                  (record.rebuildReason.empty() ? "" : ", which it could not run: " + record.rebuildReason) + "\n";
-    for (const Finding& finding : record.findings) {
-        const std::string reports = std::to_string(finding.count) + (record.reportLimitReached ? " or more" : "") +
-                                    (finding.count == 1 ? " report" : " reports");
-        if (!finding.second) {
-            lines += "  " + finding.kind + " " + placeText(finding, finding.first) + ", " + reports +
-                     ", first by work-item " + workItemText(finding.first.workItem) + ": " + finding.first.source +
-                     "\n";
-            continue;
-        }
-        lines += "  " + finding.kind + " " + placeText(finding, finding.first) + " and " +
-                 placeText(finding, *finding.second) + ", " + reports + ", first between:\n";
-        for (const FindingSide* side : {&finding.first, &*finding.second})
-            lines += "    " + (side->access.empty() ? std::string("access") : side->access) + " at line " +
-                     std::to_string(side->line) + " by work-item " + workItemText(side->workItem) + ": " +
-                     side->source + "\n";
+    for (const Finding& finding : record.findings)
+        lines += findingLines(finding, record.reportLimitReached, "  ");
+    if (!record.toolFindings.empty()) {
+        lines += "  in the lines the tool put before " + record.toolFindings.front().file +
+                 " (not the kernel's own code; line numbers count those lines):\n";
+        for (const Finding& finding : record.toolFindings)
+            lines += findingLines(finding, record.reportLimitReached, "    ");
     }
     return lines;
 }
@@ -51,7 +72,8 @@ nlohmann::ordered_json findingJson(const Finding& finding) {
         {"kind", finding.kind},           {"file", finding.file},
         {"line", finding.first.line},     {"column", finding.first.column},
         {"source", finding.first.source}, {"access", finding.first.access},
-        {"count", finding.count},         {"work_item", workItemJson(finding.first.workItem)},
+        {"count", finding.count},         {"work_item", workItemJson(finding.first)},
+        {"report", finding.report},       {"detail", finding.detail},
     };
     if (finding.second) {
         json["second"] = {
@@ -59,7 +81,7 @@ nlohmann::ordered_json findingJson(const Finding& finding) {
             {"column", finding.second->column},
             {"source", finding.second->source},
             {"access", finding.second->access},
-            {"work_item", workItemJson(finding.second->workItem)},
+            {"work_item", workItemJson(*finding.second)},
         };
     }
     return json;
@@ -73,6 +95,10 @@ void addSimulatorFacts(nlohmann::ordered_json& document, const std::vector<RunRe
         for (const Finding& finding : record.findings)
             findings.push_back(findingJson(finding));
         runs[i]["findings"] = findings;
+        nlohmann::ordered_json toolFindings = nlohmann::ordered_json::array();
+        for (const Finding& finding : record.toolFindings)
+            toolFindings.push_back(findingJson(finding));
+        runs[i]["tool_findings"] = toolFindings;
         runs[i]["findings_capped"] = record.reportLimitReached;
         runs[i]["simulator_build_options"] = record.buildOptionsUsed.empty()
                                                  ? nlohmann::ordered_json(nullptr)

@@ -47,7 +47,9 @@ RunRecord runOn(std::size_t slot, Shape shape) {
             record.tally.matching = 50;
             break;
         case Shape::simulatorFinding:
-            record.findings.push_back(Finding{"data-race-read-write-local", "k.cl", {}, std::nullopt, 3});
+            record.findings.emplace_back();
+            record.findings.back().kind = "data-race-read-write-local";
+            record.findings.back().count = 3;
             break;
         case Shape::notSimulated:
             record.tally = ItemTally{};

@@ -98,12 +98,14 @@ const Fault kFaults[] = {
     {"scratch_between_groups", "data-race-write-write-global", "mine[w] = mix[w];", "mine[w] = mix[w];"},
     {"scratch_between_groups", "data-race-read-write-global", "mine[w] = mix[w];",
      "result[i * ITEM_WORDS + w] = mine[w];"},
+    // Reported for the work-group, not for a work-item.
+    {"spare_items_before_barrier", "barrier-divergence", "barrier(CLK_LOCAL_MEM_FENCE);", nullptr},
 };
 
 TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
     testproc::TempDir dir;
     const std::vector<std::string> kernels = {"local_staging", "local_array_undersized", "missing_barrier",
-                                              "scratch_between_groups"};
+                                              "scratch_between_groups", "spare_items_before_barrier"};
     const std::string source = sourceOf(kernels);
     dir.write("staged.cl", source);
     std::vector<std::string> args = {"-s", dir.file("staged.cl"), "--json", dir.file("out.json")};
@@ -136,7 +138,11 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
         EXPECT_EQ(finding->at("source"), fault.at);
         EXPECT_GT(finding->at("count").get<unsigned>(), 0u);
         EXPECT_GT(finding->at("column").get<unsigned>(), 0u);
-        EXPECT_EQ(finding->at("work_item").at("global").size(), 3u);
+        // A work-item's report names its global, local and group ids; a work-group's its group.
+        EXPECT_EQ(finding->at("work_item").at("group").size(), 3u);
+        EXPECT_EQ(finding->at("work_item").contains("global"), std::string(fault.kind) != "barrier-divergence");
+        EXPECT_TRUE(contains(outcome.out, std::string(fault.kind) + " staged.cl:" + std::to_string(line) + ":"))
+            << outcome.out;
         if (fault.against == nullptr) {
             EXPECT_FALSE(finding->contains("second"));
             continue;
