@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/app/sweep_outputs.h"
+#include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/app/sweep_session.h"
 #include "kernelsweep/check/simulator_log.h"
-#include "kernelsweep/check/slice_check.h"
+#include "kernelsweep/check/run_fold.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/device/simulated_device.h"
@@ -21,11 +22,7 @@
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/report/activity_line.h"
-#include "kernelsweep/report/json_report.h"
-#include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
-#include "kernelsweep/report/simulator_report.h"
-#include "kernelsweep/report/text_report.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 #include "refhash/derive_items.h"
@@ -36,10 +33,6 @@ namespace {
 
 // The simulator's name for the source in its reports and build logs.
 constexpr const char* kSimulatorSourceName = "input.cl";
-
-void emit(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
-}
 
 // The file's name as the user gave it, without its folders.
 std::string fileName(const std::string& path) {
@@ -126,24 +119,20 @@ class SimulatorPass {
     void take(std::size_t sliceIndex, SliceOutcome&& outcome) {
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t run = plan_.runOfSlice[sliceIndex];
-        RunRecord& record = records_[run];
-        record.run = run;
-        record.slicesDone = 1;
-        record.shape = FailureShape(slice.start, slice.count, slice.localSize);
-        record.facts = outcome.facts;
+        auto found = records_.find(run);
+        if (found == records_.end()) found = records_.emplace(run, openRun(plan_, run, 0)).first;
+        RunRecord& record = found->second;
         const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_);
         record.findings = log.findings;
         record.toolFindings = log.toolFindings;
         record.reportLimitReached = log.reportLimitReached;
-        if (!log.fatalError.empty()) {
-            fatalErrors_[run] = log.fatalError;
-        } else if (!outcome.error.empty()) {
-            record.error = outcome.error;
-        } else if (outcome.words.size() != std::size_t{slice.count} * kItemWords) {
-            record.error = "read back " + std::to_string(outcome.words.size()) + " Words instead of " +
-                           std::to_string(std::size_t{slice.count} * kItemWords);
+        if (log.fatalError.empty()) {
+            foldSlice(slice, outcome, expected_, caches_.get(slice.cache), record);
         } else {
-            checkSlice(slice, outcome, expected_, caches_.get(slice.cache), record);
+            // The simulator stopped: neither the outcome's error nor its items say anything of the kernel.
+            ++record.slicesDone;
+            record.facts = outcome.facts;
+            fatalErrors_[run] = log.fatalError;
         }
         showActivity(sliceIndex + 1);
     }
@@ -160,59 +149,53 @@ class SimulatorPass {
 }  // namespace
 
 int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
-    std::FILE* report = reportStream(options);
-    SweepOutputs outputs;
-    if (!outputs.open(options)) return kExitUsage;
-    SweepFacts facts = settingFacts(options);
-    facts.simulated = true;
+    SweepReporters reporters;
+    if (!reporters.open(options, reportStream(options))) return kExitUsage;
+    SweepResult result;
+    result.setting = sweepSetting(options);
+    result.setting.simulated = true;
     // Every stop before the first run: one line on standard error, and the report files say the same.
-    const auto stopBeforeRuns = [&](const std::string& message, const std::vector<DeviceInfo>& devicesKnown,
-                                    const std::string& buildLog = "") {
-        return outputs.stopBeforeRuns(facts, message, devicesKnown, buildLog);
+    const auto stopBeforeRuns = [&](const std::string& message, const std::string& buildLog = "") {
+        return reporters.stopBeforeRuns(result, SweepStop{message, buildLog});
     };
 
     const Scenario scenario = sanitizeScenario(options);
     if (std::uint64_t{scenario.start} + scenario.count > (std::uint64_t{1} << 32))
         return stopBeforeRuns("--start/--count: the range " + std::to_string(scenario.start) + " + " +
-                                  std::to_string(scenario.count) + " goes beyond item 4294967295",
-                              {});
+                              std::to_string(scenario.count) + " goes beyond item 4294967295");
     if (scenario.count > kSliceItems)
         return stopBeforeRuns("--count: --sanitize simulates at most " + std::to_string(kSliceItems) +
-                                  " items per kernel (10 to 25 a second), not " + std::to_string(scenario.count),
-                              {});
+                              " items per kernel (10 to 25 a second), not " + std::to_string(scenario.count));
     if (scenario.localSize > kSimulatedMaxWorkGroupSize)
         return stopBeforeRuns("--local: " + std::to_string(scenario.localSize) +
-                                  " is above the simulated device's largest work-group size, " +
-                                  std::to_string(kSimulatedMaxWorkGroupSize),
-                              {});
+                              " is above the simulated device's largest work-group size, " +
+                              std::to_string(kSimulatedMaxWorkGroupSize));
 
     SweepSetup setup;
     std::string reason;
     if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
-        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source), {});
+        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
     std::string error;
     const std::unique_ptr<SimulatedDevice> simulator = SimulatedDevice::prepare(error);
-    if (!simulator) return stopBeforeRuns(error, {});
+    if (!simulator) return stopBeforeRuns(error);
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
     setup.timeoutSeconds = options.timeoutSeconds;
     simulator->configure(setup);
-    facts.selection = setup.selection;
+    result.setting.selection = setup.selection;
     const std::string file = fileName(options.source);
 
     SetupReport failure;
     std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure);
     if (!device)
-        return stopBeforeRuns(
-            failure.message, {},
-            failure.failure == SetupFailure::buildFailed ? withUserFileName(failure.buildLog, file) : "");
-    const std::vector<DeviceInfo> devices = device->devices();
-
-    const SweepPlan plan = planSweep({scenario}, options.kernels, options.repeat);
-    emit(report, settingLine(options.source, options.kernels, options.buildOptions));
-    emit(report, deviceLine(devices.at(0)));
-    emit(report, scenarioLine(scenario));
-    std::fflush(report);
+        return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed
+                                                   ? withUserFileName(failure.buildLog, file)
+                                                   : "");
+    result.devices = device->devices();
+    result.plan = planSweep({scenario}, options.kernels, options.repeat);
+    planResult(result);
+    const SweepPlan& plan = result.plan;
+    reporters.begin(result);
 
     HostCaches caches;
     const std::vector<std::uint8_t>& cache = caches.get(scenario.cache);
@@ -272,22 +255,20 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     }
     activity.clear();
 
-    std::vector<RunRecord> done;
-    for (auto& [run, record] : records) {
-        if (runVerdict(record) == Verdict::fail)
+    for (auto& [run, record] : records)
+        result.records.push_back(std::move(record));
+    result.interrupted = !completed;
+    result.cutShort = result.interrupted;
+    result.host.derivePath = refhash::derivePathName(refhash::activeDerivePath());
+    result.host.referenceItems = scenario.count;
+    result.host.derivedItems = scenario.count;
+    settleResult(result);
+    for (RunRecord& record : result.records) {
+        if (record.verdict == Verdict::fail)
             record.rerunCommand = shellCommand(resanitizeWords(options, plan.runs[record.run].kernel));
-        emit(report, runLines(record, plan, devices.at(0), options.repeat));
-        done.push_back(record);
+        reporters.runFinished(result, record);
     }
-    const bool interrupted = !completed;
-    emit(report, finalVerdictLine(done, plan.runs.size(), interrupted));
-
-    const int status = exitStatusOf(sweepVerdict(done, interrupted));
-    facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
-    facts.referenceItems = scenario.count;
-    facts.derivedItems = scenario.count;
-    facts.interrupted = interrupted;
-    return outputs.finish(report, plan, devices, done, facts, status);
+    return reporters.end(result, exitStatusOf(result.verdict));
 }
 
 }  // namespace kernelsweep

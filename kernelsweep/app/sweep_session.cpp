@@ -15,12 +15,13 @@
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 #include "kernelsweep/app/pass_speeds.h"
-#include "kernelsweep/app/sweep_outputs.h"
+#include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/check/hint_confirmation.h"
-#include "kernelsweep/check/slice_check.h"
+#include "kernelsweep/check/run_fold.h"
 #include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_hints.h"
 #include "kernelsweep/check/sweep_pace.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/format/shell_words.h"
@@ -29,11 +30,7 @@
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/reference_feed.h"
 #include "kernelsweep/reference/reference_listing.h"
-#include "kernelsweep/report/json_report.h"
-#include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
-#include "kernelsweep/report/speed_report.h"
-#include "kernelsweep/report/text_report.h"
 #include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
@@ -42,11 +39,6 @@
 
 namespace kernelsweep {
 namespace {
-
-// Writes text to out; remembers nothing: a failed write shows in ferror(out) at the end.
-void emit(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
-}
 
 std::string hostName() {
     char name[256] = {};
@@ -155,43 +147,25 @@ LocalSizeRule localSizeRule(const std::vector<std::string>& kernels, const std::
 // The sweep's state while the runs come back.
 class Sweep {
   public:
-    Sweep(const CommandLine& options, const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
-          HostCaches& caches, ReferenceFeed& feed, std::FILE* report, ProgressMeter& meter)
+    Sweep(const CommandLine& options, SweepResult& result, HostCaches& caches, ReferenceFeed& feed,
+          SweepReporters& reporters, ProgressMeter& meter)
         : options_(options),
-          plan_(plan),
-          devices_(devices),
+          result_(result),
+          plan_(result.plan),
           caches_(caches),
           feed_(feed),
-          report_(report),
+          reporters_(reporters),
           meter_(meter) {}
 
     // One slice back from one device.
     void take(std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t plannedRun = plan_.runOfSlice[sliceIndex];
-        RunRecord& record = open_[{slot, plannedRun}];
-        if (record.slicesDone == 0) {
-            const Scenario& scenario = plan_.scenarios[plan_.runs[plannedRun].scenario];
-            record.shape = FailureShape(scenario.start, scenario.count, plan_.runs[plannedRun].local.size);
-        }
-        record.run = plannedRun;
-        record.deviceSlot = slot;
-        ++record.slicesDone;
+        auto found = open_.find({slot, plannedRun});
+        if (found == open_.end()) found = open_.emplace(std::make_pair(slot, plannedRun), openRun(plan_, plannedRun, slot)).first;
+        RunRecord& record = found->second;
         const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
-        // A failed slice carries the kernel's figures too, so that a run refused
-        // before any launch still tells which limits were unknown.
-        record.facts = outcome.facts;
-
-        if (!outcome.error.empty()) {
-            if (record.error.empty()) record.error = outcome.error;
-        } else if (outcome.words.size() != std::size_t{slice.count} * kItemWords) {
-            if (record.error.empty())
-                record.error = "read back " + std::to_string(outcome.words.size()) + " Words instead of " +
-                               std::to_string(std::size_t{slice.count} * kItemWords);
-        } else {
-            checkSlice(slice, outcome, *expected, caches_.get(slice.cache), record);
-        }
-
+        foldSlice(slice, outcome, *expected, caches_.get(slice.cache), record);
         meter_.advance(slice.count);
         if (record.slicesDone == plan_.runs[plannedRun].sliceCount) finish(slot, plannedRun);
     }
@@ -204,21 +178,22 @@ class Sweep {
         }
     }
 
-    // The hints, printed after the runs: a failed run whose read-back has a
+    // The hints, reported after the runs: a failed run whose read-back has a
     // shape is first repeated alone on a fresh worker (once per device, kernel
     // and scenario, whatever the pass), and only shapes the repeat shows again
     // are named.
     void settleHints(DeviceSweep& devices, const CacheSource& caches, const std::atomic<bool>& stop) {
+        std::vector<RunRecord>& done = result_.records;
         std::vector<RunEvidence> evidence;
-        for (const RunRecord& record : done_) {
+        for (const RunRecord& record : done) {
             RunEvidence run;
             run.digest = digestOf(record);
             run.candidates = record.candidateHints;
             evidence.push_back(run);
         }
         std::map<std::tuple<std::size_t, std::string, std::size_t>, IsolatedRepeat> repeats;
-        for (std::size_t i = 0; i < done_.size(); ++i) {
-            const RunRecord& record = done_[i];
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            const RunRecord& record = done[i];
             const PlannedRun& run = plan_.runs[record.run];
             const auto key = std::make_tuple(record.deviceSlot, run.kernel, run.scenario);
             if (record.interrupted || !worthRepeating(evidence[i])) continue;
@@ -230,16 +205,14 @@ class Sweep {
             evidence[i].repeat = found->second;
         }
         const std::vector<std::vector<Hint>> confirmed = confirmHints(evidence);
-        for (std::size_t i = 0; i < done_.size(); ++i) {
-            done_[i].hints = confirmed[i];
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            done[i].hints = confirmed[i];
             for (const Hint& hint : confirmed[i]) {
                 meter_.clear();
-                emit(report_, lateHintLine(done_[i], plan_, devices_[done_[i].deviceSlot], hint));
+                reporters_.hint(result_, done[i], hint);
             }
         }
     }
-
-    const std::vector<RunRecord>& records() const { return done_; }
 
     // Runs with some slices still to come back.
     std::size_t unfinishedRuns() const { return open_.size(); }
@@ -263,26 +236,22 @@ class Sweep {
         std::vector<SliceRequest> slices;
         for (std::size_t i = 0; i < plan_.slices.size(); ++i)
             if (plan_.runOfSlice[i] == record.run) slices.push_back(plan_.slices[i]);
-        RunRecord again;
-        again.run = record.run;
-        again.deviceSlot = record.deviceSlot;
-        const Scenario& scenario = plan_.scenarios[plan_.runs[record.run].scenario];
-        again.shape = FailureShape(scenario.start, scenario.count, plan_.runs[record.run].local.size);
+        RunRecord again = openRun(plan_, record.run, record.deviceSlot);
         bool failedToRun = false, crashed = false;
         const bool finished = devices.runAlone(
             record.deviceSlot, slices, caches,
             [&](std::size_t, std::size_t k, SliceOutcome&& outcome) {
                 const SliceRequest& slice = slices[k];
-                if (!outcome.error.empty() || outcome.words.size() != std::size_t{slice.count} * kItemWords) {
-                    failedToRun = true;
-                    crashed = crashed || outcome.error.rfind("killed by signal", 0) == 0;
-                    return;
-                }
                 const std::vector<std::uint8_t>& cache = caches_.get(slice.cache);
-                std::vector<std::uint32_t> expected(std::size_t{slice.count} * kItemWords);
-                refhash::deriveItemsParallel(cache.data(), slice.cache.items, slice.start, slice.count,
-                                             expected.data());
-                checkSlice(slice, outcome, expected, cache, again);
+                std::vector<std::uint32_t> expected;
+                if (outcome.error.empty()) {
+                    expected.resize(std::size_t{slice.count} * kItemWords);
+                    refhash::deriveItemsParallel(cache.data(), slice.cache.items, slice.start, slice.count,
+                                                 expected.data());
+                }
+                if (foldSlice(slice, outcome, expected, cache, again)) return;
+                failedToRun = true;
+                crashed = crashed || outcome.error.rfind("killed by signal", 0) == 0;
             },
             &stop);
         IsolatedRepeat repeat;
@@ -298,28 +267,27 @@ class Sweep {
 
     void finish(std::size_t slot, std::size_t plannedRun) {
         auto found = open_.find({slot, plannedRun});
-        done_.push_back(std::move(found->second));
+        found->second.verdict = runVerdict(found->second);
+        result_.records.push_back(std::move(found->second));
         open_.erase(found);
-        RunRecord& record = done_.back();
-        if (runVerdict(record) == Verdict::fail) {
+        RunRecord& record = result_.records.back();
+        if (record.verdict == Verdict::fail) {
             const PlannedRun& run = plan_.runs[plannedRun];
             record.rerunCommand = shellCommand(
-                rerunWords(options_, run.kernel, devices_[slot].index, plan_.scenarios[run.scenario].name));
+                rerunWords(options_, run.kernel, result_.devices[slot].index, plan_.scenarios[run.scenario].name));
         }
         meter_.clear();
-        emit(report_, runLines(record, plan_, devices_[slot], options_.repeat));
-        std::fflush(report_);
+        reporters_.runFinished(result_, record);
     }
 
     const CommandLine& options_;
+    SweepResult& result_;
     const SweepPlan& plan_;
-    const std::vector<DeviceInfo>& devices_;
     HostCaches& caches_;
     ReferenceFeed& feed_;
-    std::FILE* report_;
+    SweepReporters& reporters_;
     ProgressMeter& meter_;
     std::map<std::pair<std::size_t, std::size_t>, RunRecord> open_;  // (device slot, run) -> slices so far
-    std::vector<RunRecord> done_;                                    // in the order they finished
 };
 
 }  // namespace
@@ -335,20 +303,19 @@ std::string missingSourceHint(const std::string& source) {
 }
 
 int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
-    std::FILE* report = reportStream(options);
-    SweepOutputs outputs;
-    if (!outputs.open(options)) return kExitUsage;
-    SweepFacts facts = settingFacts(options);
+    SweepReporters reporters;
+    if (!reporters.open(options, reportStream(options))) return kExitUsage;
+    SweepResult result;
+    result.setting = sweepSetting(options);
     // Every stop before the first run: one line on standard error, and the report files say the same.
-    const auto stopBeforeRuns = [&](const std::string& message, const std::vector<DeviceInfo>& devicesKnown,
-                                    const std::string& buildLog = "") {
-        return outputs.stopBeforeRuns(facts, message, devicesKnown, buildLog);
+    const auto stopBeforeRuns = [&](const std::string& message, const std::string& buildLog = "") {
+        return reporters.stopBeforeRuns(result, SweepStop{message, buildLog});
     };
 
     SweepSetup setup;
     std::string reason;
     if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
-        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source), {});
+        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
     setup.selection = options.selection;
@@ -360,40 +327,30 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     SetupReport failure;
     std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure);
     if (!devices)
-        return stopBeforeRuns(failure.message, {},
-                              failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
-                                  ? opencl_host::withSourceName(failure.buildLog, options.source)
-                                  : "");
+        return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
+                                                   ? opencl_host::withSourceName(failure.buildLog, options.source)
+                                                   : "");
+    result.devices = devices->devices();
 
-    std::string notes;
     std::string unfit;
-    if (!fitScenarios(scenarios, devices->devices(), scenarioChoice(options), notes, unfit))
-        return stopBeforeRuns(unfit, devices->devices());
-    if (!localFitsDeclaredSizes(options, devices->devices(), unfit)) return stopBeforeRuns(unfit, devices->devices());
+    if (!fitScenarios(scenarios, result.devices, scenarioChoice(options), result.notes, unfit))
+        return stopBeforeRuns(unfit);
+    if (!localFitsDeclaredSizes(options, result.devices, unfit)) return stopBeforeRuns(unfit);
     const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
     if (slices > kMaxPlannedSlices)
         return stopBeforeRuns("--repeat: " + std::to_string(options.repeat) + " passes make " + std::to_string(slices) +
-                                  " slices of at most " + std::to_string(kSliceItems) + " items, more than the " +
-                                  std::to_string(kMaxPlannedSlices) + " a sweep holds",
-                              devices->devices());
-    const SweepPlan plan = planSweep(scenarios, options.kernels, options.repeat, kSliceItems,
-                                     localSizeRule(options.kernels, devices->devices()));
-
-    emit(report, settingLine(options.source, options.kernels, options.buildOptions));
-    for (const DeviceInfo& device : devices->devices()) {
-        emit(report, deviceLine(device));
-        for (std::size_t k = 0; k < options.kernels.size() && k < device.kernels.size(); ++k)
-            emit(report, kernelFactsLine(options.kernels[k], device, device.kernels[k]));
-    }
-    emit(report, notes);
-    for (const Scenario& scenario : plan.scenarios)
-        emit(report, scenarioLine(scenario));
-    std::fflush(report);
+                              " slices of at most " + std::to_string(kSliceItems) + " items, more than the " +
+                              std::to_string(kMaxPlannedSlices) + " a sweep holds");
+    result.plan = planSweep(scenarios, options.kernels, options.repeat, kSliceItems,
+                            localSizeRule(options.kernels, result.devices));
+    planResult(result);
+    const SweepPlan& plan = result.plan;
+    reporters.begin(result);
 
     HostCaches caches;
-    ReferenceFeed feed(plan.hostRanges, hostRangeTakers(plan, devices->devices().size()), caches);
-    ProgressMeter meter(progressTerminal(), plannedItems(plan) * devices->devices().size());
-    Sweep sweep(options, plan, devices->devices(), caches, feed, report, meter);
+    ReferenceFeed feed(plan.hostRanges, hostRangeTakers(plan, result.devices.size()), caches);
+    ProgressMeter meter(progressTerminal(), plannedItems(plan) * result.devices.size());
+    Sweep sweep(options, result, caches, feed, reporters, meter);
 
     // A device waits for the host's Cache too: the first slice over a Cache is
     // sent once the host has made it (an epoch's takes about 0.4 s).
@@ -411,43 +368,29 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         },
         &stop, [&] { meter.tick(); });
     const FeedWaits waits = feed.waits();
-    const bool cutShort = !completed || sweep.unfinishedRuns() > 0;
+    result.cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
     sweep.settleHints(*devices, hostCache, stop);
     meter.clear();
 
-    const std::vector<RunRecord>& records = sweep.records();
-    const SpeedSummary speed = options.repeat >= 2
-                                   ? summarizeSpeed(passSpeeds(records, plan, devices->devices()), options.kernels)
-                                   : SpeedSummary{};
-    emit(report, speedLines(speed, plan, devices->devices(), options.repeat, cutShort));
-    for (std::size_t slot = 0; slot < devices->devices().size(); ++slot)
-        emit(report, deviceVerdictLine(devices->devices()[slot], slot, records, plan.runs.size(), cutShort));
-    emit(report, hostReferenceLine(feed.distinctItemsDerived(), feed.secondsDeriving()));
-    SweepPace pace;
-    pace.devicesWaited = waits.consumersWaited + cacheWait;
-    pace.hostWaited = waits.producerWaited;
-    pace.hostItems = feed.itemsDerived();
-    pace.hostSeconds = feed.secondsDeriving();
-    pace.hostCores = std::max(1u, std::thread::hardware_concurrency());
-    pace.devices = deviceWork(records, devices->devices().size());
-    emit(report, paceLine(pace, devices->devices()));
-    const std::size_t runsPlanned = plan.runs.size() * devices->devices().size();
+    if (options.repeat >= 2)
+        result.speed = summarizeSpeed(passSpeeds(result.records, plan, result.devices), options.kernels);
+    result.pace.devicesWaited = waits.consumersWaited + cacheWait;
+    result.pace.hostWaited = waits.producerWaited;
+    result.pace.hostItems = feed.itemsDerived();
+    result.pace.hostSeconds = feed.secondsDeriving();
+    result.pace.hostCores = std::max(1u, std::thread::hardware_concurrency());
+    result.pace.devices = deviceWork(result.records, result.devices.size());
+    result.host.name = hostName();
+    result.host.derivePath = refhash::derivePathName(refhash::activeDerivePath());
+    result.host.referenceItems = feed.distinctItemsDerived();
+    result.host.derivedItems = feed.itemsDerived();
+    result.host.referenceSeconds = feed.secondsDeriving();
     // A SIGINT at any moment before the final line, during the last launch
     // too, stops the sweep: the user (or a script's loop) asked to stop.
-    const bool interrupted = cutShort || stop.load();
-    emit(report, finalVerdictLine(records, runsPlanned, interrupted));
-
-    const int status = exitStatusOf(sweepVerdict(records, interrupted));
-    facts.hostName = hostName();
-    facts.hostDerivePath = refhash::derivePathName(refhash::activeDerivePath());
-    facts.referenceItems = feed.distinctItemsDerived();
-    facts.derivedItems = feed.itemsDerived();
-    facts.referenceSeconds = feed.secondsDeriving();
-    facts.interrupted = interrupted;
-    facts.speed = speed;
-    facts.pace = pace;
-    return outputs.finish(report, plan, devices->devices(), records, facts, status);
+    result.interrupted = result.cutShort || stop.load();
+    settleResult(result);
+    return reporters.end(result, exitStatusOf(result.verdict));
 }
 
 int runReference(const CommandLine& options) {

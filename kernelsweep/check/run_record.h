@@ -10,6 +10,7 @@
 #include "kernelsweep/check/item_check.h"
 #include "kernelsweep/check/run_hints.h"
 #include "kernelsweep/check/simulator_log.h"
+#include "kernelsweep/check/verdict_kind.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -28,6 +29,7 @@ struct RunRecord {
     std::vector<Hint> candidateHints;  // shapes the slices' read-backs show, not yet confirmed
     std::vector<Hint> hints;           // confirmed at the end by an isolated repeat (and across runs)
     bool interrupted = false;          // SIGINT came before its last slice: checked in part
+    Verdict verdict = Verdict::pass;   // decided once the run is done (check/verdict.h)
     // A failed run: the command that repeats it alone, quoted for a POSIX shell.
     std::string rerunCommand;
     // On a simulated device (--sanitize): what the simulator reported, why it

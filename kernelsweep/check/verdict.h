@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "kernelsweep/check/run_record.h"
+#include "kernelsweep/check/verdict_kind.h"
 
 namespace kernelsweep {
-
-// notSimulated: a run the simulated device of --sanitize could not run at all:
-// neither a pass nor a kernel's failure.
-enum class Verdict { pass, fail, interrupted, notSimulated };
 
 // notSimulated: the simulator could not run the kernel; fail: the run produced
 // no items, an item differs, the guard was written or the simulator reported a

@@ -34,8 +34,8 @@ std::string legend() {
     return html + "</p>\n";
 }
 
-std::string settingBlock(const SweepFacts& facts) {
-    return pre(settingLine(facts.source, facts.kernels, facts.buildOptions), "setting");
+std::string settingBlock(const SweepSetting& setting) {
+    return pre(settingLine(setting.source, setting.kernels, setting.buildOptions), "setting");
 }
 
 // Failed items per device and pass: a grid, so that an unstable device stands out.
@@ -98,7 +98,7 @@ std::string runSection(const RunRecord& record, const SweepPlan& plan, const Dev
     const std::size_t firstEnd = lines.find('\n');
     const std::string heading = lines.substr(0, firstEnd);
     const std::string details = firstEnd + 1 < lines.size() ? lines.substr(firstEnd + 1) : "";
-    std::string html = "<section class=\"run\"" + std::string(" data-verdict=\"") + verdictName(runVerdict(record)) +
+    std::string html = "<section class=\"run\"" + std::string(" data-verdict=\"") + verdictName(record.verdict) +
                        "\" data-kernel=\"" + escapeMarkup(run.kernel) + "\" data-scenario=\"" +
                        escapeMarkup(scenario.name) + "\" data-device=\"" + std::to_string(device.index) +
                        "\" data-pass=\"" + std::to_string(run.pass + 1) + "\">\n<h3>" + escapeMarkup(heading) +
@@ -118,17 +118,17 @@ std::string htmlDocument(const std::string& title, const std::string& body) {
            "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
 }
 
-std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
-                      const std::vector<RunRecord>& records, const SweepFacts& facts) {
-    const Verdict verdict = sweepVerdict(records, facts.interrupted);
-    const std::size_t runsPlanned = plan.runs.size() * devices.size();
-    std::string body = "<h1 class=\"" + std::string(verdictName(verdict)) + "\">kernelsweep " + kVersion + ": " +
-                       verdictLabel(verdict) + "</h1>\n";
-    if (facts.interrupted)
-        body += "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(records.size()) + " of " +
-                std::to_string(runsPlanned) + " runs that came back before SIGINT.</p>\n";
+std::string sweepPage(const SweepResult& result) {
+    const SweepPlan& plan = result.plan;
+    const std::vector<DeviceInfo>& devices = result.devices;
+    const unsigned repeat = result.setting.repeat;
+    std::string body = "<h1 class=\"" + std::string(verdictName(result.verdict)) + "\">kernelsweep " + kVersion +
+                       ": " + verdictLabel(result.verdict) + "</h1>\n";
+    if (result.interrupted)
+        body += "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(result.records.size()) +
+                " of " + std::to_string(result.runsPlanned) + " runs that came back before SIGINT.</p>\n";
 
-    body += "<h2>Setting</h2>\n" + settingBlock(facts);
+    body += "<h2>Setting</h2>\n" + settingBlock(result.setting);
     std::string deviceText, scenarioText, verdictText;
     for (const DeviceInfo& device : devices)
         deviceText += deviceLine(device);
@@ -137,15 +137,15 @@ std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devi
     body += pre(deviceText, "devices") + pre(scenarioText, "scenarios");
 
     for (std::size_t slot = 0; slot < devices.size(); ++slot)
-        verdictText += deviceVerdictLine(devices[slot], slot, records, plan.runs.size(), facts.interrupted);
-    verdictText += finalVerdictLine(records, runsPlanned, facts.interrupted);
+        verdictText += deviceVerdictLine(devices[slot], result.deviceResults.at(slot), result.runsPerDevice);
+    verdictText += finalVerdictLine(result);
     body += "<h2>Verdict</h2>\n" + pre(verdictText, "verdicts");
     body += legend();
-    if (facts.repeat > 1) body += deviceGrid(plan, devices, records, facts.repeat);
-    if (!facts.speed.rows.empty()) body += speedCharts(facts.speed, plan, devices);
+    if (repeat > 1) body += deviceGrid(plan, devices, result.records, repeat);
+    if (!result.speed.rows.empty()) body += speedCharts(result.speed, plan, devices);
 
     std::vector<const RunRecord*> ordered;
-    for (const RunRecord& record : records)
+    for (const RunRecord& record : result.records)
         ordered.push_back(&record);
     std::stable_sort(ordered.begin(), ordered.end(), [](const RunRecord* a, const RunRecord* b) {
         return a->run != b->run ? a->run < b->run : a->deviceSlot < b->deviceSlot;
@@ -155,16 +155,16 @@ std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devi
         "each coloured by the share of its items that came back right, wrong or unwritten (hover over a cell for "
         "its first mismatches); the guard zone after it; and, for a failed run, its failures per local id.</p>\n";
     for (const RunRecord* record : ordered)
-        body += runSection(*record, plan, devices.at(record->deviceSlot), facts.repeat);
-    return htmlDocument(std::string("kernelsweep: ") + verdictLabel(verdict), body);
+        body += runSection(*record, plan, devices.at(record->deviceSlot), repeat);
+    return htmlDocument(std::string("kernelsweep: ") + verdictLabel(result.verdict), body);
 }
 
-std::string errorPage(const SweepFacts& facts, const std::vector<DeviceInfo>& devices, const std::string& error,
+std::string errorPage(const SweepSetting& setting, const std::vector<DeviceInfo>& devices, const std::string& error,
                       const std::string& buildLog) {
     std::string body = std::string("<h1 class=\"error\">kernelsweep ") + kVersion + ": ERROR</h1>\n" +
                        "<p>The sweep stopped before any run:</p>\n" + pre(error + "\n", "error");
     if (!buildLog.empty()) body += "<h2>Build log</h2>\n" + pre(buildLog, "build-log");
-    body += "<h2>Setting</h2>\n" + settingBlock(facts);
+    body += "<h2>Setting</h2>\n" + settingBlock(setting);
     std::string deviceText;
     for (const DeviceInfo& device : devices)
         deviceText += deviceLine(device);

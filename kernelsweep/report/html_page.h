@@ -8,21 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/check/run_record.h"
-#include "kernelsweep/plan/run_plan.h"
-#include "kernelsweep/report/json_report.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
 
 // The page of a sweep that ran; records in any order. An interrupted sweep
-// (facts.interrupted) is marked so, with what finished.
-std::string sweepPage(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
-                      const std::vector<RunRecord>& records, const SweepFacts& facts);
+// is marked so, with what finished.
+std::string sweepPage(const SweepResult& result);
 
 // The page of a sweep that stopped before any run: its setting, the devices
 // known by then, the one-line error and the build log when there is one.
-std::string errorPage(const SweepFacts& facts, const std::vector<DeviceInfo>& devices, const std::string& error,
+std::string errorPage(const SweepSetting& setting, const std::vector<DeviceInfo>& devices, const std::string& error,
                       const std::string& buildLog);
 
 // The page's frame around body: the head with its one inline style, the title.

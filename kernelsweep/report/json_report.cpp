@@ -71,7 +71,7 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"local_mem_bytes", record.facts.localMemBytes},
         {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
         {"hints", hints},
-        {"verdict", verdictName(runVerdict(record))},
+        {"verdict", verdictName(record.verdict)},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
         {"rerun_command", record.rerunCommand.empty() ? Json(nullptr) : Json(record.rerunCommand)},
     };
@@ -89,25 +89,26 @@ Json deviceJson(const DeviceInfo& device) {
 }
 
 // The setting every document carries, after its verdict and in this order.
-void addSetting(Json& document, const SweepFacts& facts) {
+void addSetting(Json& document, const SweepSetting& setting) {
     document["version"] = kVersion;
-    document["source"] = facts.source;
-    document["build_options"] = facts.buildOptions;
-    document["kernels"] = facts.kernels;
-    document["platform"] = facts.selection.platform;
-    document["device_selection"] = facts.selection.device;
-    document["device_type"] = facts.selection.type;
-    document["repeat"] = facts.repeat;
+    document["source"] = setting.source;
+    document["build_options"] = setting.buildOptions;
+    document["kernels"] = setting.kernels;
+    document["platform"] = setting.selection.platform;
+    document["device_selection"] = setting.selection.device;
+    document["device_type"] = setting.selection.type;
+    document["repeat"] = setting.repeat;
 }
 
 }  // namespace
 
-nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<DeviceInfo>& devices,
-                                 const std::vector<RunRecord>& records, const SweepFacts& facts) {
+nlohmann::ordered_json sweepJson(const SweepResult& result) {
+    const SweepPlan& plan = result.plan;
+    const std::vector<DeviceInfo>& devices = result.devices;
     Json deviceList = Json::array();
     for (std::size_t slot = 0; slot < devices.size(); ++slot) {
         Json entry = deviceJson(devices[slot]);
-        entry["verdict"] = verdictName(deviceVerdict(records, slot, plan.runs.size(), facts.interrupted));
+        entry["verdict"] = verdictName(result.deviceResults.at(slot).verdict);
         deviceList.push_back(entry);
     }
     Json scenarios = Json::array();
@@ -120,33 +121,34 @@ nlohmann::ordered_json sweepJson(const SweepPlan& plan, const std::vector<Device
                                  {"count", scenario.count},
                                  {"local_size", scenario.localSize}});
     Json runs = Json::array();
-    for (const RunRecord& record : records)
+    for (const RunRecord& record : result.records)
         runs.push_back(runJson(record, plan, devices.at(record.deviceSlot)));
+    const HostFigures& host = result.host;
     const double hostRate =
-        facts.referenceSeconds > 0 ? static_cast<double>(facts.referenceItems) / facts.referenceSeconds : 0;
-    Json document{{"verdict", verdictName(sweepVerdict(records, facts.interrupted))}};
-    addSetting(document, facts);
+        host.referenceSeconds > 0 ? static_cast<double>(host.referenceItems) / host.referenceSeconds : 0;
+    Json document{{"verdict", verdictName(result.verdict)}};
+    addSetting(document, result.setting);
     document.update(Json{
-        {"host", Json{{"name", facts.hostName},
-                      {"reference_path", facts.hostDerivePath},
-                      {"reference_items", facts.referenceItems},
-                      {"derived_items", facts.derivedItems},
-                      {"reference_seconds", nanosecondRounded(facts.referenceSeconds)},
+        {"host", Json{{"name", host.name},
+                      {"reference_path", host.derivePath},
+                      {"reference_items", host.referenceItems},
+                      {"derived_items", host.derivedItems},
+                      {"reference_seconds", nanosecondRounded(host.referenceSeconds)},
                       {"reference_items_per_second", hostRate}}},
         {"devices", deviceList},
         {"scenarios", scenarios},
-        {"runs_planned", plan.runs.size() * devices.size()},
-        {"interrupted", facts.interrupted},
+        {"runs_planned", result.runsPlanned},
+        {"interrupted", result.interrupted},
         {"runs", runs},
-        {"speed", speedJson(facts.speed, plan, devices)},
-        {"comparisons", comparisonsJson(facts.speed, plan, devices)},
-        {"pace", paceJson(facts.pace, devices)},
+        {"speed", speedJson(result.speed, plan, devices)},
+        {"comparisons", comparisonsJson(result.speed, plan, devices)},
+        {"pace", paceJson(result.pace, devices)},
     });
-    if (facts.simulated) addSimulatorFacts(document, records);
+    if (result.setting.simulated) addSimulatorFacts(document, result.records);
     return document;
 }
 
-nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<DeviceInfo>& devices,
+nlohmann::ordered_json errorJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
                                  const std::string& error, const std::string& buildLog) {
     Json deviceList = Json::array();
     for (const DeviceInfo& device : devices)
@@ -156,7 +158,7 @@ nlohmann::ordered_json errorJson(const SweepFacts& facts, const std::vector<Devi
         {"error", error},
         {"build_log", buildLog.empty() ? Json(nullptr) : Json(buildLog)},
     };
-    addSetting(document, facts);
+    addSetting(document, setting);
     document["devices"] = deviceList;
     return document;
 }

@@ -89,7 +89,7 @@ std::string scenarioLine(const Scenario& scenario) {
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
-    std::string line = std::string(verdictLabel(runVerdict(record))) + " " + run.kernel + " device " +
+    std::string line = std::string(verdictLabel(record.verdict)) + " " + run.kernel + " device " +
                        std::to_string(device.index) + " " + scenario.name;
     if (repeat > 1) line += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(repeat);
     // The scenario's line gives its Cache, range and local size; a run only says where it differs.
@@ -147,14 +147,10 @@ std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const D
            plan.scenarios[run.scenario].name + ": " + hint.text + "\n";
 }
 
-std::string deviceVerdictLine(const DeviceInfo& device, std::size_t deviceSlot, const std::vector<RunRecord>& records,
-                              std::size_t runsPlanned, bool interrupted) {
-    std::size_t passing = 0;
-    for (const RunRecord& record : records)
-        if (record.deviceSlot == deviceSlot && runVerdict(record) == Verdict::pass) ++passing;
-    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " +
-           verdictLabel(deviceVerdict(records, deviceSlot, runsPlanned, interrupted)) + ", " + std::to_string(passing) +
-           " of " + counted(runsPlanned, "run") + (runsPlanned == 1 ? " passes" : " pass") + "\n";
+std::string deviceVerdictLine(const DeviceInfo& device, const DeviceResult& result, std::size_t runsPerDevice) {
+    return "device " + std::to_string(device.index) + " " + quoted(device.name) + ": " + verdictLabel(result.verdict) +
+           ", " + std::to_string(result.passing) + " of " + counted(runsPerDevice, "run") +
+           (runsPerDevice == 1 ? " passes" : " pass") + "\n";
 }
 
 std::string hostReferenceLine(std::uint64_t items, double seconds) {
@@ -163,41 +159,29 @@ std::string hostReferenceLine(std::uint64_t items, double seconds) {
            rate + "\n";
 }
 
-std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted) {
-    std::size_t failed = 0, finished = 0, producedNothing = 0, wrongItems = 0, wroteOutside = 0;
-    std::uint64_t checked = 0, matching = 0;
-    for (const RunRecord& record : records) {
-        if (!record.passed()) ++failed;
-        if (!record.error.empty()) ++producedNothing;
-        if (record.tally.matching < record.tally.checked) ++wrongItems;
-        if (record.tally.writtenOutside()) ++wroteOutside;
-        if (!record.interrupted) ++finished;
-        checked += record.tally.checked;
-        matching += record.tally.matching;
-    }
-    const std::string counts = std::to_string(matching) + " of " + counted(checked, "item") + " match";
-    const Verdict verdict = sweepVerdict(records, interrupted);
-    if (verdict == Verdict::notSimulated) {
-        std::size_t notSimulated = 0;
-        for (const RunRecord& record : records)
-            if (runVerdict(record) == Verdict::notSimulated) ++notSimulated;
-        return "NOT SIMULATED: " + std::to_string(notSimulated) + " of " + std::to_string(records.size()) +
-               " runs could not run on the simulator, " + std::to_string(failed - notSimulated) + " failed, " + counts +
-               "\n";
-    }
-    if (verdict == Verdict::interrupted)
-        return "INTERRUPTED: " + std::to_string(finished) + " of " + counted(runsPlanned, "run") + " finished, " +
-               std::to_string(failed) + " failed, " + counts + "\n";
-    if (verdict == Verdict::pass) return "PASS: " + counted(records.size(), "run") + ", " + counts + "\n";
+std::string finalVerdictLine(const SweepResult& result) {
+    const RunTotals& totals = result.totals;
+    const std::size_t failed = totals.failed, runs = result.records.size();
+    const std::string counts =
+        std::to_string(totals.matching) + " of " + counted(totals.checked, "item") + " match";
+    if (result.verdict == Verdict::notSimulated)
+        return "NOT SIMULATED: " + std::to_string(totals.notSimulated) + " of " + std::to_string(runs) +
+               " runs could not run on the simulator, " + std::to_string(failed - totals.notSimulated) + " failed, " +
+               counts + "\n";
+    if (result.verdict == Verdict::interrupted)
+        return "INTERRUPTED: " + std::to_string(totals.finished) + " of " + counted(result.runsPlanned, "run") +
+               " finished, " + std::to_string(failed) + " failed, " + counts + "\n";
+    if (result.verdict == Verdict::pass) return "PASS: " + counted(runs, "run") + ", " + counts + "\n";
     // What failed, so that "every item matches" never reads as a contradiction.
     std::vector<std::string> causes;
-    if (wrongItems > 0) causes.push_back(std::to_string(wrongItems) + " with wrong items");
-    if (wroteOutside > 0) causes.push_back(std::to_string(wroteOutside) + " wrote past the items asked for");
-    if (producedNothing > 0) causes.push_back(std::to_string(producedNothing) + " produced no items");
+    if (totals.wrongItems > 0) causes.push_back(std::to_string(totals.wrongItems) + " with wrong items");
+    if (totals.wroteOutside > 0)
+        causes.push_back(std::to_string(totals.wroteOutside) + " wrote past the items asked for");
+    if (totals.producedNothing > 0) causes.push_back(std::to_string(totals.producedNothing) + " produced no items");
     std::string why;
     for (const std::string& cause : causes)
         why += (why.empty() ? "" : ", ") + cause;
-    return "FAIL: " + std::to_string(failed) + " of " + counted(records.size(), "run") + " failed (" + why + "), " +
+    return "FAIL: " + std::to_string(failed) + " of " + counted(runs, "run") + " failed (" + why + "), " +
            counts + "\n";
 }
 

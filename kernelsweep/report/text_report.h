@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernelsweep/check/run_record.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/sweep_types.h"
 
@@ -31,7 +32,7 @@ std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device,
 // under it, indented, what the scenario is for. The run lines name the scenario only.
 std::string scenarioLine(const Scenario& scenario);
 
-// The run line, verdict first, and under it the first mismatches, the counts of
+// The run line, its verdict first, and under it the first mismatches, the counts of
 // unwritten items and of guard items written, the launches when more than one,
 // and the hints.
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat);
@@ -39,16 +40,16 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
 // A hint found across runs, printed after the runs: "hint for Init1 on device 0, epoch0-tail: ...".
 std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, const Hint& hint);
 
-// "device 0 "name": PASS, 8 of 8 runs pass": the verdict of the runs of deviceSlot among records, with
-// runsPlanned runs planned for each device.
-std::string deviceVerdictLine(const DeviceInfo& device, std::size_t deviceSlot, const std::vector<RunRecord>& records,
-                              std::size_t runsPlanned, bool interrupted);
+// "device 0 "name": PASS, 8 of 8 runs pass": the device's verdict and its runs that pass, with
+// runsPerDevice runs planned for each device.
+std::string deviceVerdictLine(const DeviceInfo& device, const DeviceResult& result, std::size_t runsPerDevice);
 
 // "host reference: 21378 items in 0.051 s, 419176 items/s".
 std::string hostReferenceLine(std::uint64_t items, double seconds);
 
-// The final line: "PASS: ...", "FAIL: ..." or, after SIGINT, "INTERRUPTED: ...".
-std::string finalVerdictLine(const std::vector<RunRecord>& records, std::size_t runsPlanned, bool interrupted);
+// The final line: "PASS: ...", "FAIL: ..." or, after SIGINT, "INTERRUPTED: ...", from the
+// sweep's verdict and totals.
+std::string finalVerdictLine(const SweepResult& result);
 
 // "  failing ranges: wrong 10265..10328 (64), unwritten 14361..14425 (65), ... 3 more\n": the
 // first `listed` ranges, and a note when they were coarsened; empty when there are none.

@@ -151,9 +151,9 @@ class Page : public ::testing::Test {
         plan = planSweep({Scenario{"across-cache-end", "", CacheChoice{std::nullopt, 12345}, 10265, 4161, 64}},
                          {"Init<1>"}, 2);
         device.name = "Tahiti & co";
-        facts.source = "kernels.cl";
-        facts.kernels = {"Init<1>"};
-        facts.repeat = 2;
+        sweep.setting.source = "kernels.cl";
+        sweep.setting.kernels = {"Init<1>"};
+        sweep.setting.repeat = 2;
     }
 
     RunRecord record(std::size_t run, std::uint64_t wrong) const {
@@ -168,13 +168,25 @@ class Page : public ::testing::Test {
         return r;
     }
 
+    // The page of records over plan on devices (the one device when none are given), decided as the session
+    // decides a sweep.
+    std::string pageOf(const SweepPlan& over, const std::vector<RunRecord>& records,
+                       const std::vector<DeviceInfo>& devices = {}) const {
+        SweepResult result = sweep;
+        result.plan = over;
+        result.devices = devices.empty() ? std::vector<DeviceInfo>{device} : devices;
+        result.records = records;
+        settleResult(result);
+        return sweepPage(result);
+    }
+
     SweepPlan plan;
     DeviceInfo device;
-    SweepFacts facts;
+    SweepResult sweep;  // the setting, and what a test sets beside the runs
 };
 
 TEST_F(Page, NeedsNothingFromOutside) {
-    const std::string page = sweepPage(plan, {device}, {record(0, 0), record(1, 5)}, facts);
+    const std::string page = pageOf(plan, {record(0, 0), record(1, 5)});
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link", "<iframe", "<object"})
         EXPECT_FALSE(contains(page, outside)) << outside;
@@ -183,7 +195,7 @@ TEST_F(Page, NeedsNothingFromOutside) {
 }
 
 TEST_F(Page, HoldsTheVerdictTheRunsAndTheGridWithEscapedNames) {
-    const std::string page = sweepPage(plan, {device}, {record(1, 5), record(0, 0)}, facts);
+    const std::string page = pageOf(plan, {record(1, 5), record(0, 0)});
     EXPECT_TRUE(contains(page, "<h1 class=\"fail\">"));
     EXPECT_TRUE(contains(page, "FAIL: 1 of 2 runs failed"));
     EXPECT_EQ(occurrences(page, "<section class=\"run\""), 2u);
@@ -199,15 +211,15 @@ TEST_F(Page, HoldsTheVerdictTheRunsAndTheGridWithEscapedNames) {
     EXPECT_EQ(occurrences(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"local-ids\""), 1u);
     EXPECT_FALSE(contains(page, "class=\"interrupted\""));
 
-    facts.repeat = 1;
+    sweep.setting.repeat = 1;
     const SweepPlan onePass = planSweep(plan.scenarios, {"Init<1>"}, 1);
-    EXPECT_FALSE(contains(sweepPage(onePass, {device}, {record(0, 0)}, facts), "class=\"device-grid\""))
+    EXPECT_FALSE(contains(pageOf(onePass, {record(0, 0)}), "class=\"device-grid\""))
         << "no grid without --repeat";
 }
 
 TEST_F(Page, AnInterruptedSweepIsMarked) {
-    facts.interrupted = true;
-    const std::string page = sweepPage(plan, {device}, {record(0, 0)}, facts);
+    sweep.interrupted = true;
+    const std::string page = pageOf(plan, {record(0, 0)});
     EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">"));
     EXPECT_TRUE(contains(page, "Interrupted: this page shows the 1 of 2 runs that came back"));
     EXPECT_TRUE(
@@ -215,7 +227,7 @@ TEST_F(Page, AnInterruptedSweepIsMarked) {
 }
 
 TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
-    EXPECT_FALSE(contains(sweepPage(plan, {device}, {record(0, 0)}, facts), "<h2>Speed</h2>"))
+    EXPECT_FALSE(contains(pageOf(plan, {record(0, 0)}), "<h2>Speed</h2>"))
         << "no speed figures, no chart";
     SpeedRow timed;
     timed.kernel = "Init<1>";
@@ -226,9 +238,9 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
     SpeedRow brief = timed;
     brief.medianRate = 10;
     brief.tooShort = true;
-    facts.speed.rows = {timed, brief};
-    facts.speed.comparisons = {SpeedComparison{0, 0, "Init2", "Init<1>", 2, 1.5, 1.4, 1.6}};
-    const std::string page = sweepPage(plan, {device}, {record(0, 0)}, facts);
+    sweep.speed.rows = {timed, brief};
+    sweep.speed.comparisons = {SpeedComparison{0, 0, "Init2", "Init<1>", 2, 1.5, 1.4, 1.6}};
+    const std::string page = pageOf(plan, {record(0, 0)});
     EXPECT_TRUE(contains(page, "<h2>Speed</h2>"));
     EXPECT_EQ(occurrences(page, "<g class=\"spread-bar\""), 3u);
     EXPECT_TRUE(contains(page,
@@ -252,7 +264,7 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
 // ran after it; a pass not run is drawn as such.
 TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
     const SweepPlan twoKernels = planSweep(plan.scenarios, {"Init<1>", "Init2"}, 2);
-    facts.kernels = {"Init<1>", "Init2"};
+    sweep.setting.kernels = {"Init<1>", "Init2"};
     DeviceInfo second = device;
     second.index = 1;
     second.name = "Second";
@@ -276,7 +288,7 @@ TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
         guardOnly, at(runsOfPass[1][1], 0, 3),                   // device 0 pass 2: 1 + 3 failed
         error, at(runsOfPass[0][1], 1, 0),                       // device 1 pass 1: an error, then a pass
     };                                                           // device 1 pass 2: not run
-    const std::string page = sweepPage(twoKernels, {device, second}, records, facts);
+    const std::string page = pageOf(twoKernels, records, {device, second});
     const struct {
         const char* tip;  // in the cell's title
         const char* colour;
@@ -297,12 +309,12 @@ TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
 }
 
 TEST_F(Page, AnInterruptedSweepCountsTheRunsOfEveryDevice) {
-    facts.interrupted = true;
+    sweep.interrupted = true;
     DeviceInfo second = device;
     second.index = 1;
     RunRecord onSecond = record(0, 0);
     onSecond.deviceSlot = 1;
-    const std::string page = sweepPage(plan, {device, second}, {record(0, 0), onSecond}, facts);
+    const std::string page = pageOf(plan, {record(0, 0), onSecond}, {device, second});
     const std::size_t at = page.find("<p class=\"interrupted\">");
     ASSERT_NE(at, std::string::npos) << page;
     const std::string notice = page.substr(at, page.find("</p>", at) - at);
@@ -310,10 +322,10 @@ TEST_F(Page, AnInterruptedSweepCountsTheRunsOfEveryDevice) {
 }
 
 TEST_F(Page, ErrorPageNamesTheErrorAndTheBuildLog) {
-    const std::string page = errorPage(facts, {device}, "build failed: <CL_BUILD_PROGRAM_FAILURE>", "1 error");
+    const std::string page = errorPage(sweep.setting, {device}, "build failed: <CL_BUILD_PROGRAM_FAILURE>", "1 error");
     EXPECT_TRUE(contains(page, "<pre class=\"error\">build failed: &lt;CL_BUILD_PROGRAM_FAILURE&gt;\n</pre>"));
     EXPECT_TRUE(contains(page, "<pre class=\"build-log\">1 error</pre>"));
-    EXPECT_FALSE(contains(errorPage(facts, {}, "no platform", ""), "Build log"));
+    EXPECT_FALSE(contains(errorPage(sweep.setting, {}, "no platform", ""), "Build log"));
 }
 
 }  // namespace

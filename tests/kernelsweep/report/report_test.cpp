@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/check/sweep_result.h"
+#include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/json_report.h"
 #include "kernelsweep/report/text_report.h"
 #include "text_lines.h"
@@ -45,6 +47,7 @@ class Report : public ::testing::Test {
         for (std::uint32_t i = 0; i < kListedMismatches; ++i)
             record.tally.firstMismatches.push_back(Mismatch{14265 + i, 2, 0xDEADBEEFu, 0x5A5A5A5Au, true});
         record.hints.push_back({HintKind::offset16Bits, "result offset kept in 16 bits?"});
+        record.verdict = runVerdict(record);
         return record;
     }
 
@@ -52,7 +55,20 @@ class Report : public ::testing::Test {
         RunRecord record;
         record.run = 1;
         record.error = "CL_INVALID_WORK_GROUP_SIZE (-54)";
+        record.verdict = runVerdict(record);
         return record;
+    }
+
+    // The result of a sweep of the plan over devices that gave records, decided as the session decides it.
+    SweepResult result(const std::vector<RunRecord>& records, const std::vector<DeviceInfo>& devices,
+                       bool interrupted = false) const {
+        SweepResult result;
+        result.plan = plan;
+        result.devices = devices;
+        result.records = records;
+        result.interrupted = interrupted;
+        settleResult(result);
+        return result;
     }
 
     SweepPlan plan;
@@ -209,9 +225,14 @@ TEST_F(Report, VerdictLines) {
          "device 3 \"Tahiti\": PASS, 2 of 2 runs pass",
          "INTERRUPTED: 2 of 4 runs finished, 0 failed, 8322 of 8322 items match"},
     };
+    DeviceInfo secondDevice = device;
+    secondDevice.index = 4;
     for (const Case& c : cases) {
-        EXPECT_EQ(deviceVerdictLine(device, 0, c.records, 2, c.interrupted), std::string(c.device) + "\n");
-        EXPECT_EQ(finalVerdictLine(c.records, 4, c.interrupted), std::string(c.final) + "\n");
+        // Two runs planned on each of two devices; the records are the first device's.
+        const SweepResult sweep = result(c.records, {device, secondDevice}, c.interrupted);
+        EXPECT_EQ(deviceVerdictLine(device, sweep.deviceResults.at(0), sweep.runsPerDevice),
+                  std::string(c.device) + "\n");
+        EXPECT_EQ(finalVerdictLine(sweep), std::string(c.final) + "\n");
     }
 }
 
@@ -220,9 +241,11 @@ TEST_F(Report, NumbersAgreeAndAFailureSaysWhatFailed) {
     RunRecord guardOnly = passing();
     guardOnly.tally.guardItemsWritten = 1;
     const std::vector<RunRecord> one = {passing()};
-    EXPECT_EQ(finalVerdictLine(one, 1, false), "PASS: 1 run, 4161 of 4161 items match\n");
-    EXPECT_EQ(deviceVerdictLine(device, 0, one, 1, false), "device 3 \"Tahiti\": PASS, 1 of 1 run passes\n");
-    EXPECT_EQ(finalVerdictLine({passing(), guardOnly}, 2, false),
+    const SweepResult oneRun = result(one, {device});
+    EXPECT_EQ(finalVerdictLine(oneRun), "PASS: 1 run, 4161 of 4161 items match\n");
+    EXPECT_EQ(deviceVerdictLine(device, oneRun.deviceResults.at(0), 1),
+              "device 3 \"Tahiti\": PASS, 1 of 1 run passes\n");
+    EXPECT_EQ(finalVerdictLine(result({passing(), guardOnly}, {device})),
               "FAIL: 1 of 2 runs failed (1 wrote past the items asked for), 8322 of 8322 items match\n");
     EXPECT_TRUE(contains(runLines(guardOnly, plan, device, 1), "(1 guard item changed)"));
     RunRecord oneMore = failing();
@@ -237,9 +260,9 @@ TEST_F(Report, JsonTimesToTheNanosecond) {
     RunRecord record = passing();
     record.launchSeconds = {0.0012345670000000001, 0.001038040};
     record.kernelSeconds = record.launchSeconds[0] + record.launchSeconds[1];  // 0.0022726070000000003
-    SweepFacts facts;
-    facts.referenceSeconds = 0.1 + 0.2;  // 0.30000000000000004
-    const nlohmann::ordered_json json = sweepJson(plan, {device}, {record}, facts);
+    SweepResult sweep = result({record}, {device});
+    sweep.host.referenceSeconds = 0.1 + 0.2;  // 0.30000000000000004
+    const nlohmann::ordered_json json = sweepJson(sweep);
     const std::string text = json.dump();
     EXPECT_TRUE(contains(text, "\"kernel_seconds\":0.002272607,")) << text;
     EXPECT_TRUE(contains(text, "\"launch_seconds\":[0.001234567,0.00103804]")) << text;
@@ -249,10 +272,10 @@ TEST_F(Report, JsonTimesToTheNanosecond) {
 TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     RunRecord second = refused();
     second.deviceSlot = 0;
-    SweepFacts facts;
-    facts.source = "kernels.cl";
-    facts.kernels = {"Init1"};
-    const nlohmann::ordered_json json = sweepJson(plan, {device}, {failing(), second}, facts);
+    SweepResult sweep = result({failing(), second}, {device});
+    sweep.setting.source = "kernels.cl";
+    sweep.setting.kernels = {"Init1"};
+    const nlohmann::ordered_json json = sweepJson(sweep);
 
     EXPECT_EQ(json.at("verdict"), "fail");
     EXPECT_TRUE(json.at("version").is_string());
@@ -289,20 +312,19 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     EXPECT_EQ(failed.at("verdict"), "fail");
 
     EXPECT_EQ(json.at("devices")[0].at("verdict"), "fail");
-    EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "pass");
+    EXPECT_EQ(sweepJson(result({passing()}, {device})).at("verdict"), "pass");
 
     // With several devices, each has the verdict of its own runs.
     RunRecord onSecond = failing();
     onSecond.deviceSlot = 1;
     DeviceInfo secondDevice = device;
     secondDevice.index = 4;
-    const nlohmann::ordered_json rig = sweepJson(plan, {device, secondDevice}, {passing(), onSecond}, facts);
+    const nlohmann::ordered_json rig = sweepJson(result({passing(), onSecond}, {device, secondDevice}));
     EXPECT_EQ(rig.at("verdict"), "fail");
     EXPECT_EQ(rig.at("devices")[0].at("verdict"), "pass");
     EXPECT_EQ(rig.at("devices")[1].at("verdict"), "fail");
     EXPECT_EQ(rig.at("runs")[1].at("device_index"), 4);
-    facts.interrupted = true;
-    EXPECT_EQ(sweepJson(plan, {device}, {passing()}, facts).at("verdict"), "interrupted");
+    EXPECT_EQ(sweepJson(result({passing()}, {device}, true)).at("verdict"), "interrupted");
 }
 
 // The text's device lines and the JSON's device verdicts come from the one rule,
@@ -327,14 +349,13 @@ TEST_F(Report, TextAndJsonGiveEachDeviceTheSameVerdict) {
         {{passing(), secondPassing, failingOnSecond}, true, "pass", "fail"},
         {{passing(), failingOnSecond}, false, "pass", "fail"},
     };
-    SweepFacts facts;
     for (const Case& c : cases) {
-        facts.interrupted = c.interrupted;
-        const nlohmann::ordered_json json = sweepJson(plan, {device, secondDevice}, c.records, facts);
+        const SweepResult sweep = result(c.records, {device, secondDevice}, c.interrupted);
+        const nlohmann::ordered_json json = sweepJson(sweep);
         EXPECT_EQ(json.at("devices")[0].at("verdict"), c.first);
         EXPECT_EQ(json.at("devices")[1].at("verdict"), c.second);
-        const std::string firstLine = deviceVerdictLine(device, 0, c.records, plan.runs.size(), c.interrupted);
-        const std::string secondLine = deviceVerdictLine(secondDevice, 1, c.records, plan.runs.size(), c.interrupted);
+        const std::string firstLine = deviceVerdictLine(device, sweep.deviceResults.at(0), sweep.runsPerDevice);
+        const std::string secondLine = deviceVerdictLine(secondDevice, sweep.deviceResults.at(1), sweep.runsPerDevice);
         for (auto [line, word] : {std::pair{firstLine, std::string(c.first)}, {secondLine, std::string(c.second)}}) {
             std::string label;
             for (char letter : word)

@@ -115,10 +115,13 @@ TEST_F(SpeedFromKnownPasses, InterruptedHeadingSaysTheFiguresCoverFinishedPasses
 }
 
 TEST_F(SpeedFromKnownPasses, JsonSpeedAndComparisons) {
-    SweepFacts facts;
-    facts.repeat = 5;
-    facts.speed = speed;
-    const nlohmann::ordered_json json = sweepJson(plan, devices, {}, facts);
+    SweepResult result;
+    result.setting.repeat = 5;
+    result.plan = plan;
+    result.devices = devices;
+    result.speed = speed;
+    settleResult(result);
+    const nlohmann::ordered_json json = sweepJson(result);
     ASSERT_EQ(json["speed"].size(), 4u);
     const auto& init2 = json["speed"][1];
     EXPECT_EQ(init2["device_index"], 3);

@@ -1,0 +1,98 @@
+#include "kernelsweep/app/sweep_reporters.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "kernelsweep/exit_status.h"
+#include "kernelsweep/report/file_reporter.h"
+#include "kernelsweep/report/output_files.h"
+#include "kernelsweep/report/output_paths.h"
+#include "kernelsweep/report/text_reporter.h"
+#include "opencl_host/diagnostics.h"
+
+namespace kernelsweep {
+namespace {
+
+// Readies the file of option at path; null after the diagnosis.
+std::unique_ptr<ReportFile> readyFile(const std::string& path, const char* option) {
+    auto file = std::make_unique<ReportFile>();
+    std::string reason;
+    if (file->open(path, reason)) return file;
+    opencl_host::diagnose("cannot write %s %s: %s", option, path.c_str(), reason.c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+bool SweepReporters::open(const CommandLine& options, std::FILE* report) {
+    if (const std::string clash = clashingReportFile(options); !clash.empty()) {
+        opencl_host::diagnose("%s", clash.c_str());
+        return false;
+    }
+    if (options.jsonPath) {
+        std::unique_ptr<ReportFile> file = readyFile(*options.jsonPath, "--json");
+        if (!file) return false;
+        reporters_.push_back(jsonReporter(std::move(file)));
+    }
+    if (options.htmlPath) {
+        std::unique_ptr<ReportFile> file = readyFile(*options.htmlPath, "--html");
+        if (!file) return false;
+        reporters_.push_back(htmlReporter(std::move(file)));
+    }
+    reporters_.push_back(std::make_unique<TextReporter>(report));
+    return true;
+}
+
+void SweepReporters::begin(const SweepResult& result) {
+    for (const auto& reporter : reporters_)
+        reporter->begin(result);
+}
+
+void SweepReporters::runFinished(const SweepResult& result, const RunRecord& record) {
+    for (const auto& reporter : reporters_)
+        reporter->runFinished(result, record);
+}
+
+void SweepReporters::hint(const SweepResult& result, const RunRecord& record, const Hint& hint) {
+    for (const auto& reporter : reporters_)
+        reporter->hint(result, record, hint);
+}
+
+int SweepReporters::end(const SweepResult& result, int status) {
+    for (const auto& reporter : reporters_) {
+        const std::string failure = reporter->end(result);
+        if (failure.empty()) continue;
+        opencl_host::diagnose("%s", failure.c_str());
+        status = kExitUsage;
+    }
+    return status;
+}
+
+int SweepReporters::stopBeforeRuns(const SweepResult& result, const SweepStop& stop) {
+    opencl_host::diagnose("%s", stop.message.c_str());
+    if (!stop.buildLog.empty()) {
+        std::fputs(stop.buildLog.c_str(), stderr);
+        if (stop.buildLog.back() != '\n') std::fputc('\n', stderr);
+    }
+    for (const auto& reporter : reporters_) {
+        const std::string failure = reporter->stoppedBeforeRuns(result, stop);
+        if (!failure.empty()) opencl_host::diagnose("%s", failure.c_str());
+    }
+    return kExitUsage;
+}
+
+std::FILE* reportStream(const CommandLine& options) {
+    return options.jsonPath && *options.jsonPath == "-" ? stderr : stdout;
+}
+
+SweepSetting sweepSetting(const CommandLine& options) {
+    SweepSetting setting;
+    setting.source = options.source;
+    setting.buildOptions = options.buildOptions;
+    setting.kernels = options.kernels;
+    setting.selection = options.selection;
+    setting.repeat = options.repeat;
+    return setting;
+}
+
+}  // namespace kernelsweep

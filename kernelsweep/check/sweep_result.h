@@ -1,0 +1,86 @@
+#pragma once
+// The result of a sweep, made once by the session and read by every reporter:
+// the setting, the devices, the plan, the run records, every verdict and
+// count, the speed statistics, the pace and the host's figures. Reporters only
+// format it; whatever is decided (a verdict, the runs planned, the totals of
+// the final line) is decided here.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/check/run_record.h"
+#include "kernelsweep/check/speed_stats.h"
+#include "kernelsweep/check/sweep_pace.h"
+#include "kernelsweep/check/verdict.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/sweep_types.h"
+
+namespace kernelsweep {
+
+// The sweep as the command line asked for it, held once for every report.
+struct SweepSetting {
+    std::string source;
+    std::string buildOptions;
+    std::vector<std::string> kernels;
+    DeviceSelection selection;
+    unsigned repeat = 1;
+    bool simulated = false;  // --sanitize: the runs went to the simulated device, with its findings
+};
+
+// What the host did for the reference.
+struct HostFigures {
+    std::string name;                  // the host's name
+    std::string derivePath;            // the reference's code path ("avx512", ...)
+    std::uint64_t referenceItems = 0;  // distinct items the host derived
+    std::uint64_t derivedItems = 0;    // derivations, an item derived twice counted twice
+    double referenceSeconds = 0;
+};
+
+// The runs of the sweep, counted for its final line.
+struct RunTotals {
+    std::size_t failed = 0;           // runs that did not pass (not simulated included)
+    std::size_t finished = 0;         // runs not cut short
+    std::size_t producedNothing = 0;  // runs with an error instead of items
+    std::size_t wrongItems = 0;       // runs with an item that differs
+    std::size_t wroteOutside = 0;     // runs that wrote a guard item
+    std::size_t notSimulated = 0;     // runs the simulator could not run
+    std::uint64_t checked = 0;        // items over every run
+    std::uint64_t matching = 0;
+};
+
+// One device's verdict over its runs.
+struct DeviceResult {
+    Verdict verdict = Verdict::pass;
+    std::size_t passing = 0;  // its runs that pass
+};
+
+struct SweepResult {
+    SweepSetting setting;
+    std::vector<DeviceInfo> devices;  // by worker slot
+    SweepPlan plan;
+    std::string notes;               // "note: ..." lines on what the plan left out
+    std::vector<RunRecord> records;  // in the order they finished, each with its verdict
+    std::size_t runsPerDevice = 0;   // the plan's runs, each run on every device
+    std::size_t runsPlanned = 0;     // over every device
+    bool cutShort = false;           // some runs never finished (SIGINT during the runs)
+    bool interrupted = false;        // SIGINT came before the end, during the last launch too
+    std::vector<DeviceResult> deviceResults;  // by worker slot
+    RunTotals totals;
+    Verdict verdict = Verdict::pass;
+    SpeedSummary speed;  // with --repeat 2 or more
+    SweepPace pace;
+    HostFigures host;
+};
+
+// The result as the reporters see it before any run: the setting, the devices
+// and the plan, with runsPerDevice and runsPlanned counted from them.
+void planResult(SweepResult& result);
+
+// Decides everything the reporters read once the runs are done: each record's
+// verdict, each device's, the sweep's, and the totals. Call it after the
+// records, cutShort and interrupted are final.
+void settleResult(SweepResult& result);
+
+}  // namespace kernelsweep
