@@ -1,13 +1,11 @@
 #include "refhash/parallel_derive.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "refhash/dataset_item.h"
 #include "refhash/derive_items.h"
+#include "refhash/parallel_chunks.h"
 
 namespace refhash {
 
@@ -29,31 +27,12 @@ void deriveItemsParallel(const std::uint8_t* cacheItems, std::uint32_t itemCount
         return;
     }
 
-    std::atomic<std::uint64_t> nextChunk{0};
-    auto work = [&] {
-        for (;;) {
-            const std::uint64_t chunk = nextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (chunk >= chunks) return;
-            const std::uint64_t begin = chunk * kChunkItems;
-            const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkItems, count);
-            deriveItems(cacheItems, itemCount, firstIndex + static_cast<std::uint32_t>(begin),
-                        static_cast<std::uint32_t>(end - begin), outItems + kItemWords * begin);
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    const std::uint64_t helperCount = std::min<std::uint64_t>(threads, chunks) - 1;
-    helpers.reserve(helperCount);
-    for (std::uint64_t t = 0; t < helperCount; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far, and this one, share the work
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    runChunks(chunks, threads, [&](std::uint64_t chunk) {
+        const std::uint64_t begin = chunk * kChunkItems;
+        const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkItems, count);
+        deriveItems(cacheItems, itemCount, firstIndex + static_cast<std::uint32_t>(begin),
+                    static_cast<std::uint32_t>(end - begin), outItems + kItemWords * begin);
+    });
 }
 
 }  // namespace refhash
