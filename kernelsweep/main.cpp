@@ -6,6 +6,7 @@
 #include "kernelsweep/app/interrupt_flag.h"
 #include "kernelsweep/app/isa_launcher.h"
 #include "kernelsweep/app/sanitize_session.h"
+#include "kernelsweep/app/search_reference.h"
 #include "kernelsweep/app/sweep_session.h"
 #include "kernelsweep/device/device_list.h"
 #include "kernelsweep/device/worker_main.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
         }
         return kernelsweep::kExitPass;
     }
-    if (options.reference) return kernelsweep::runReference(options);
+    if (options.reference)
+        return options.search ? kernelsweep::runSearchReference(options) : kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
     const int status = options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
                                         : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());

@@ -21,6 +21,14 @@ struct CacheChoice {
     std::uint32_t items = 0;             // Items in the Cache (for an epoch: its Cache's Item count)
 };
 
+// The dataset a search reads: derived from a Cache, or synthetic content made
+// from each page's index (refhash/search_dataset.h) for sizes no host derives.
+struct SearchDatasetChoice {
+    CacheChoice cache;        // the Cache its items derive from; unused when synthetic
+    std::uint64_t items = 0;  // items of 64 bytes, even: items / 2 pages of 128 bytes
+    bool synthetic = false;
+};
+
 // Which devices to use, as typed on the command line.
 struct DeviceSelection {
     std::string platform = "amd";  // an index, or text the platform's name contains (any case)

@@ -12,7 +12,7 @@
 namespace refhash::detail {
 
 void searchNoncesAvx2(const SearchDataset& dataset, const std::uint64_t* header, std::uint64_t first,
-         std::uint64_t count, SearchResult* out) {
+                      std::uint64_t count, SearchResult* out) {
     constexpr unsigned kWidth = 8;
     constexpr unsigned kLanes = Avx2Lanes::kLanes;
     searchRange<kWidth>(

@@ -13,7 +13,7 @@
 namespace refhash::detail {
 
 void searchNoncesAvx512(const SearchDataset& dataset, const std::uint64_t* header, std::uint64_t first,
-         std::uint64_t count, SearchResult* out) {
+                        std::uint64_t count, SearchResult* out) {
     constexpr unsigned kWidth = 16;
     constexpr unsigned kLanes = Avx512Lanes::kLanes;
     searchRange<kWidth>(

@@ -19,7 +19,8 @@ std::vector<Solution> findSolutions(const SearchDataset& dataset, const SearchHe
         const std::uint64_t block = std::min(kBlockNonces, count - done);
         searchNoncesParallel(dataset, header, first + done, block, results.data(), threads);
         for (std::uint64_t i = 0; i < block; ++i) {
-            if (meetsTarget(results[i].finalHash, target)) solutions.push_back({first + done + i, results[i].finalHash});
+            if (meetsTarget(results[i].finalHash, target))
+                solutions.push_back({first + done + i, results[i].finalHash});
         }
     }
     return solutions;

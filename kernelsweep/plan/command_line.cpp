@@ -17,7 +17,7 @@ namespace {
 // The texts of the numeric options, kept as typed so that every rejection can
 // quote the value and say what was wrong with it.
 struct NumberTexts {
-    std::optional<std::string> cacheItems, epoch, start, count, local, repeat, timeout;
+    std::optional<std::string> cacheItems, epoch, start, count, local, repeat, timeout, header, target, datasetItems;
 };
 
 // Parses the text of option `name` as a whole number at least `minimum`; on
@@ -40,6 +40,42 @@ bool takeWord(const std::optional<std::string>& text, const char* name, std::uin
         return false;
     }
     target = value;
+    return true;
+}
+
+// The same for a 64-bit number, decimal or hexadecimal after 0x.
+bool takeNumber64(const std::optional<std::string>& text, const char* name, std::uint64_t minimum,
+                  std::optional<std::uint64_t>& target, std::string& error) {
+    if (!text) return true;
+    std::uint64_t value = 0;
+    if (!parseNumber64(*text, value)) {
+        const bool negative = !text->empty() && text->front() == '-';
+        const bool hex = text->size() > 2 && (text->compare(0, 2, "0x") == 0 || text->compare(0, 2, "0X") == 0);
+        const bool digits = !text->empty() && text->find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789",
+                                                                      hex ? 2 : 0) == std::string::npos;
+        error = std::string(name) + ": \"" + *text + "\" is " +
+                (negative ? "negative"
+                 : digits ? "larger than 18446744073709551615 (64 bits)"
+                          : "not a whole number (decimal, or hexadecimal after 0x)");
+        return false;
+    }
+    if (value < minimum) {
+        error = std::string(name) + ": must be at least " + std::to_string(minimum) + ", not " + *text;
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+// --header: exactly 64 hex digits, the header's 32 bytes in order.
+bool takeHeader(const std::optional<std::string>& text, std::array<std::uint8_t, 32>& header, std::string& error) {
+    if (!text) return true;
+    if (text->size() != 64 || text->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        error = "--header: \"" + *text + "\" is not 64 hex digits (the header's 32 bytes)";
+        return false;
+    }
+    for (std::size_t i = 0; i < header.size(); ++i)
+        header[i] = static_cast<std::uint8_t>(std::stoul(text->substr(2 * i, 2), nullptr, 16));
     return true;
 }
 
@@ -71,6 +107,10 @@ struct Mode {
 
 const Mode kModes[] = {
     {"--list", [](const CommandLine& o) { return o.list; }, "lists every platform and device", {}},
+    {"--search --reference",
+     [](const CommandLine& o) { return o.search && o.reference; },
+     "prints the host's search of a nonce range as text, with no device",
+     {"--header", "--target", "--start", "--count", "--cache-items", "--dataset-items", "--epoch"}},
     {"--reference",
      [](const CommandLine& o) { return o.reference; },
      "prints the host's items as text, with no device",
@@ -99,12 +139,15 @@ std::string optionList(const std::vector<std::string>& names) {
 std::string refusedBesideMode(const CommandLine& options, const std::vector<std::string>& given) {
     for (const Mode& mode : kModes) {
         if (!mode.chosen(options)) continue;
+        // A mode of two options (--search --reference) is named by both.
+        const std::string modeOptions = std::string(" ") + mode.option + " ";
         for (const std::string& name : given) {
-            if (name == mode.option) continue;
+            if (modeOptions.find(" " + name + " ") != std::string::npos) continue;
             if (std::find(mode.reads.begin(), mode.reads.end(), name) != mode.reads.end()) continue;
             return name + " and " + mode.option + ": " + mode.option + " " + mode.does + "; it reads " +
                    (mode.reads.empty() ? "no other option" : "only " + optionList(mode.reads));
         }
+        return {};  // the first mode chosen rules
     }
     return {};
 }
@@ -125,11 +168,35 @@ std::string checkScenarioNames(const CommandLine& options) {
     return {};
 }
 
+// The checks of what --search reads; an empty text when all is well.
+std::string checkSearch(const CommandLine& options, const std::vector<std::string>& given) {
+    if (!options.search) {
+        for (const char* name : {"--header", "--target", "--dataset-items"}) {
+            if (std::find(given.begin(), given.end(), name) != given.end())
+                return std::string(name) + ": only with --search (it sets the search's input)";
+        }
+        return {};
+    }
+    const SearchSetting& search = options.searchSetting;
+    if (search.datasetItems && options.epoch)
+        return "--dataset-items and --epoch: an epoch's dataset has the epoch's own size";
+    if (search.datasetItems && *search.datasetItems % 2 != 0)
+        return "--dataset-items: " + std::to_string(*search.datasetItems) +
+               " is odd; the search reads the dataset in pages of two items";
+    const std::uint64_t start = search.start.value_or(0);
+    const std::uint64_t count = search.count.value_or(kDefaultReferenceCount);
+    if (count - 1 > ~std::uint64_t{0} - start)
+        return "--start/--count: the range " + std::to_string(start) + " + " + std::to_string(count) +
+               " goes beyond nonce 18446744073709551615";
+    return {};
+}
+
 // Every check across options; returns an empty text when all is well.
 std::string checkCombination(const CommandLine& options, const std::vector<std::string>& given) {
     if (options.cacheItems && options.epoch) return "--cache-items and --epoch: choose one Cache";
     if (options.epoch && *options.epoch > kMaxEpoch)
         return "--epoch: " + std::to_string(*options.epoch) + " is outside 0.." + std::to_string(kMaxEpoch);
+    if (std::string refused = checkSearch(options, given); !refused.empty()) return refused;
     std::uint64_t start = options.start.value_or(0);
     std::uint64_t count = options.count.value_or(options.reference  ? kDefaultReferenceCount
                                                  : options.sanitize ? kSanitizeCount
@@ -169,6 +236,22 @@ std::string checkRepeat(std::uint32_t repeat) {
 }
 
 }  // namespace
+
+bool parseNumber64(const std::string& text, std::uint64_t& value) {
+    const bool hex = text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0);
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return false;
+    std::uint64_t parsed = 0;
+    const unsigned base = hex ? 16 : 10;
+    for (char c : digits) {
+        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        if (parsed > (~std::uint64_t{0} - digit) / base) return false;
+        parsed = parsed * base + digit;
+    }
+    value = parsed;
+    return true;
+}
 
 bool parseWord(const std::string& text, std::uint32_t& value) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -226,7 +309,9 @@ std::string optionTakenAsValue(const CLI::App& app) {
 }  // namespace
 
 bool runsBattery(const CommandLine& options) {
-    return !options.start && !options.count && !options.cacheItems && !options.epoch;
+    const SearchSetting& search = options.searchSetting;
+    return !options.start && !options.count && !options.cacheItems && !options.epoch && !search.start &&
+           !search.count && !search.datasetItems;
 }
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -263,8 +348,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("N");
     app.add_option("--epoch", numbers.epoch, "The real Cache of epoch E (0 to " + std::to_string(kMaxEpoch) + ")")
         ->type_name("E");
-    app.add_option("--start", numbers.start, "First dataset item of one range instead of the battery")->type_name("S");
-    app.add_option("--count", numbers.count, "Items in that range (default 4096; 64 with --reference)")->type_name("N");
+    app.add_option("--start", numbers.start,
+                   "First dataset item (with --search: first nonce) of one range instead of the battery")
+        ->type_name("S");
+    app.add_option("--count", numbers.count,
+                   "Items (with --search: nonces) in that range (default 4096; 64 with --reference)")
+        ->type_name("N");
     app.add_option("--local", numbers.local, "Work-group size (default 64)")->type_name("L");
     app.add_option("--scenario", options.scenarios,
                    "Run only this scenario of the battery (repeatable; the names are listed below)")
@@ -282,6 +371,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE");
     app.add_option("--timeout", numbers.timeout, "Time limit per launch, in seconds (default 120)")
         ->type_name("SECONDS");
+    app.add_flag("--search", options.search,
+                 "The kernels are Search kernels: nonces searched over a dataset at a target");
+    app.add_option("--header", numbers.header, "The search's 32-byte header as 64 hex digits (default all zero)")
+        ->type_name("HEX");
+    app.add_option("--target", numbers.target,
+                   "Search target (decimal or 0x hex): hash's first 8 bytes, big-endian, at most T solve")
+        ->type_name("T");
+    app.add_option("--dataset-items", numbers.datasetItems,
+                   "Derive the search's dataset of M items (even) from the Cache (default " +
+                       std::to_string(kDefaultSearchDatasetItems) + ")")
+        ->type_name("M");
     app.add_flag("--sanitize", options.sanitize,
                  "Each kernel once on Oclgrind's simulated device, with memory and race checks");
     std::optional<std::string> isa;
@@ -344,10 +444,18 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
     std::string error;
     std::optional<std::uint32_t> repeat;
+    // With --search, --start and --count are nonces of 64 bits.
+    SearchSetting& search = options.searchSetting;
+    const bool nonces = options.search;
     bool numbersOk = takeWord(numbers.cacheItems, "--cache-items", 1, options.cacheItems, error) &&
                      takeWord(numbers.epoch, "--epoch", 0, options.epoch, error) &&
-                     takeWord(numbers.start, "--start", 0, options.start, error) &&
-                     takeWord(numbers.count, "--count", 1, options.count, error) &&
+                     (nonces ? takeNumber64(numbers.start, "--start", 0, search.start, error)
+                             : takeWord(numbers.start, "--start", 0, options.start, error)) &&
+                     (nonces ? takeNumber64(numbers.count, "--count", 1, search.count, error)
+                             : takeWord(numbers.count, "--count", 1, options.count, error)) &&
+                     takeHeader(numbers.header, search.header, error) &&
+                     takeNumber64(numbers.target, "--target", 0, search.target, error) &&
+                     takeWord(numbers.datasetItems, "--dataset-items", 2, search.datasetItems, error) &&
                      takeWord(numbers.local, "--local", 1, options.localSize, error) &&
                      takeWord(numbers.repeat, "--repeat", 1, repeat, error) &&
                      takeSeconds(numbers.timeout, options.timeoutSeconds, error);

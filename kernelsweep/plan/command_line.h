@@ -3,6 +3,7 @@
 // Parsing prints nothing; the caller prints the help, the version or the
 // one-line error and chooses the exit status.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,17 @@
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
+
+// What --search reads: the search's inputs and its dataset's size. --start and
+// --count are nonces here, 64 bits wide, and the Cache options say which Cache
+// the dataset is derived from.
+struct SearchSetting {
+    std::array<std::uint8_t, 32> header{};      // --header: 64 hex digits (default 32 zero bytes)
+    std::optional<std::uint64_t> target;        // --target: solutions have a final hash head at most this
+    std::optional<std::uint64_t> start;         // --start: first nonce of the one range
+    std::optional<std::uint64_t> count;         // --count: nonces in the one range, >= 1
+    std::optional<std::uint32_t> datasetItems;  // --dataset-items: items derived from the generated Cache (even)
+};
 
 // Everything the command line sets, defaults filled in.
 struct CommandLine {
@@ -35,6 +47,8 @@ struct CommandLine {
     std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
     std::optional<std::string> htmlPath;                    // --html: the page's file (never standard output)
     double timeoutSeconds = 120;                            // --timeout: limit per launch
+    bool search = false;                                    // --search: the kernels are Search kernels
+    SearchSetting searchSetting;                            // what --search reads
 };
 
 using cachegen::kMaxEpoch;                            // the last epoch --epoch accepts
@@ -42,6 +56,10 @@ constexpr std::uint32_t kDefaultLocalSize = 64;       // work-group size when --
 constexpr std::uint32_t kDefaultRangeCount = 4096;    // --count when one range runs without it
 constexpr std::uint32_t kDefaultReferenceCount = 64;  // --count of --reference without it
 constexpr std::uint32_t kMaxRepeat = 10000;           // the most passes --repeat accepts
+// --dataset-items of --search without it: 32 MiB derived in well under a
+// second on two cores, 262139 pages (a prime, so no mask can stand in for
+// the modulo).
+constexpr std::uint32_t kDefaultSearchDatasetItems = 2 * 262139;
 // --sanitize's range without --start/--count: 150 items (three work-groups of
 // 64, the last one partial) starting this many items before the Cache's end.
 constexpr std::uint32_t kSanitizeCount = 150;
@@ -67,10 +85,14 @@ struct ParsedCommandLine {
 // Parses argv (argv[0] is the program) and checks every value that needs no device.
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Whether the default battery runs: none of --start, --count, --cache-items, --epoch given.
+// Whether the default battery runs: none of --start, --count, --cache-items,
+// --epoch, --dataset-items given.
 bool runsBattery(const CommandLine& options);
 
 // Parses a whole decimal number 0..2^32-1 written as digits only; false otherwise.
 bool parseWord(const std::string& text, std::uint32_t& value);
+
+// Parses a whole number 0..2^64-1, decimal or hexadecimal after 0x; false otherwise.
+bool parseNumber64(const std::string& text, std::uint64_t& value);
 
 }  // namespace kernelsweep

@@ -34,6 +34,8 @@ std::string helpFooter() {
         "                                               every GPU of the platform, 20 passes (unstable cards)\n"
         "  kernelsweep --reference --epoch 0 --start 16777180 --count 6\n"
         "                                               the host's items as text, no device at all\n"
+        "  kernelsweep --search --reference --start 4294967294 --count 4\n"
+        "                                               the host's search of four nonces (zero header), no device\n"
         "  kernelsweep --list                           platforms and devices with their indices\n"
         "  kernelsweep --isa gfx900,gfx1030             registers and occupancy per AMD target, compiled offline\n"
         "\n";

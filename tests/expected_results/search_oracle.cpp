@@ -17,7 +17,7 @@ bool roundBit(unsigned t) {
     if (t % 255 == 0) return true;
     unsigned r = 0x01;  // bit i holds coefficient R[i]
     for (unsigned i = 1; i <= t % 255; ++i) {
-        r <<= 1;  // R = 0 || R, then reduce by the bits that fell past R[7]
+        r <<= 1;                    // R = 0 || R, then reduce by the bits that fell past R[7]
         if (r & 0x100) r ^= 0x171;  // R[0], R[4], R[5], R[6] ^= R[8]; R truncated to 8 bits
     }
     return (r & 1) != 0;

@@ -139,9 +139,7 @@ TEST_P(SearchOverDataset, EveryPathMatchesTheDefinitionOverRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Datasets, SearchOverDataset, ::testing::Range<std::size_t>(0, 5),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return datasets()[info.param].name;
-                         });
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return datasets()[info.param].name; });
 
 TEST(SearchAllCores, EqualsOneThreadAcrossChunkBoundaries) {
     const TestDataset& d = datasets()[0];
@@ -171,8 +169,8 @@ TEST(Solutions, AreExactlyTheNoncesAtOrBelowTheTarget) {
     const std::uint64_t count = 700;
     std::vector<std::uint64_t> heads(count);
     for (std::uint64_t i = 0; i < count; ++i)
-        heads[i] = expected::headOf(
-            expected::searchByDefinition(d.pages(), d.pageCount(), kHeaders[0], first + i).finalHash);
+        heads[i] =
+            expected::headOf(expected::searchByDefinition(d.pages(), d.pageCount(), kHeaders[0], first + i).finalHash);
     std::vector<std::uint64_t> sorted = heads;
     std::sort(sorted.begin(), sorted.end());
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -165,14 +167,17 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
     const struct {
         std::vector<std::string> mode;
         std::vector<std::string> reads;  // the options given with it that are taken
+        std::string named;               // how the refusal names the mode
     } modes[] = {
-        {{"--list"}, {}},
-        {{"--reference"}, {"--cache-items", "--epoch", "--start", "--count"}},
-        {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json"}},
+        {{"--list"}, {}, "--list"},
+        {{"--reference"}, {"--cache-items", "--epoch", "--start", "--count"}, "--reference"},
+        {{"--search", "--reference"}, {"--cache-items", "--epoch", "--start", "--count"}, "--search --reference"},
+        {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json"}, "--isa"},
         // --sanitize runs on its simulated device only: the device choice is refused.
         {{"--sanitize"},
          {"-s", "-k", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local", "--repeat",
-          "--json", "--timeout"}},
+          "--json", "--timeout"},
+         "--sanitize"},
     };
     for (const auto& mode : modes) {
         for (const std::vector<std::string>& option : everyOption) {
@@ -189,7 +194,7 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
             // The option by its long name (the short ones' long names start with their letter), then the mode.
             const std::string longName = option[0].size() == 2 ? "--" + option[0].substr(1) : option[0];
             EXPECT_EQ(parsed.text.rfind(longName, 0), 0u) << parsed.text;
-            EXPECT_NE(parsed.text.find(" and " + mode.mode[0] + ": "), std::string::npos) << parsed.text;
+            EXPECT_NE(parsed.text.find(" and " + mode.named + ": "), std::string::npos) << parsed.text;
         }
     }
 }
@@ -234,6 +239,68 @@ TEST(CommandLine, RangeMayEndExactlyAtTheLastItem) {
     ParsedCommandLine reference = parse({"--reference", "--start", "4294967232"});
     EXPECT_EQ(reference.outcome, ParseOutcome::run) << reference.text;
 }
+
+// With --search, --start and --count are 64-bit nonces, in decimal or 0x hex
+// like the target; the header's 64 hex digits are its bytes in order.
+TEST(SearchCommandLine, TakesNoncesOf64BitsAHeaderATargetAndADatasetSize) {
+    const std::string header = "00112233445566778899aAbBcCdDeEfF0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    ParsedCommandLine parsed =
+        parse({"--search", "--reference", "--header", header, "--start", "18446744073709551615", "--count", "1",
+               "--target", "0xFFFFffff00000001", "--dataset-items", "1000", "--cache-items", "99"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    const SearchSetting& search = parsed.options.searchSetting;
+    EXPECT_TRUE(parsed.options.search);
+    EXPECT_EQ(search.start, 18446744073709551615ull);
+    EXPECT_EQ(search.count, 1u);
+    EXPECT_EQ(search.target, 0xFFFFFFFF00000001ull);
+    EXPECT_EQ(search.datasetItems, 1000u);
+    EXPECT_FALSE(parsed.options.start) << "the item range stays unset";
+    const std::array<std::uint8_t, 32> bytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
+                                                0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A,
+                                                0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
+    EXPECT_EQ(search.header, bytes);
+    EXPECT_FALSE(runsBattery(parsed.options));
+
+    parsed = parse({"--search", "--reference", "--target", "18446744073709551615", "--start", "0x10"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    EXPECT_EQ(parsed.options.searchSetting.target, 18446744073709551615ull);
+    EXPECT_EQ(parsed.options.searchSetting.start, 16u);
+    EXPECT_EQ(parsed.options.searchSetting.header, (std::array<std::uint8_t, 32>{})) << "the default header";
+    // The default count of 64 ends exactly at the last nonce.
+    EXPECT_EQ(parse({"--search", "--reference", "--start", "18446744073709551552"}).outcome, ParseOutcome::run);
+    // The kind comes from --search, not from a kernel's name.
+    parsed = parse({"-k", "Search"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
+    EXPECT_FALSE(parsed.options.search);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchBadInput, CommandLineRejects,
+    ::testing::Values(
+        Rejection{{"--search", "--reference", "--header", std::string(63, 'a')}, "is not 64 hex digits"},
+        Rejection{{"--search", "--reference", "--header", std::string(65, 'a')}, "is not 64 hex digits"},
+        Rejection{{"--search", "--reference", "--header", std::string(63, 'a') + "g"}, "--header"},
+        Rejection{{"--search", "--reference", "--header", "0x" + std::string(62, 'a')}, "--header"},
+        Rejection{{"--search", "--reference", "--target", "abc"}, "--target: \"abc\" is not a whole number"},
+        Rejection{{"--search", "--reference", "--target", "0x"}, "--target: \"0x\" is not a whole number"},
+        Rejection{{"--search", "--reference", "--target", "-1"}, "--target: \"-1\" is negative"},
+        Rejection{{"--search", "--reference", "--target", "18446744073709551616"}, "larger than 18446744073709551615"},
+        Rejection{{"--search", "--reference", "--target", "0x10000000000000000"}, "larger than 18446744073709551615"},
+        Rejection{{"--search", "--reference", "--start", "1e3"}, "--start: \"1e3\" is not a whole number"},
+        Rejection{{"--search", "--reference", "--count", "99999999999999999999"}, "--count"},
+        Rejection{{"--search", "--reference", "--count", "0"}, "--count: must be at least 1"},
+        Rejection{{"--search", "--reference", "--start", "18446744073709551615", "--count", "2"},
+                  "goes beyond nonce 18446744073709551615"},
+        Rejection{{"--search", "--reference", "--start", "18446744073709551553"}, "--start/--count"},
+        Rejection{{"--search", "--reference", "--dataset-items", "1001"}, "--dataset-items: 1001 is odd"},
+        Rejection{{"--search", "--reference", "--dataset-items", "0"}, "--dataset-items: must be at least 2"},
+        Rejection{{"--search", "--reference", "--dataset-items", "8", "--epoch", "0"}, "--dataset-items and --epoch"},
+        Rejection{{"--header", std::string(64, '0')}, "--header: only with --search"},
+        Rejection{{"--reference", "--target", "5"}, "--target: only with --search"},
+        Rejection{{"--dataset-items", "8"}, "--dataset-items: only with --search"},
+        Rejection{{"--search", "--reference", "--local", "64"}, "--local and --search --reference"},
+        Rejection{{"--search", "--reference", "-k", "Search"}, "--kernel and --search --reference"},
+        Rejection{{"--json", "-", "--search", "--reference"}, "--json and --search --reference"}));
 
 }  // namespace
 }  // namespace kernelsweep
