@@ -24,7 +24,8 @@ std::unique_ptr<ReportFile> readyFile(const std::string& path, const char* optio
 
 }  // namespace
 
-bool SweepReporters::open(const CommandLine& options, std::FILE* report) {
+bool SweepReporters::open(const CommandLine& options, std::FILE* report,
+                          const std::vector<std::shared_ptr<Reporter>>& others) {
     if (const std::string clash = clashingReportFile(options); !clash.empty()) {
         opencl_host::diagnose("%s", clash.c_str());
         return false;
@@ -40,6 +41,7 @@ bool SweepReporters::open(const CommandLine& options, std::FILE* report) {
         reporters_.push_back(htmlReporter(std::move(file)));
     }
     reporters_.push_back(std::make_unique<TextReporter>(report));
+    reporters_.insert(reporters_.end(), others.begin(), others.end());
     return true;
 }
 

@@ -18,10 +18,11 @@ namespace kernelsweep {
 
 class SweepReporters {
   public:
-    // Readies the text report on report and every file the options name.
-    // False after the one-line diagnosis ("cannot write --json nodir/out.json:
-    // No such file or directory").
-    bool open(const CommandLine& options, std::FILE* report);
+    // Readies the text report on report and every file the options name;
+    // others are heard after them. False after the one-line diagnosis
+    // ("cannot write --json nodir/out.json: No such file or directory").
+    bool open(const CommandLine& options, std::FILE* report,
+              const std::vector<std::shared_ptr<Reporter>>& others = {});
 
     void begin(const SweepResult& result);
     void runFinished(const SweepResult& result, const RunRecord& record);
@@ -40,7 +41,7 @@ class SweepReporters {
   private:
     // The files' reporters first, the text report last: its stream is
     // checked once everything else is written.
-    std::vector<std::unique_ptr<Reporter>> reporters_;
+    std::vector<std::shared_ptr<Reporter>> reporters_;
 };
 
 // Where the report lines go: standard output, or standard error when --json - takes standard output.

@@ -182,7 +182,7 @@ class Sweep {
     // shape is first repeated alone on a fresh worker (once per device, kernel
     // and scenario, whatever the pass), and only shapes the repeat shows again
     // are named.
-    void settleHints(DeviceSweep& devices, const CacheSource& caches, const std::atomic<bool>& stop) {
+    void settleHints(SweepDevices& devices, const CacheSource& caches, const std::atomic<bool>& stop) {
         std::vector<RunRecord>& done = result_.records;
         std::vector<RunEvidence> evidence;
         for (const RunRecord& record : done) {
@@ -231,7 +231,7 @@ class Sweep {
     }
 
     // The run's slices again, alone on a fresh worker of its device.
-    IsolatedRepeat repeatAlone(DeviceSweep& devices, const CacheSource& caches, const RunRecord& record,
+    IsolatedRepeat repeatAlone(SweepDevices& devices, const CacheSource& caches, const RunRecord& record,
                                const std::atomic<bool>& stop) {
         std::vector<SliceRequest> slices;
         for (std::size_t i = 0; i < plan_.slices.size(); ++i)
@@ -302,9 +302,11 @@ std::string missingSourceHint(const std::string& source) {
     return " (looked for in " + folder + "; -s FILE names another source)";
 }
 
-int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
+int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const SweepEnvironment& environment) {
     SweepReporters reporters;
-    if (!reporters.open(options, reportStream(options))) return kExitUsage;
+    if (!reporters.open(options, environment.report ? environment.report : reportStream(options),
+                        environment.reporters))
+        return kExitUsage;
     SweepResult result;
     result.setting = sweepSetting(options);
     // Every stop before the first run: one line on standard error, and the report files say the same.
@@ -325,7 +327,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         setup.largestCacheBytes = std::max(setup.largestCacheBytes, cacheBytes(scenario.cache));
 
     SetupReport failure;
-    std::unique_ptr<DeviceSweep> devices = DeviceSweep::open(setup, failure);
+    std::unique_ptr<SweepDevices> devices =
+        environment.openDevices ? environment.openDevices(setup, failure) : DeviceSweep::open(setup, failure);
     if (!devices)
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
                                                    ? opencl_host::withSourceName(failure.buildLog, options.source)

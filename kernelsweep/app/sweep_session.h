@@ -5,17 +5,29 @@
 // could not be written, 130 stopped by SIGINT.
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "kernelsweep/device/sweep_devices.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/plan/command_line.h"
+#include "kernelsweep/report/reporter.h"
 
 namespace kernelsweep {
 
+// What a sweep runs on and reports to, beside what the command line names.
+struct SweepEnvironment {
+    DeviceOpener openDevices;     // empty: DeviceSweep::open, the worker processes over OpenCL
+    std::FILE* report = nullptr;  // the text report's stream; null: reportStream(options)
+    std::vector<std::shared_ptr<Reporter>> reporters;  // heard too, after the command line's
+};
+
 // Opens the devices, runs the plan on all of them with the host reference
-// derived alongside, prints run lines as runs finish, then the verdicts and
-// the JSON. Stops starting launches once stop is set.
-int runSweep(const CommandLine& options, const std::atomic<bool>& stop);
+// derived alongside, and hands the runs to the reporters as they finish, then
+// the whole result. Stops starting launches once stop is set.
+int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const SweepEnvironment& environment = {});
 
 // For a source that does not exist: where it was looked for and how to name
 // another, since the default name is read from the current folder; empty

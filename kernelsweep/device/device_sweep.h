@@ -23,25 +23,19 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/device/sweep_devices.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
 
-// Gives the bytes of a Cache (Items of 64 bytes). Called on the calling thread of
-// run(); the buffer must stay valid and unchanged until run() returns.
-using CacheSource = std::function<const std::vector<std::uint8_t>&(const CacheChoice&)>;
-
-// Called once per finished slice, on the calling thread of run().
-using SliceCallback = std::function<void(std::size_t deviceSlot, std::size_t sliceIndex, SliceOutcome&& outcome)>;
-
-class DeviceSweep {
+class DeviceSweep : public SweepDevices {
   public:
     // Starts the workers for the devices the selection names and builds the source
     // on each. On failure returns null and says why in failure.
     static std::unique_ptr<DeviceSweep> open(const SweepSetup& setup, SetupReport& failure);
 
     // The devices, in the order of their worker slots.
-    const std::vector<DeviceInfo>& devices() const;
+    const std::vector<DeviceInfo>& devices() const override;
 
     // Runs every slice, in order, on every device (the devices concurrently).
     // A slice whose worker crashes or exceeds the time limit, or whose device may
@@ -52,7 +46,7 @@ class DeviceSweep {
     // given, is called on the calling thread when the slices start and then at
     // least every kTickSeconds while they run (a progress display's heartbeat).
     bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-             const std::atomic<bool>* stop = nullptr, const std::function<void()>& onTick = {});
+             const std::atomic<bool>* stop = nullptr, const std::function<void()>& onTick = {}) override;
 
     static constexpr double kTickSeconds = 0.25;
 
@@ -61,9 +55,9 @@ class DeviceSweep {
     // and ends that worker afterwards, so that the next run starts fresh too.
     // onSlice gets the index into slices. Returns false when stopped early.
     bool runAlone(std::size_t deviceSlot, const std::vector<SliceRequest>& slices, const CacheSource& caches,
-                  const SliceCallback& onSlice, const std::atomic<bool>* stop = nullptr);
+                  const SliceCallback& onSlice, const std::atomic<bool>* stop = nullptr) override;
 
-    ~DeviceSweep();
+    ~DeviceSweep() override;
 
   private:
     struct Impl;

@@ -26,7 +26,7 @@ void wrongItem(std::uint32_t index, std::uint32_t* out) {
 }
 
 SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, std::uint32_t local,
-                         std::uint32_t cacheItems) {
+                         std::uint32_t cacheItems, const ItemSource& right, const ItemSource& wrong) {
     SimulatedLaunch launch;
     launch.guardItems = local;
     const std::uint64_t bufferItems = std::uint64_t{count} + launch.guardItems;
@@ -79,12 +79,12 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
                 break;
         }
         std::uint32_t item[16];
-        const bool wrong = fault == Fault::allItemsWrong || (fault == Fault::seedNotModulo && index >= cacheItems) ||
+        const bool wrongOne = fault == Fault::allItemsWrong || (fault == Fault::seedNotModulo && index >= cacheItems) ||
                            (fault == Fault::index24Bits && index >= (1u << 24));
-        if (wrong)
-            wrongItem(static_cast<std::uint32_t>(index), item);
+        if (wrongOne)
+            wrong(static_cast<std::uint32_t>(index), item);
         else
-            syntheticItem(static_cast<std::uint32_t>(index), item);
+            right(static_cast<std::uint32_t>(index), item);
         if (fault == Fault::flippedWord && gid % 97 == 3) item[5] ^= 0x00010000u;
         if (slot >= bufferItems) continue;
         for (int w = 0; w < 16; ++w)
@@ -93,7 +93,7 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
 
     launch.expected.resize(std::size_t{count} * 16);
     for (std::uint32_t i = 0; i < count; ++i)
-        syntheticItem(start + i, launch.expected.data() + std::size_t{i} * 16);
+        right(start + i, launch.expected.data() + std::size_t{i} * 16);
     launch.got.assign(buffer.begin(), buffer.begin() + std::size_t{count} * 16);
     launch.guard.assign(buffer.begin() + std::size_t{count} * 16, buffer.end());
     return launch;

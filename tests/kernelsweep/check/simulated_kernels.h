@@ -5,6 +5,7 @@
 // of the real derivation, so that millions of items cost nothing).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kernelsweep::testing {
@@ -45,11 +46,16 @@ struct SimulatedLaunch {
     std::uint32_t guardItems = 0;
 };
 
+// The 16 Words of the item of dataset index index.
+using ItemSource = std::function<void(std::uint32_t index, std::uint32_t* out)>;
+
 // One launch of count items at startIndex start, local size local (global size
 // rounded up to a multiple), a guard of one work-group, over a Cache of
 // cacheItems Items. Stores outside the buffer are lost, as on a device that
-// does not fault on them.
+// does not fault on them. The items are right's (the synthetic ones by
+// default); a fault that computes a wrong item takes wrong's.
 SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, std::uint32_t local,
-                         std::uint32_t cacheItems);
+                         std::uint32_t cacheItems, const ItemSource& right = syntheticItem,
+                         const ItemSource& wrong = wrongItem);
 
 }  // namespace kernelsweep::testing
