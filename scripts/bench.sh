@@ -17,7 +17,10 @@
 #   6. when kernelsweep builds: one sweep of two kernels, three passes over
 #      BENCH_SWEEP_COUNT items (default 300000) on the stand-in, and from its
 #      JSON (sweep_figures): host items derived / distinct items, wall time /
-#      max(kernel time, one host derivation), the spread of the repeated figures.
+#      max(kernel time, one host derivation), the spread of the repeated figures;
+#   7. search_bench: the host's search per nonce against its bound, two
+#      keccakPermute and 64 random page reads over a buffer of epoch 0's
+#      dataset size, and those reads against a sequential copy (2 GiB of memory).
 # Every ratio is taken between figures measured in the same invocation.
 #
 # Optional environment: BENCH_REPETITIONS (default 9) for 1 and 2;
@@ -38,7 +41,7 @@ build=$root/build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKERNELCHECK_BENCH=ON -DKERNELCHECK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
   --target refhash_bench driver_bench bare_run compare_runs kernelcheck standin_platform \
-  derive_bench reference_lines sweep_figures >/dev/null
+  derive_bench reference_lines sweep_figures search_bench >/dev/null
 # kernelsweep is compared only when it builds.
 cmake --build "$build" -j "$(nproc)" --target kernelsweep >/dev/null 2>&1 || true
 
@@ -141,3 +144,8 @@ else
     echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
   )
 fi
+
+echo
+echo "== the host's search against its bound (two permutations and 64 random page reads per nonce)"
+"$build/bench/search_bench" "${benchmark_flags[@]}"
+echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"

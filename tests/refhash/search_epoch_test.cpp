@@ -21,6 +21,11 @@ using namespace refhash;
 namespace {
 
 TEST(EpochZeroSearch, MatchesTheLightEvaluation) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A gigabyte derived in the unoptimised sanitizer build takes far too long;
+    // the code it runs is the small datasets' in search_hash_tests, checked there.
+    GTEST_SKIP() << "checked in the optimised build";
+#endif
     const std::uint32_t cacheItems = cachegen::epochCacheItems(0);
     std::vector<std::uint8_t> cache(std::size_t{cacheItems} * kItemBytes);
     cachegen::fillEpochCache(0, cache.data());
