@@ -49,6 +49,11 @@ std::string renamedKernel(const std::string& name, const std::string& kernelName
     return "\n" + kernel;
 }
 
+std::string searchKernel(const std::string& name) {
+    const std::string dir = SEARCH_KERNELS_DIR;
+    return sampleHelpers() + readWhole(dir + "/search_helpers.cl") + readWhole(dir + "/" + name + ".cl");
+}
+
 std::string withCompilerWarning() {
     return "int noReturn(int x) { if (x > 0) return 1; }\n"
            "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"

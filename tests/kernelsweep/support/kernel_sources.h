@@ -25,6 +25,10 @@ std::string renamedKernel(const std::string& name, const std::string& kernelName
 // Init1, right wherever the device gives it what it takes.
 std::string limitKernel(const std::string& name);
 
+// The file search_kernels/<name>.cl behind the sample's helpers and the
+// search steps of search_kernels/search_helpers.cl; its kernel is Search.
+std::string searchKernel(const std::string& name);
+
 // A source whose only fault is a compiler warning (a missing return).
 std::string withCompilerWarning();
 
