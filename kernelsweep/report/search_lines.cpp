@@ -1,6 +1,9 @@
 #include "kernelsweep/report/search_lines.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "kernelsweep/format/rate_text.h"
 
 namespace kernelsweep {
 namespace {
@@ -54,6 +57,20 @@ std::string verificationText(const SearchTally& t) {
     if (t.falseCount > 0) text += ", " + std::to_string(t.falseCount) + " false";
     text += "; completeness checked on ";
     text += t.everyNonceVerified ? std::string("every nonce") : nonceCountText(t.verifiedNonces) + " nonces";
+    return text;
+}
+
+std::string hashRateText(double hashesPerSecond, double boundHashesPerSecond, bool cpuDevice) {
+    auto rate = [](double value) {
+        const std::string figure = siFigure(value);
+        const bool prefixed = !figure.empty() && std::isalpha(static_cast<unsigned char>(figure.back()));
+        return figure + (prefixed ? "H/s" : " H/s");
+    };
+    std::string text = rate(hashesPerSecond);
+    if (boundHashesPerSecond > 0)
+        text += ", " + std::to_string(static_cast<long long>(std::lround(100 * hashesPerSecond / boundHashesPerSecond))) +
+                " % of this device's page-read bound (" + rate(boundHashesPerSecond) + ")";
+    if (cpuDevice) text += "; the figures are the CPU's, not a GPU's";
     return text;
 }
 

@@ -28,4 +28,10 @@ std::string verificationText(const SearchTally& tally);
 // guard. Empty for a run that passed.
 std::string searchFaultLines(const SearchTally& tally, std::size_t listed = kListedSolutions);
 
+// "38.2 MH/s, 81 % of this device's page-read bound (47.1 MH/s)": a search
+// kernel's hash rate beside its device's bound (0: not measured); on a device
+// that is a CPU (the stand-in of a GPU, say), followed by "; the figures are
+// the CPU's, not a GPU's".
+std::string hashRateText(double hashesPerSecond, double boundHashesPerSecond, bool cpuDevice);
+
 }  // namespace kernelsweep

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kernelsweep/check/search_check.h"
 #include "kernelsweep/check/search_hints.h"
 #include "kernelsweep/check/search_tally.h"
+#include "kernelsweep/device/page_read_rate.h"
 #include "kernelsweep/device/search_launch.h"
 #include "opencl_host/platform_choice.h"
 #include "opencl_host/program_build.h"
@@ -398,6 +400,42 @@ TEST(SearchKernelsOverFourGiB, APageOffsetIn32BitsMissesWhatTheRightKernelFinds)
     EXPECT_FALSE(failing.check.passed());
     hashesWrong(failing);
     StandInGpu::get().byPages.erase(large.pages);
+}
+
+}  // namespace
+}  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// The page-read probe reads what it is asked to over the dataset's buffer,
+// and its rate bounds a search kernel's. No timing is asserted: the figures
+// are printed, the counts checked.
+TEST(SearchKernels, PageReadsBoundTheHashRate) {
+    StandInGpu& gpu = StandInGpu::get();
+    SearchDevice& device = gpu.withPages(1u << 16);
+    PageReadRate reads;
+    std::string error;
+    ASSERT_TRUE(measurePageReads(gpu.context, gpu.device, gpu.queue, device.dataset(), device.pages(), 1u << 14, 64, 3,
+                                 reads, error))
+        << error;
+    EXPECT_EQ(reads.pages, (1u << 14) * 64u);
+    EXPECT_GT(reads.seconds, 0);
+    PageReadRate copy;
+    ASSERT_TRUE(measureSequentialCopy(gpu.context, gpu.device, gpu.queue, device.dataset(), device.pages(), 3, copy, error))
+        << error;
+    EXPECT_EQ(copy.pages, 1u << 16);
+
+    cl::Kernel kernel = buildSearch(sweeptest::searchKernel("right_search"));
+    refhash::SearchHeader header{};
+    ASSERT_TRUE(device.setHeader(header, error)) << error;
+    SearchLaunchResult result;
+    ASSERT_TRUE(device.launch(kernel, {0, 1u << 14, 64, 0, 16}, result, error)) << error;
+    ASSERT_GT(result.seconds, 0);
+    std::cout << "stand-in: random page reads " << reads.pagesPerSecond() << " pages/s, sequential copy "
+              << copy.pagesPerSecond() << " pages/s; search "
+              << static_cast<double>(1u << 14) / result.seconds << " H/s against a bound of " << reads.hashBound()
+              << " H/s\n";
 }
 
 }  // namespace

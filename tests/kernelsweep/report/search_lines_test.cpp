@@ -48,6 +48,13 @@ TEST(SearchLines, WhatWasVerified) {
               "5000 nonces searched; all 7 reported solutions verified, 2 false; completeness checked on every nonce");
 }
 
+TEST(SearchLines, HashRateBesideItsBound) {
+    EXPECT_EQ(hashRateText(38.2e6, 47.1e6, false), "38.2 MH/s, 81 % of this device's page-read bound (47.1 MH/s)");
+    EXPECT_EQ(hashRateText(850, 0, false), "850 H/s");
+    EXPECT_EQ(hashRateText(1.234e6, 1.2e6, true),
+              "1.23 MH/s, 103 % of this device's page-read bound (1.20 MH/s); the figures are the CPU's, not a GPU's");
+}
+
 TEST(SearchLines, TheFaultsOfAFailedRun) {
     SearchTally t;
     t.launches = 1;
