@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "kernel_sources.h"
-#include "kernelsweep/check/search_check.h"
 #include "kernelsweep/check/search_hints.h"
-#include "kernelsweep/check/search_tally.h"
+#include "kernelsweep/app/search_run.h"
 #include "kernelsweep/device/page_read_rate.h"
+#include "kernelsweep/reference/host_search_dataset.h"
 #include "kernelsweep/device/search_launch.h"
 #include "opencl_host/platform_choice.h"
 #include "opencl_host/program_build.h"
@@ -29,82 +29,26 @@ namespace {
 
 constexpr std::uint64_t k32 = std::uint64_t{1} << 32;
 
-// A launch shape and its dataset and header.
-struct Scenario {
-    std::string name;
-    std::uint32_t pages = 4096;
-    bool headerBytesDiffer = true;
-    std::uint64_t start = 0;
-    std::uint64_t count = 4096;
-    std::uint32_t localSize = 64;
-    std::uint64_t target = std::uint64_t{1} << 60;  // about one nonce in 16 solves
-    std::uint32_t capacity = 1024;
-    std::size_t targetAtSolution = 0;  // >0: the target is the head of the range's n-th smallest hash
-};
-
-const std::vector<Scenario>& scenarios() {
-    static const std::vector<Scenario> all = [] {
-        std::vector<Scenario> s;
-        Scenario uniform;
-        uniform.name = "uniform-header";
-        uniform.headerBytesDiffer = false;
-        s.push_back(uniform);
-        Scenario differ;
-        differ.name = "header-bytes-differ";
-        s.push_back(differ);
-        Scenario crossing;
-        crossing.name = "across-2^32";
-        crossing.start = k32 - 2048;
-        s.push_back(crossing);
-        Scenario high;
-        high.name = "high-word-set";
-        high.start = 0xAB00000000ull + 12345;
-        s.push_back(high);
-        Scenario atSolution;
-        atSolution.name = "target-at-a-solution";
-        atSolution.targetAtSolution = 12;
-        s.push_back(atSolution);
-        Scenario every;
-        every.name = "every-nonce-solves";
-        every.target = ~std::uint64_t{0};
-        every.capacity = 100;
-        every.count = 1024;
-        s.push_back(every);
-        Scenario many;
-        many.name = "many-solutions";
-        many.count = 1u << 16;
-        many.localSize = 256;
-        many.target = std::uint64_t{1} << 62;
-        many.capacity = 1u << 15;
-        s.push_back(many);
-        Scenario prime;
-        prime.name = "prime-pages";
-        prime.pages = 4093;
-        s.push_back(prime);
-        return s;
-    }();
-    return all;
-}
-
-const Scenario& scenarioNamed(const std::string& name) {
-    for (const Scenario& s : scenarios())
+const SearchScenario& scenarioNamed(const std::string& name) {
+    static const std::vector<SearchScenario> battery = searchBattery();
+    for (const SearchScenario& s : battery)
         if (s.name == name) return s;
     throw std::runtime_error("no scenario " + name);
 }
 
-refhash::SearchHeader headerOf(const Scenario& s) {
-    refhash::SearchHeader header{};
-    for (std::size_t i = 0; i < header.size(); ++i)
-        header[i] = s.headerBytesDiffer ? static_cast<std::uint8_t>(0x11 * (i % 16) + i / 16) : 0x5A;
-    return header;
+// The battery's scenarios that a small device runs in seconds (the dataset
+// past 4 GiB has a test of its own).
+std::vector<SearchScenario> everydayScenarios() {
+    std::vector<SearchScenario> all = searchBattery();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const SearchScenario& s) { return s.dataset.synthetic; }),
+              all.end());
+    return all;
 }
 
-// One launch of a kernel over a scenario, checked over every nonce.
-struct Outcome {
-    SearchLaunch launch;
-    SearchLaunchCheck check;
-    std::vector<refhash::Solution> solutions;  // the host's
-    std::string error;
+// The host's dataset and the device's copy of it, made once per dataset.
+struct Dataset {
+    HostSearchDataset host;
+    std::unique_ptr<SearchDevice> device;
 };
 
 class StandInGpu {
@@ -116,16 +60,20 @@ class StandInGpu {
     cl::Context context;
     cl::Device device;
     cl::CommandQueue queue;
-    std::map<std::uint32_t, std::unique_ptr<SearchDevice>> byPages;  // a dataset per page count
+    std::map<std::pair<std::uint64_t, bool>, Dataset> datasets;
 
-    SearchDevice& withPages(std::uint32_t pages) {
-        auto& slot = byPages[pages];
-        if (!slot) {
-            slot = std::make_unique<SearchDevice>(context, device, queue);
+    Dataset& datasetOf(const SearchDatasetChoice& choice) {
+        Dataset& d = datasets[{choice.items, choice.synthetic}];
+        if (!d.device) {
+            d.host = HostSearchDataset::make(choice);
+            d.device = std::make_unique<SearchDevice>(context, device, queue);
             std::string error;
-            if (!slot->fillSyntheticDataset(pages, error)) throw std::runtime_error(error);
+            const refhash::SearchDataset view = d.host.view();
+            const bool made = choice.synthetic ? d.device->fillSyntheticDataset(view.pages(), error)
+                                               : d.device->uploadDataset(view.heldItems(), view.items(), error);
+            if (!made) throw std::runtime_error(error);
         }
-        return *slot;
+        return d;
     }
 
   private:
@@ -157,40 +105,40 @@ cl::Kernel buildSearch(const std::string& source) {
     return opencl_host::createKernel(program, "Search", status);
 }
 
-Outcome runScenario(cl::Kernel& kernel, const Scenario& s) {
-    SearchDevice& device = StandInGpu::get().withPages(s.pages);
-    const refhash::SearchDataset dataset = refhash::SearchDataset::synthetic(s.pages);
-    const refhash::SearchHeader header = headerOf(s);
-    Outcome out;
-    out.launch = {{s.start, s.count}, s.target, s.capacity};
-    if (s.targetAtSolution > 0) {
-        std::vector<refhash::SearchResult> results(s.count);
-        refhash::searchNoncesParallel(dataset, header, s.start, s.count, results.data());
-        std::vector<std::uint64_t> heads;
-        for (const auto& r : results) heads.push_back(refhash::hashHead(r.finalHash));
-        std::nth_element(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(s.targetAtSolution - 1), heads.end());
-        out.launch.target = heads[s.targetAtSolution - 1];
-    }
-    out.solutions = refhash::findSolutions(dataset, header, s.start, s.count, out.launch.target);
+// A scenario run by a kernel on the stand-in, through the same fold as the
+// program's, with the host's solutions of every nonce beside it.
+struct Outcome {
+    SearchRunRecord record;
+    std::vector<refhash::Solution> solutions;
+    const SearchTally& tally() const { return record.tally; }
+};
 
-    std::string error;
-    SearchLaunchResult result;
-    if (!device.setHeader(header, error) ||
-        !device.launch(kernel, {s.start, s.count, s.localSize, out.launch.target, s.capacity}, result, error)) {
-        out.error = error;
-        return out;
-    }
-    HostEvidence host;
-    host.windows = {out.launch.nonces};
-    for (const auto& solution : out.solutions) host.solutions.push_back({solution.nonce, solution.finalHash});
-    const NonceHasher hasher = [&](std::uint64_t nonce) { return refhash::searchHash(dataset, header, nonce).finalHash; };
-    out.check = checkSearchLaunch(out.launch, host, {result.found, kFoundFillPattern}, hasher);
+Outcome runScenario(cl::Kernel& kernel, const SearchScenario& s) {
+    Dataset& dataset = StandInGpu::get().datasetOf(s.dataset);
+    SearchDevice& device = *dataset.device;
+    const SearchLauncher launcher = [&](const SearchLaunchOrder& order) {
+        SearchLaunchReply reply;
+        SearchLaunchResult result;
+        if (!device.setHeader(order.header, reply.error) ||
+            !device.launch(kernel,
+                           {order.launch.nonces.first, order.launch.nonces.count, order.localSize, order.launch.target,
+                            order.launch.capacity},
+                           result, reply.error))
+            return reply;
+        reply.found = std::move(result.found);
+        reply.fillPattern = kFoundFillPattern;
+        reply.seconds = result.seconds;
+        return reply;
+    };
+    Outcome out;
+    out.record = runSearchScenario(s, dataset.host.view(), launcher);
+    out.solutions = refhash::findSolutions(dataset.host.view(), s.header, s.start, s.count, out.record.target);
     return out;
 }
 
-std::vector<std::uint64_t> missedNonces(const SearchLaunchCheck& check) {
+std::vector<std::uint64_t> missedNonces(const SearchTally& tally) {
     std::vector<std::uint64_t> nonces;
-    for (const NonceHash& m : check.missed) nonces.push_back(m.nonce);
+    for (const NonceHash& m : tally.missed) nonces.push_back(m.nonce);
     return nonces;
 }
 
@@ -203,14 +151,16 @@ std::vector<std::uint64_t> solutionsWhere(const Outcome& out, const std::functio
 
 TEST(SearchKernels, ARightKernelPassesEveryScenario) {
     cl::Kernel kernel = buildSearch(sweeptest::searchKernel("right_search"));
-    for (const Scenario& s : scenarios()) {
+    for (const SearchScenario& s : everydayScenarios()) {
         SCOPED_TRACE(s.name);
         const Outcome out = runScenario(kernel, s);
-        ASSERT_EQ(out.error, "");
-        EXPECT_TRUE(out.check.passed());
-        EXPECT_EQ(out.check.expected, out.solutions.size());
-        EXPECT_EQ(out.check.foundCount, out.solutions.size());
-        EXPECT_GT(out.solutions.size(), 0u);
+        ASSERT_EQ(out.record.error, "");
+        EXPECT_TRUE(out.record.passed());
+        EXPECT_GT(out.tally().expected, 0u);
+        if (s.windowNonces == 0) {
+            EXPECT_EQ(out.tally().foundCount, out.solutions.size());
+        }
+        EXPECT_GE(out.tally().reportedRight, std::min<std::uint64_t>(out.solutions.size(), s.capacity));
     }
 }
 
@@ -227,9 +177,9 @@ struct FaultCase {
 // A kernel that hashes every nonce wrongly: its reports solve only by chance,
 // so nearly every solution is missed and nearly every report is false.
 void hashesWrong(const Outcome& out) {
-    EXPECT_EQ(out.check.missedCount, out.solutions.size() - out.check.reportedRight);
-    EXPECT_EQ(out.check.falseCount, out.check.entries - out.check.reportedRight);
-    EXPECT_LT(out.check.reportedRight * 4, out.solutions.size());
+    EXPECT_EQ(out.tally().missedCount, out.solutions.size() - out.tally().reportedRight);
+    EXPECT_EQ(out.tally().falseCount, out.tally().reported - out.tally().reportedRight);
+    EXPECT_LT(out.tally().reportedRight * 4, out.solutions.size());
 }
 
 // The header as a kernel that reorders it reads it.
@@ -240,11 +190,10 @@ using HeaderReorder = std::function<refhash::SearchHeader(const refhash::SearchH
 // of its reports false.
 Expectation readsHeaderAs(const HeaderReorder& reorder) {
     return [reorder](const Outcome& out) {
-        const Scenario& s = scenarioNamed("header-bytes-differ");
-        const auto wrongHeader = reorder(headerOf(s));
+        const SearchScenario& s = scenarioNamed("header-bytes-differ");
         std::vector<std::uint64_t> theirs;
-        for (const auto& sol : refhash::findSolutions(refhash::SearchDataset::synthetic(s.pages), wrongHeader, s.start,
-                                                      s.count, out.launch.target))
+        for (const auto& sol : refhash::findSolutions(StandInGpu::get().datasetOf(s.dataset).host.view(),
+                                                      reorder(s.header), s.start, s.count, out.record.target))
             theirs.push_back(sol.nonce);
         std::vector<std::uint64_t> ours;
         for (const auto& sol : out.solutions) ours.push_back(sol.nonce);
@@ -252,9 +201,9 @@ Expectation readsHeaderAs(const HeaderReorder& reorder) {
         std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(missed));
         std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(falseOnes));
         ASSERT_FALSE(missed.empty());
-        EXPECT_EQ(missedNonces(out.check), missed);
+        EXPECT_EQ(missedNonces(out.tally()), missed);
         std::vector<std::uint64_t> reportedFalse;
-        for (const FalseSolution& f : out.check.falseSolutions) reportedFalse.push_back(f.nonce);
+        for (const FalseSolution& f : out.tally().falseSolutions) reportedFalse.push_back(f.nonce);
         EXPECT_EQ(reportedFalse, falseOnes);
     };
 }
@@ -275,9 +224,9 @@ TEST(SearchKernels, EachMistakeFailsItsScenarioWithTheSolutionsItGetsWrongNamed)
     const std::vector<FaultCase> cases = {
         {"carry_lost", "across-2^32",
          [](const Outcome& out) {
-             EXPECT_EQ(missedNonces(out.check), solutionsWhere(out, [](std::uint64_t n) { return n >= k32; }));
-             EXPECT_GT(out.check.falseCount, 0u);
-             for (const FalseSolution& f : out.check.falseSolutions) {
+             EXPECT_EQ(missedNonces(out.tally()), solutionsWhere(out, [](std::uint64_t n) { return n >= k32; }));
+             EXPECT_GT(out.tally().falseCount, 0u);
+             for (const FalseSolution& f : out.tally().falseSolutions) {
                  EXPECT_TRUE(f.outsideLaunch);
                  EXPECT_LT(f.nonce, 2048u);  // the nonce past 2^32 with its carry lost
              }
@@ -286,33 +235,33 @@ TEST(SearchKernels, EachMistakeFailsItsScenarioWithTheSolutionsItGetsWrongNamed)
         {"nonce_kept_32bit", "high-word-set",
          [](const Outcome& out) {
              hashesWrong(out);
-             for (const FalseSolution& f : out.check.falseSolutions) EXPECT_LT(f.nonce, k32);
+             for (const FalseSolution& f : out.tally().falseSolutions) EXPECT_LT(f.nonce, k32);
          },
          {HintKind::nonceHighWord}},
         {"target_exclusive", "target-at-a-solution",
          [](const Outcome& out) {
              std::vector<std::uint64_t> atTarget;
              for (const auto& s : out.solutions)
-                 if (refhash::hashHead(s.finalHash) == out.launch.target) atTarget.push_back(s.nonce);
+                 if (refhash::hashHead(s.finalHash) == out.record.target) atTarget.push_back(s.nonce);
              ASSERT_EQ(atTarget.size(), 1u);
-             EXPECT_EQ(missedNonces(out.check), atTarget);
-             EXPECT_EQ(out.check.falseCount, 0u);
+             EXPECT_EQ(missedNonces(out.tally()), atTarget);
+             EXPECT_EQ(out.tally().falseCount, 0u);
          },
          {HintKind::targetExclusive}},
         {"entries_past_capacity", "every-nonce-solves",
          [](const Outcome& out) {
-             EXPECT_GT(out.check.guardWordsWritten, 0u);
-             EXPECT_GT(out.check.guardSolutions, 0u);
-             EXPECT_EQ(out.check.missedCount + out.check.missedUnnamed + out.check.falseCount, 0u);
+             EXPECT_GT(out.tally().guardWordsWritten, 0u);
+             EXPECT_GT(out.tally().guardSolutions, 0u);
+             EXPECT_EQ(out.tally().missedCount + out.tally().missedUnnamed + out.tally().falseCount, 0u);
          },
          {HintKind::pastCapacity}},
         {"skips_every_1000th", "many-solutions",
          [](const Outcome& out) {
              const auto skipped = solutionsWhere(out, [](std::uint64_t n) { return n % 1000 == 0; });
              ASSERT_FALSE(skipped.empty());
-             EXPECT_EQ(missedNonces(out.check), skipped);
-             EXPECT_EQ(out.check.falseCount, 0u);
-             EXPECT_EQ(out.check.foundCount, out.solutions.size() - skipped.size());
+             EXPECT_EQ(missedNonces(out.tally()), skipped);
+             EXPECT_EQ(out.tally().falseCount, 0u);
+             EXPECT_EQ(out.tally().foundCount, out.solutions.size() - skipped.size());
          },
          {HintKind::countShort}},
         {"page_index_masked", "prime-pages", hashesWrong, {}},
@@ -323,13 +272,11 @@ TEST(SearchKernels, EachMistakeFailsItsScenarioWithTheSolutionsItGetsWrongNamed)
         SCOPED_TRACE(c.kernel + " on " + c.scenario);
         cl::Kernel kernel = buildSearch(sweeptest::searchKernel(c.kernel));
         const Outcome out = runScenario(kernel, scenarioNamed(c.scenario));
-        ASSERT_EQ(out.error, "");
-        EXPECT_FALSE(out.check.passed());
+        ASSERT_EQ(out.record.error, "");
+        EXPECT_FALSE(out.record.passed());
         c.expect(out);
-        SearchTally tally;
-        tally.add(out.check, out.launch, {out.launch.nonces});
         std::vector<HintKind> kinds;
-        for (const Hint& hint : findSearchHints(tally)) kinds.push_back(hint.kind);
+        for (const Hint& hint : out.record.candidateHints) kinds.push_back(hint.kind);
         EXPECT_EQ(kinds, c.hints);
     }
 }
@@ -354,14 +301,14 @@ TEST(SearchKernels, FaultsOnlySomeScenariosShowAreNamedAcrossRuns) {
         cl::Kernel kernel = buildSearch(sweeptest::searchKernel(kernelName));
         std::vector<SearchRunDigest> digests;
         for (const std::string& name : names) {
-            const Scenario& s = scenarioNamed(name);
+            const SearchScenario& s = scenarioNamed(name);
             const Outcome out = runScenario(kernel, s);
-            ASSERT_EQ(out.error, "");
+            ASSERT_EQ(out.record.error, "");
             SearchRunDigest d;
             d.kernel = kernelName;
-            d.pages = s.pages;
-            d.headerBytesDiffer = s.headerBytesDiffer;
-            d.passed = out.check.passed();
+            d.pages = s.dataset.items / 2;
+            d.headerBytesDiffer = s.header != uniformHeader();
+            d.passed = out.record.passed();
             digests.push_back(d);
         }
         std::vector<std::pair<std::string, HintKind>> found;
@@ -380,26 +327,23 @@ namespace {
 // process: that buffer, 4.7 GiB measured; the host reads the same pages from
 // the generator and holds none). Run alone.
 TEST(SearchKernelsOverFourGiB, APageOffsetIn32BitsMissesWhatTheRightKernelFinds) {
-    Scenario large;
-    large.name = "dataset-over-4GiB";
-    large.pages = (1u << 25) + (1u << 22);
-    const std::uint64_t bytes = std::uint64_t{large.pages} * 128;
+    const SearchScenario& large = scenarioNamed("dataset-over-4GiB");
+    const std::uint64_t bytes = datasetBytes(large.dataset);
     const auto maxAlloc = StandInGpu::get().device.getInfo<CL_DEVICE_MAX_MEM_ALLOC_SIZE>();
     if (maxAlloc < bytes)
         GTEST_SKIP() << "the device allocates at most " << maxAlloc << " bytes at once, the dataset needs " << bytes;
 
     cl::Kernel right = buildSearch(sweeptest::searchKernel("right_search"));
     const Outcome passing = runScenario(right, large);
-    ASSERT_EQ(passing.error, "");
-    EXPECT_TRUE(passing.check.passed());
+    ASSERT_EQ(passing.record.error, "");
+    EXPECT_TRUE(passing.record.passed());
     EXPECT_GT(passing.solutions.size(), 0u);
 
     cl::Kernel narrow = buildSearch(sweeptest::searchKernel("page_offset_32bit"));
     const Outcome failing = runScenario(narrow, large);
-    ASSERT_EQ(failing.error, "");
-    EXPECT_FALSE(failing.check.passed());
+    ASSERT_EQ(failing.record.error, "");
+    EXPECT_FALSE(failing.record.passed());
     hashesWrong(failing);
-    StandInGpu::get().byPages.erase(large.pages);
 }
 
 }  // namespace
@@ -413,7 +357,10 @@ namespace {
 // are printed, the counts checked.
 TEST(SearchKernels, PageReadsBoundTheHashRate) {
     StandInGpu& gpu = StandInGpu::get();
-    SearchDevice& device = gpu.withPages(1u << 16);
+    SearchDatasetChoice choice;
+    choice.synthetic = true;
+    choice.items = 1u << 17;
+    SearchDevice& device = *gpu.datasetOf(choice).device;
     PageReadRate reads;
     std::string error;
     ASSERT_TRUE(measurePageReads(gpu.context, gpu.device, gpu.queue, device.dataset(), device.pages(), 1u << 14, 64, 3,
