@@ -7,6 +7,7 @@
 #include "kernelsweep/app/isa_launcher.h"
 #include "kernelsweep/app/sanitize_session.h"
 #include "kernelsweep/app/search_reference.h"
+#include "kernelsweep/app/search_session.h"
 #include "kernelsweep/app/sweep_session.h"
 #include "kernelsweep/device/device_list.h"
 #include "kernelsweep/device/worker_main.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return options.search ? kernelsweep::runSearchReference(options) : kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
     const int status = options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
+                       : options.search ? kernelsweep::runSearchSweep(options, kernelsweep::installInterruptFlag())
                                         : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
     return status == kernelsweep::kExitInterrupted ? kernelsweep::endBySigint(status) : status;
 }

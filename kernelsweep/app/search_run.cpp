@@ -9,17 +9,6 @@
 
 namespace kernelsweep {
 
-double SearchRunRecord::kernelSeconds() const {
-    double total = 0;
-    for (double seconds : launchSeconds) total += seconds;
-    return total;
-}
-
-double SearchRunRecord::hashesPerSecond() const {
-    const double seconds = kernelSeconds();
-    return seconds > 0 ? static_cast<double>(tally.searched) / seconds : 0;
-}
-
 std::uint64_t settleTarget(const SearchScenario& s, const refhash::SearchDataset& host) {
     if (s.targetAtSolution == 0) return s.target;
     std::vector<refhash::SearchResult> results(static_cast<std::size_t>(s.count));

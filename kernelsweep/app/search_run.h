@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernelsweep/check/run_hints.h"
-#include "kernelsweep/check/search_tally.h"
+#include "kernelsweep/check/search_run_record.h"
 #include "kernelsweep/plan/search_scenarios.h"
 #include "refhash/search_dataset.h"
 
@@ -36,19 +35,6 @@ struct SearchLaunchReply {
 };
 
 using SearchLauncher = std::function<SearchLaunchReply(const SearchLaunchOrder&)>;
-
-struct SearchRunRecord {
-    std::uint64_t target = 0;  // the target the launches ran at
-    SearchTally tally;
-    std::vector<double> launchSeconds;
-    std::string error;                 // the first launch that failed; the run stops there
-    std::vector<Hint> candidateHints;  // the shapes its solutions show, for an isolated repeat to confirm
-
-    bool passed() const { return error.empty() && tally.passed(); }
-    double kernelSeconds() const;
-    // Nonces searched per second of kernel time; 0 when nothing was timed.
-    double hashesPerSecond() const;
-};
 
 // The target of scenario s over the host's dataset view.
 std::uint64_t settleTarget(const SearchScenario& s, const refhash::SearchDataset& host);

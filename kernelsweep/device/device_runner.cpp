@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "kernelsweep/device/launch_plan.h"
+#include "kernelsweep/device/page_read_rate.h"
 #include "kernelsweep/device/setup_hints.h"
 #include "kernelsweep/limits/kernel_limits.h"
 #include "opencl_host/program_build.h"
@@ -350,6 +351,68 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
         }
     }
     return outcome;
+}
+
+SearchFoundMessage DeviceRunner::runSearch(const SearchLaunchMessage& request, const std::function<void()>& beforeStep) {
+    SearchFoundMessage reply;
+    reply.fillPattern = kFoundFillPattern;
+    cl_device_type type = 0;
+    reply.cpuDevice = device_.getInfo(CL_DEVICE_TYPE, &type) == CL_SUCCESS && (type & CL_DEVICE_TYPE_CPU) != 0;
+    if (request.kernelSlot >= kernels_.size()) {
+        reply.error = "no kernel in slot " + std::to_string(request.kernelSlot);
+        return reply;
+    }
+    if (!search_) search_ = std::make_unique<SearchDevice>(context_, device_, queue_);
+    if (request.carriesDataset) {
+        beforeStep();
+        const std::uint64_t bytes = request.datasetItems * kItemBytes;
+        if (bytes > info_.maxAllocBytes) {
+            reply.error = "the dataset of " + std::to_string(bytes) + " bytes is larger than the device's largest "
+                          "allocation of " + std::to_string(info_.maxAllocBytes) + " bytes";
+            return reply;
+        }
+        const bool made =
+            request.synthetic
+                ? search_->fillSyntheticDataset(static_cast<std::uint32_t>(request.datasetItems / 2), reply.error)
+                : request.datasetBytes.size() == bytes &&
+                      search_->uploadDataset(reinterpret_cast<const std::uint32_t*>(request.datasetBytes.data()),
+                                             request.datasetItems, reply.error);
+        if (!made) {
+            if (reply.error.empty()) reply.error = "the dataset's bytes do not match its item count";
+            return reply;
+        }
+    }
+    if (!search_->dataset()()) {
+        reply.error = "no dataset on the device";
+        return reply;
+    }
+    std::array<std::uint8_t, 32> header{};
+    std::copy(request.header.begin(), request.header.end(), header.begin());
+    SearchLaunchResult result;
+    beforeStep();
+    if (!search_->setHeader(header, reply.error) ||
+        !search_->launch(kernels_[request.kernelSlot],
+                         {request.startNonce, request.globalSize, request.localSize, request.target, request.capacity},
+                         result, reply.error)) {
+        if (reply.error.find("clFinish") != std::string::npos) contextInDoubt_ = true;
+        return reply;
+    }
+    reply.found = std::move(result.found);
+    reply.seconds = result.seconds;
+    if (request.measureBound) {
+        beforeStep();
+        PageReadRate rate;
+        // As many dependent chains as a search launch has work-items, at most
+        // 2^18, each the 64 reads of one hash.
+        const std::uint64_t chains = std::min<std::uint64_t>(std::max<std::uint64_t>(request.globalSize, 1u << 14), 1u << 18);
+        std::string error;
+        if (measurePageReads(context_, device_, queue_, search_->dataset(), search_->pages(), chains, kPagesPerHash, 3,
+                             rate, error)) {
+            reply.boundPages = rate.pages;
+            reply.boundSeconds = rate.seconds;
+        }
+    }
+    return reply;
 }
 
 }  // namespace kernelsweep

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernelsweep/device/search_launch.h"
 #include "kernelsweep/device/worker_messages.h"
 #include "kernelsweep/sweep_types.h"
 #include "opencl_host/bindings.h"
@@ -56,6 +57,12 @@ class DeviceRunner {
     // called before every step that may take long (upload, each launch).
     SliceOutcome run(const SliceMessage& request, const std::function<void()>& beforeStep);
 
+    // One Search launch: takes the dataset when the message carries it (its
+    // items, or a synthetic fill on the device), then launches the kernel in
+    // the message's slot under the search contract and reads its found buffer
+    // back; measures the page-read rate over the dataset when asked.
+    SearchFoundMessage runSearch(const SearchLaunchMessage& request, const std::function<void()>& beforeStep);
+
     // Whether a slice failed where the device may have lost the context (waiting
     // for a launch, or reading its results): no later slice should use it.
     bool contextInDoubt() const { return contextInDoubt_; }
@@ -75,6 +82,7 @@ class DeviceRunner {
     std::uint64_t cacheBytes_ = 0;
     std::uint32_t cacheItems_ = 0;
     bool contextInDoubt_ = false;
+    std::unique_ptr<SearchDevice> search_;
 };
 
 }  // namespace kernelsweep

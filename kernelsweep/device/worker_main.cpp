@@ -149,6 +149,17 @@ int serveParent(ParentLink& link) {
     bool linked = true;
     const auto beforeStep = [&] { linked = linked && link.send(MessageType::progress, std::string()); };
     while (linked && link.receive(frame)) {
+        if (frame.type == static_cast<std::uint32_t>(MessageType::searchLaunch)) {
+            SearchLaunchMessage launch;
+            if (!decode(frame.payload, launch)) return kWorkerMisled;
+            const SearchFoundMessage found = runner->runSearch(launch, beforeStep);
+            if (runner->contextInDoubt()) {
+                link.send(MessageType::searchFound, encode(found));
+                return kWorkerDone;
+            }
+            linked = linked && link.send(MessageType::searchFound, encode(found));
+            continue;
+        }
         SliceMessage request;
         if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request))
             return kWorkerMisled;

@@ -209,4 +209,48 @@ bool decode(const std::string& payload, SliceOutcome& outcome) {
     return r.complete();
 }
 
+std::string encode(const SearchLaunchMessage& m) {
+    Writer w;
+    w.u32(m.kernelSlot).u32(m.carriesDataset ? 1 : 0).u32(m.synthetic ? 1 : 0).u64(m.datasetItems);
+    w.bytes(m.datasetBytes).bytes(m.header).u64(m.startNonce).u64(m.globalSize).u32(m.localSize).u64(m.target);
+    w.u32(m.capacity).u32(m.measureBound ? 1 : 0);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SearchLaunchMessage& m) {
+    Reader r(payload);
+    m.kernelSlot = r.u32();
+    m.carriesDataset = r.u32() != 0;
+    m.synthetic = r.u32() != 0;
+    m.datasetItems = r.u64();
+    m.datasetBytes = r.bytes();
+    m.header = r.bytes();
+    m.startNonce = r.u64();
+    m.globalSize = r.u64();
+    m.localSize = r.u32();
+    m.target = r.u64();
+    m.capacity = r.u32();
+    m.measureBound = r.u32() != 0;
+    return r.complete() && m.header.size() == 32;
+}
+
+std::string encode(const SearchFoundMessage& m) {
+    Writer w;
+    w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
+    w.u32(m.cpuDevice ? 1 : 0);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SearchFoundMessage& m) {
+    Reader r(payload);
+    m.error = r.text();
+    m.found = r.words();
+    m.fillPattern = r.u32();
+    m.seconds = r.f64();
+    m.boundPages = r.u64();
+    m.boundSeconds = r.f64();
+    m.cpuDevice = r.u32() != 0;
+    return r.complete();
+}
+
 }  // namespace kernelsweep

@@ -19,12 +19,14 @@ namespace kernelsweep {
 enum class MessageType : std::uint32_t {
     hello = 1,         // WorkerHello
     slice = 2,         // SliceMessage
+    searchLaunch = 3,  // SearchLaunchMessage
     devices = 10,      // the selected devices (DeviceInfo list, without kernel facts)
     ready = 11,        // the built kernels' facts on the worker's device
     setupFailed = 12,  // SetupReport
     progress = 13,     // no payload: the worker is alive and starts its next step
     outcome = 14,      // SliceOutcome
     lastOutcome = 15,  // SliceOutcome, after which the worker ends: its context may be lost
+    searchFound = 16,  // SearchFoundMessage
 };
 
 // What a worker needs to build its kernels.
@@ -50,6 +52,36 @@ struct SliceMessage {
     std::vector<std::uint8_t> cacheBytes;  // the Cache when carriesCache
 };
 
+// One launch of a Search kernel, with the dataset when the worker does not
+// hold it yet: its items (derived), or only its page count (synthetic: the
+// worker fills it on the device).
+struct SearchLaunchMessage {
+    std::uint32_t kernelSlot = 0;
+    bool carriesDataset = false;
+    bool synthetic = false;
+    std::uint64_t datasetItems = 0;
+    std::vector<std::uint8_t> datasetBytes;  // derived items when carriesDataset && !synthetic
+    std::vector<std::uint8_t> header;        // 32 bytes
+    std::uint64_t startNonce = 0;
+    std::uint64_t globalSize = 0;
+    std::uint32_t localSize = 64;
+    std::uint64_t target = 0;
+    std::uint32_t capacity = 0;
+    bool measureBound = false;  // also measure the device's page-read rate over the dataset
+};
+
+// A Search launch's found buffer read back, its kernel time, and the page
+// reads when asked; or why there is none.
+struct SearchFoundMessage {
+    std::string error;
+    std::vector<std::uint32_t> found;
+    std::uint32_t fillPattern = 0;
+    double seconds = 0;
+    std::uint64_t boundPages = 0;  // pages the page-read probe read
+    double boundSeconds = 0;       // in this kernel time
+    bool cpuDevice = false;        // the device says it is a CPU
+};
+
 // Payload of the message.
 std::string encode(const WorkerHello& hello);
 std::string encode(const SliceMessage& request);
@@ -57,6 +89,8 @@ std::string encode(const std::vector<DeviceInfo>& devices);
 std::string encode(const std::vector<KernelFacts>& facts);
 std::string encode(const SetupReport& report);
 std::string encode(const SliceOutcome& outcome);
+std::string encode(const SearchLaunchMessage& launch);
+std::string encode(const SearchFoundMessage& found);
 
 // Reads a payload back; false when it is malformed.
 bool decode(const std::string& payload, WorkerHello& hello);
@@ -65,5 +99,7 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices);
 bool decode(const std::string& payload, std::vector<KernelFacts>& facts);
 bool decode(const std::string& payload, SetupReport& report);
 bool decode(const std::string& payload, SliceOutcome& outcome);
+bool decode(const std::string& payload, SearchLaunchMessage& launch);
+bool decode(const std::string& payload, SearchFoundMessage& found);
 
 }  // namespace kernelsweep

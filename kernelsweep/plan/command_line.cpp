@@ -9,6 +9,7 @@
 #include "kernelsweep/plan/help_text.h"
 #include "kernelsweep/plan/option_suggestion.h"
 #include "kernelsweep/plan/scenarios.h"
+#include "kernelsweep/plan/search_scenarios.h"
 #include "kernelsweep/version.h"
 
 namespace kernelsweep {
@@ -156,8 +157,11 @@ std::string refusedBesideMode(const CommandLine& options, const std::vector<std:
 // the nearest name and every name.
 std::string checkScenarioNames(const CommandLine& options) {
     std::vector<std::string> names;
-    for (const Scenario& scenario : planScenarios(CommandLine{}))
-        names.push_back(scenario.name);
+    if (options.search) {
+        for (const SearchScenario& scenario : searchBattery()) names.push_back(scenario.name);
+    } else {
+        for (const Scenario& scenario : planScenarios(CommandLine{})) names.push_back(scenario.name);
+    }
     for (const std::string& typed : options.scenarios) {
         if (std::find(names.begin(), names.end(), typed) != names.end()) continue;
         const std::string nearest = nearestName(typed, names);

@@ -157,6 +157,61 @@ TEST(WorkerMessages, TruncatedOrExtendedPayloadsAreRefused) {
     EXPECT_FALSE(decode(hugeCount, outcome));
 }
 
+TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
+    SearchLaunchMessage launch;
+    launch.kernelSlot = 2;
+    launch.carriesDataset = true;
+    launch.datasetItems = 8186;
+    launch.datasetBytes = {1, 2, 255};
+    launch.header.assign(32, 0);
+    launch.header[31] = 0xEE;
+    launch.startNonce = 0xFFFFFFFFFFFFF000ull;
+    launch.globalSize = 4096;
+    launch.localSize = 256;
+    launch.target = 0x8000000000000001ull;
+    launch.capacity = 77;
+    launch.measureBound = true;
+    SearchLaunchMessage back;
+    ASSERT_TRUE(decode(encode(launch), back));
+    EXPECT_EQ(back.kernelSlot, 2u);
+    EXPECT_TRUE(back.carriesDataset);
+    EXPECT_FALSE(back.synthetic);
+    EXPECT_EQ(back.datasetItems, 8186u);
+    EXPECT_EQ(back.datasetBytes, launch.datasetBytes);
+    EXPECT_EQ(back.header, launch.header);
+    EXPECT_EQ(back.startNonce, launch.startNonce);
+    EXPECT_EQ(back.globalSize, 4096u);
+    EXPECT_EQ(back.localSize, 256u);
+    EXPECT_EQ(back.target, launch.target);
+    EXPECT_EQ(back.capacity, 77u);
+    EXPECT_TRUE(back.measureBound);
+    launch.synthetic = true;
+    ASSERT_TRUE(decode(encode(launch), back));
+    EXPECT_TRUE(back.synthetic);
+    launch.header.pop_back();
+    EXPECT_FALSE(decode(encode(launch), back));  // a header is 32 bytes
+
+    SearchFoundMessage found;
+    found.error = "CL_OUT_OF_RESOURCES (-5) from clEnqueueNDRangeKernel";
+    found.found = {3, 1, 2, 0xA5A5A5A5};
+    found.fillPattern = 0xA5A5A5A5;
+    found.seconds = 0.25;
+    found.boundPages = 1u << 20;
+    found.boundSeconds = 0.5;
+    found.cpuDevice = true;
+    SearchFoundMessage foundBack;
+    const std::string payload = encode(found);
+    ASSERT_TRUE(decode(payload, foundBack));
+    EXPECT_EQ(foundBack.error, found.error);
+    EXPECT_EQ(foundBack.found, found.found);
+    EXPECT_EQ(foundBack.fillPattern, found.fillPattern);
+    EXPECT_EQ(foundBack.seconds, 0.25);
+    EXPECT_EQ(foundBack.boundPages, found.boundPages);
+    EXPECT_EQ(foundBack.boundSeconds, 0.5);
+    EXPECT_TRUE(foundBack.cpuDevice);
+    EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));
+}
+
 TEST(WorkerMessages, FramesAreCutWhereverTheStreamBreaks) {
     const std::string first = wire::frameHeader(13, 0);
     const std::string payload(70000, 'p');

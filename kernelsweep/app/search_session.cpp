@@ -1,0 +1,322 @@
+#include "kernelsweep/app/search_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernelsweep/app/search_run.h"
+#include "kernelsweep/check/search_hints.h"
+#include "kernelsweep/device/search_worker.h"
+#include "kernelsweep/exit_status.h"
+#include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/plan/search_dataset_choice.h"
+#include "kernelsweep/reference/host_search_dataset.h"
+#include "kernelsweep/report/output_files.h"
+#include "kernelsweep/report/progress_meter.h"
+#include "kernelsweep/report/search_json.h"
+#include "kernelsweep/report/search_lines.h"
+#include "opencl_host/diagnostics.h"
+#include "opencl_host/source_file.h"
+
+namespace kernelsweep {
+namespace {
+
+constexpr std::uint64_t kRangeTarget = std::uint64_t{1} << 60;   // one nonce in 16 solves, when --target is absent
+constexpr std::uint32_t kRangeCapacity = 1u << 16;               // entries of a range's found buffer
+constexpr std::uint64_t kRangeLaunchNonces = std::uint64_t{1} << 22;
+constexpr std::uint64_t kWholeCheckNonces = std::uint64_t{1} << 22;  // longer ranges are checked on windows
+constexpr std::uint64_t kRangeWindowNonces = std::uint64_t{1} << 15;
+
+void emit(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+std::string hex64(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The one range of the command line as a scenario.
+SearchScenario rangeScenario(const CommandLine& options) {
+    const SearchSetting& search = options.searchSetting;
+    SearchScenario s;
+    s.name = "range";
+    s.purpose = "the range the command line asks for";
+    s.dataset = chooseSearchDataset(options);
+    s.header = search.header;
+    s.start = search.start.value_or(0);
+    s.count = search.count.value_or(kDefaultRangeCount);
+    s.localSize = options.localSize.value_or(kDefaultLocalSize);
+    s.target = search.target.value_or(kRangeTarget);
+    s.capacity = kRangeCapacity;
+    s.launchNonces = std::max<std::uint64_t>(kRangeLaunchNonces / s.localSize * s.localSize, s.localSize);
+    s.windowNonces = s.count > kWholeCheckNonces ? kRangeWindowNonces : 0;
+    return s;
+}
+
+// A kernel that declares its work-group size runs every scenario at it; the
+// nonces of each launch then fill whole work-groups.
+SearchScenario fittedTo(SearchScenario s, const KernelFacts& facts) {
+    if (facts.requiredWorkGroupSize > 0) s.localSize = static_cast<std::uint32_t>(facts.requiredWorkGroupSize);
+    auto roundUp = [&](std::uint64_t n) { return (n + s.localSize - 1) / s.localSize * s.localSize; };
+    s.launchNonces = roundUp(s.launchNonces > 0 ? s.launchNonces : s.count);
+    s.count = roundUp(s.count);
+    return s;
+}
+
+std::string scenarioLine(const SearchScenario& s) {
+    std::string line = "scenario " + s.name + ": dataset " + describeSearchDataset(s.dataset) + ", nonces " +
+                       std::to_string(s.start) + ".." + std::to_string(s.start + (s.count - 1)) + " (" +
+                       nonceCountText(s.count) + "), target " +
+                       (s.targetAtSolution > 0 ? "the head of its " + std::to_string(s.targetAtSolution) +
+                                                     "th smallest hash"
+                                               : hex64(s.target)) +
+                       ", capacity " + std::to_string(s.capacity) + ", local " + std::to_string(s.localSize) + "\n";
+    return line + "  for: " + s.purpose + "\n";
+}
+
+struct Run {
+    std::size_t device = 0;
+    std::string kernel;
+    const SearchScenario* scenario = nullptr;
+    SearchRunRecord record;
+    double bound = 0;
+    bool cpuDevice = false;
+    std::vector<Hint> hints;
+    bool repeatFailed = false;
+};
+
+std::string runLines(const Run& run) {
+    const bool passed = run.record.passed();
+    std::string line = std::string(passed ? "PASS " : "FAIL ") + run.kernel + " on device " + std::to_string(run.device) +
+                       ", " + run.scenario->name + ": ";
+    if (!run.record.error.empty()) {
+        line += run.record.error + "\n";
+    } else {
+        line += verificationText(run.record.tally);
+        if (run.record.hashesPerSecond() > 0) line += "; " + hashRateText(run.record.hashesPerSecond(), run.bound, run.cpuDevice);
+        line += "\n" + searchFaultLines(run.record.tally);
+    }
+    for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
+    return line;
+}
+
+}  // namespace
+
+int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
+    std::string sourceText, reason;
+    if (!opencl_host::readSourceFile(options.source, sourceText, reason)) {
+        opencl_host::diagnose("cannot read %s: %s", options.source.c_str(), reason.c_str());
+        return kExitUsage;
+    }
+    std::vector<SearchScenario> scenarios;
+    if (runsBattery(options)) {
+        for (const SearchScenario& s : searchBattery())
+            if (options.scenarios.empty() ||
+                std::find(options.scenarios.begin(), options.scenarios.end(), s.name) != options.scenarios.end())
+                scenarios.push_back(s);
+        if (scenarios.size() < std::max<std::size_t>(options.scenarios.size(), 1)) {
+            std::string names;
+            for (const SearchScenario& s : searchBattery()) names += (names.empty() ? "" : ", ") + s.name;
+            opencl_host::diagnose("--scenario: the search battery's scenarios are %s", names.c_str());
+            return kExitUsage;
+        }
+    } else {
+        scenarios.push_back(rangeScenario(options));
+    }
+    ReportFile json;
+    if (options.jsonPath && !json.open(*options.jsonPath, reason)) {
+        opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
+        return kExitUsage;
+    }
+
+    SweepSetup setup;
+    setup.sourceText = sourceText;
+    setup.buildOptions = options.buildOptions;
+    setup.kernels = options.kernelsGiven ? options.kernels : std::vector<std::string>{"Search"};
+    setup.selection = options.selection;
+    setup.timeoutSeconds = options.timeoutSeconds;
+
+    SetupReport report;
+    std::vector<std::unique_ptr<SearchWorker>> workers;
+    workers.push_back(SearchWorker::open(setup, 0, report));
+    for (std::uint32_t slot = 1; workers.back() && slot < workers.front()->selectedDevices(); ++slot)
+        workers.push_back(SearchWorker::open(setup, slot, report));
+    if (!workers.back()) {
+        opencl_host::diagnose("%s", report.message.c_str());
+        if (!report.buildLog.empty()) std::fputs(report.buildLog.c_str(), stderr);
+        return kExitUsage;
+    }
+
+    std::FILE* out = stdout;
+    emit(out, "kernelsweep --search: " + options.source + ", kernels");
+    for (const std::string& kernel : setup.kernels) emit(out, " " + kernel);
+    emit(out, ", build options \"" + setup.buildOptions + "\"\n");
+    for (std::size_t d = 0; d < workers.size(); ++d)
+        emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
+                      memoryText(workers[d]->device().maxAllocBytes) + "\n");
+
+    // A dataset no device can hold leaves its scenario out of the battery; on
+    // the command line's own range it stops the sweep.
+    std::vector<SearchScenario> kept;
+    for (const SearchScenario& s : scenarios) {
+        const DeviceInfo* tooSmall = nullptr;
+        for (const auto& worker : workers)
+            if (datasetBytes(s.dataset) > worker->device().maxAllocBytes) tooSmall = &worker->device();
+        if (tooSmall == nullptr) {
+            kept.push_back(s);
+            continue;
+        }
+        const std::string why = "the dataset of " + memoryText(datasetBytes(s.dataset)) +
+                                " is larger than the largest allocation of device \"" + tooSmall->name + "\", " +
+                                memoryText(tooSmall->maxAllocBytes);
+        if (!runsBattery(options)) {
+            opencl_host::diagnose("%s", why.c_str());
+            return kExitUsage;
+        }
+        emit(out, "left out: scenario " + s.name + ", " + why + "; not checked: " + s.purpose + "\n");
+    }
+
+    std::map<std::pair<std::uint64_t, bool>, HostSearchDataset> hostDatasets;
+    auto hostDataset = [&](const SearchDatasetChoice& choice) -> const HostSearchDataset& {
+        auto found = hostDatasets.find({choice.items, choice.synthetic});
+        if (found != hostDatasets.end()) return found->second;
+        ProgressMeter progress(progressTerminal(), choice.items);
+        std::uint64_t reported = 0;
+        HostSearchDataset made = HostSearchDataset::make(choice, [&](std::uint64_t done, std::uint64_t) {
+            progress.advance(done - reported);
+            reported = done;
+        });
+        progress.clear();
+        return hostDatasets.emplace(std::make_pair(choice.items, choice.synthetic), std::move(made)).first->second;
+    };
+
+    std::vector<Run> runs;
+    std::map<std::pair<std::size_t, std::uint64_t>, double> bounds;  // per device and dataset
+    bool interrupted = false;
+    for (const SearchScenario& planned : kept) {
+        emit(out, scenarioLine(planned));
+        const HostSearchDataset& host = hostDataset(planned.dataset);
+        const std::vector<std::uint8_t>* bytes = nullptr;
+        std::vector<std::uint8_t> held;
+        const DatasetBytes datasetBytesOf = [&]() {
+            if (bytes == nullptr) {
+                const refhash::SearchDataset view = host.view();
+                const auto* first = reinterpret_cast<const std::uint8_t*>(view.heldItems());
+                held.assign(first, first + view.bytes());
+                bytes = &held;
+            }
+            return *bytes;
+        };
+        for (std::size_t d = 0; d < workers.size() && !interrupted; ++d) {
+            for (std::size_t k = 0; k < setup.kernels.size() && !interrupted; ++k) {
+                if (stop.load()) {
+                    interrupted = true;
+                    break;
+                }
+                Run run;
+                run.device = d;
+                run.kernel = setup.kernels[k];
+                run.scenario = &planned;
+                const SearchScenario s = fittedTo(planned, workers[d]->device().kernels.at(k));
+                auto launcherOn = [&](SearchWorker& worker, bool measure) {
+                    return [&, measure](const SearchLaunchOrder& order) mutable {
+                        SearchLaunchMessage message;
+                        message.kernelSlot = static_cast<std::uint32_t>(k);
+                        message.header.assign(order.header.begin(), order.header.end());
+                        message.startNonce = order.launch.nonces.first;
+                        message.globalSize = order.launch.nonces.count;
+                        message.localSize = order.localSize;
+                        message.target = order.launch.target;
+                        message.capacity = order.launch.capacity;
+                        const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
+                        message.measureBound = measure && bounds.count(key) == 0;
+                        const SearchFoundMessage found =
+                            worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
+                        if (found.boundSeconds > 0)
+                            bounds[key] = static_cast<double>(found.boundPages) / found.boundSeconds / 64;
+                        run.cpuDevice = found.cpuDevice;
+                        return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
+                    };
+                };
+                run.record = runSearchScenario(s, host.view(), launcherOn(*workers[d], true));
+                const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
+                run.bound = bounds.count(key) ? bounds[key] : 0;
+                if (!run.record.passed() && run.record.error.empty()) {
+                    // The run again alone, in a fresh worker: a shape names a
+                    // cause only when the repeat shows it too.
+                    SetupReport repeatReport;
+                    std::unique_ptr<SearchWorker> fresh =
+                        SearchWorker::open(setup, static_cast<std::uint32_t>(d), repeatReport);
+                    if (fresh) {
+                        const SearchRunRecord repeat = runSearchScenario(s, host.view(), launcherOn(*fresh, false));
+                        run.repeatFailed = !repeat.passed();
+                        if (repeat.passed() && repeat.error.empty()) {
+                            run.hints.push_back({HintKind::stateBetweenLaunches,
+                                                 "run alone in a fresh program and context, this run passes: do the "
+                                                 "kernel's results depend on earlier launches?"});
+                        } else {
+                            for (const Hint& hint : run.record.candidateHints)
+                                for (const Hint& again : repeat.candidateHints)
+                                    if (hint.kind == again.kind) run.hints.push_back(hint);
+                        }
+                    }
+                }
+                emit(out, runLines(run));
+                std::fflush(out);
+                runs.push_back(std::move(run));
+            }
+        }
+        if (interrupted) break;
+    }
+
+    // Faults that only some scenarios bring out, named from every run of a kernel on a device.
+    std::vector<SearchRunDigest> digests;
+    for (const Run& run : runs) {
+        SearchRunDigest digest;
+        digest.device = static_cast<unsigned>(run.device);
+        digest.kernel = run.kernel;
+        digest.pages = run.scenario->dataset.items / 2;
+        digest.headerBytesDiffer = run.scenario->header != uniformHeader() &&
+                                   std::adjacent_find(run.scenario->header.begin(), run.scenario->header.end(),
+                                                      std::not_equal_to<>()) != run.scenario->header.end();
+        digest.targetSelects = run.scenario->target != ~std::uint64_t{0} || run.scenario->targetAtSolution > 0;
+        digest.failedToRun = !run.record.error.empty();
+        digest.passed = run.record.passed();
+        digest.hasRunHint = !run.hints.empty();
+        digests.push_back(digest);
+    }
+    for (const auto& [index, hint] : findSearchSweepHints(digests)) {
+        if (!runs[index].repeatFailed) continue;
+        runs[index].hints.push_back(hint);
+        emit(out, "hint for " + runs[index].kernel + " on device " + std::to_string(runs[index].device) + ", " +
+                      runs[index].scenario->name + ": " + hint.text + "\n");
+    }
+
+    const std::size_t failed =
+        static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.record.passed(); }));
+    std::string verdict = interrupted ? "INTERRUPTED" : failed > 0 ? "FAIL" : "PASS";
+    emit(out, verdict + ": " + std::to_string(runs.size() - failed) + " of " + std::to_string(runs.size()) +
+                  " search runs pass\n");
+
+    if (options.jsonPath) {
+        std::vector<SearchRunJson> documents;
+        for (const Run& run : runs)
+            documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints});
+        std::vector<DeviceInfo> devices;
+        for (const auto& worker : workers) devices.push_back(worker->device());
+        if (!json.commit(searchJson(options.source, setup.kernels, devices, documents, verdict), reason)) {
+            opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
+            return kExitUsage;
+        }
+    }
+    if (!streamWritten(out, reason)) {
+        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
+        return kExitUsage;
+    }
+    return interrupted ? kExitInterrupted : failed > 0 ? kExitFail : kExitPass;
+}
+
+}  // namespace kernelsweep

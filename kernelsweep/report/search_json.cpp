@@ -1,0 +1,90 @@
+#include "kernelsweep/report/search_json.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "kernelsweep/report/search_lines.h"
+
+namespace kernelsweep {
+
+std::string searchJson(const std::string& source, const std::vector<std::string>& kernels,
+                       const std::vector<DeviceInfo>& devices, const std::vector<SearchRunJson>& runs,
+                       const std::string& verdict) {
+    using nlohmann::json;
+    json document;
+    document["source"] = source;
+    document["kernels"] = kernels;
+    json deviceList = json::array();
+    for (std::size_t d = 0; d < devices.size(); ++d)
+        deviceList.push_back({{"slot", d}, {"name", devices[d].name}, {"platform", devices[d].platformName},
+                              {"max_alloc_bytes", devices[d].maxAllocBytes}});
+    document["devices"] = deviceList;
+    json runList = json::array();
+    for (const SearchRunJson& run : runs) {
+        const SearchScenario& s = *run.scenario;
+        const SearchRunRecord& r = *run.record;
+        const SearchTally& t = r.tally;
+        json missed = json::array();
+        for (const NonceHash& m : t.missed) missed.push_back({{"nonce", m.nonce}, {"hash", hashText(m.hash)}});
+        json falseOnes = json::array();
+        for (const FalseSolution& f : t.falseSolutions)
+            falseOnes.push_back({{"nonce", f.nonce}, {"hash", hashText(f.hash)}, {"outside_launch", f.outsideLaunch}});
+        json windows = json::array();
+        for (const NonceSpan& w : t.windows) windows.push_back({{"first", w.first}, {"count", w.count}});
+        json hints = json::array();
+        for (const Hint& hint : run.hints) hints.push_back(hint.text);
+        json countFaults = json::array();
+        for (const CountFault& f : t.countFaults)
+            countFaults.push_back(
+                {{"start_nonce", f.startNonce}, {"found", f.found}, {"required", f.required}, {"exact", f.exact}});
+        json entry = {
+            {"kind", "search"},
+            {"kernel", run.kernel},
+            {"device", run.device},
+            {"scenario", s.name},
+            {"purpose", s.purpose},
+            {"verdict", r.passed() ? "pass" : "fail"},
+            {"error", r.error},
+            {"dataset", {{"items", s.dataset.items}, {"pages", s.dataset.items / 2}, {"synthetic", s.dataset.synthetic},
+                         {"description", describeSearchDataset(s.dataset)}}},
+            {"nonces", {{"start", s.start}, {"count", s.count}}},
+            {"target", r.target},
+            {"capacity", s.capacity},
+            {"local_size", s.localSize},
+            {"launches", t.launches},
+            {"solutions",
+             {{"expected", t.expected},
+              {"found", t.reportedRight},
+              {"reported", t.reported},
+              {"missed", missed},
+              {"missed_count", t.missedCount},
+              {"missed_unnamed", t.missedUnnamed},
+              {"false", falseOnes},
+              {"false_count", t.falseCount},
+              {"duplicates", t.duplicates}}},
+            {"found_count", t.foundCount},
+            {"count_faults", countFaults},
+            {"unwritten_entries", t.unwrittenEntries},
+            {"stray_entries", t.strayEntries},
+            {"guard_words_written", t.guardWordsWritten},
+            {"verified",
+             {{"every_nonce", t.everyNonceVerified}, {"nonces", t.verifiedNonces}, {"windows", windows},
+              {"text", verificationText(t)}}},
+            {"hash_rate",
+             {{"hashes_per_second", r.hashesPerSecond()},
+              {"page_read_bound", run.boundHashesPerSecond},
+              {"cpu_device", run.cpuDevice}}},
+            {"hints", hints},
+        };
+        runList.push_back(entry);
+    }
+    document["runs"] = runList;
+    std::string lower = verdict;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    document["verdict"] = lower;
+    return document.dump(2) + "\n";
+}
+
+}  // namespace kernelsweep

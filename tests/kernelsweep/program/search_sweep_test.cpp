@@ -1,0 +1,134 @@
+// kernelsweep --search as a user runs it on the stand-in GPU: a right Search
+// kernel passes its scenarios, and faulty ones fail the scenario that shows
+// their mistake, with the missed or false solutions named in the text and the
+// JSON, and a hint where the shape names a cause.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "kernel_sources.h"
+#include "temp_dir.h"
+#include "text_lines.h"
+
+namespace {
+
+using testproc::contains;
+
+const testproc::Environment kStandIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+                                        {"OCL_ICD_PLATFORM_SORT", "none"}};
+
+struct SearchSweep {
+    testproc::Outcome outcome;
+    nlohmann::json json;
+};
+
+SearchSweep searchSweep(const std::string& kernel, const std::vector<std::string>& scenarios) {
+    testproc::TempDir dir;
+    dir.write("search.cl", sweeptest::searchKernel(kernel));
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
+    for (const std::string& name : scenarios) {
+        launch.argv.push_back("--scenario");
+        launch.argv.push_back(name);
+    }
+    launch.env = kStandIn;
+    SearchSweep sweep;
+    sweep.outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    const std::string text = testproc::readFile(dir.file("out.json"));
+    if (!text.empty()) sweep.json = nlohmann::json::parse(text);
+    return sweep;
+}
+
+TEST(SearchSweep, ARightKernelPasses) {
+    const SearchSweep sweep = searchSweep("right_search", {"uniform-header", "across-2^32", "every-nonce-solves"});
+    ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+    EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
+    const auto runLines = testproc::linesStarting(sweep.outcome.out, "PASS Search on device 0, ");
+    ASSERT_EQ(runLines.size(), 3u) << sweep.outcome.out;
+    EXPECT_TRUE(contains(runLines[0], "2^12 nonces searched; all ")) << runLines[0];
+    EXPECT_TRUE(contains(runLines[0], "% of this device's page-read bound (")) << runLines[0];
+    EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)), "PASS: 3 of 3 search runs pass");
+    ASSERT_EQ(sweep.json["runs"].size(), 3u);
+    for (const auto& run : sweep.json["runs"]) {
+        EXPECT_EQ(run["kind"], "search");
+        EXPECT_EQ(run["verdict"], "pass");
+        EXPECT_EQ(run["solutions"]["missed_count"], 0);
+        EXPECT_EQ(run["solutions"]["false_count"], 0);
+        EXPECT_TRUE(run["verified"]["every_nonce"].get<bool>());
+        EXPECT_GT(run["hash_rate"]["hashes_per_second"].get<double>(), 0);
+    }
+    // Every nonce solves there: found[0] counts them all, past capacity.
+    EXPECT_EQ(sweep.json["runs"][2]["found_count"], 1024);
+    EXPECT_EQ(sweep.json["verdict"], "pass");
+}
+
+// The missed solutions of a kernel that skips every 1000th nonce are exactly
+// skipped nonces, named with their hashes in the JSON and on the text's line.
+void missedAreSkippedNonces(const SearchSweep& sweep) {
+    const auto& solutions = sweep.json["runs"][0]["solutions"];
+    ASSERT_GT(solutions["missed_count"].get<int>(), 0);
+    EXPECT_EQ(solutions["missed"].size(), solutions["missed_count"].get<std::size_t>());
+    for (const auto& missed : solutions["missed"]) {
+        EXPECT_EQ(missed["nonce"].get<std::uint64_t>() % 1000, 0u);
+        EXPECT_EQ(missed["hash"].get<std::string>().size(), 64u);
+    }
+    EXPECT_EQ(solutions["false_count"], 0);
+    const auto missedLine = testproc::linesStarting(sweep.outcome.out, "  missed ");
+    ASSERT_EQ(missedLine.size(), 1u);
+    EXPECT_TRUE(contains(missedLine[0], "nonce " + std::to_string(solutions["missed"][0]["nonce"].get<std::uint64_t>()) +
+                                            " hash " + solutions["missed"][0]["hash"].get<std::string>()));
+}
+
+// The one missed solution of a kernel that compares with < is the one at the target.
+void missedTheSolutionAtTheTarget(const SearchSweep& sweep) {
+    const auto& run = sweep.json["runs"][0];
+    ASSERT_EQ(run["solutions"]["missed"].size(), 1u);
+    char head[17];
+    std::snprintf(head, sizeof head, "%016llx", static_cast<unsigned long long>(run["target"].get<std::uint64_t>()));
+    EXPECT_EQ(run["solutions"]["missed"][0]["hash"].get<std::string>().substr(0, 16), head);
+}
+
+// Entries past capacity land in the guard; no solution is missed or false.
+void guardWritten(const SearchSweep& sweep) {
+    const auto& run = sweep.json["runs"][0];
+    EXPECT_GT(run["guard_words_written"].get<int>(), 0);
+    EXPECT_EQ(run["solutions"]["missed_count"], 0);
+    EXPECT_EQ(run["solutions"]["false_count"], 0);
+}
+
+TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
+    struct Case {
+        std::string kernel;
+        std::string scenario;
+        std::string hintWords;
+        void (*expect)(const SearchSweep&);
+    };
+    const std::vector<Case> cases = {
+        {"skips_every_1000th", "many-solutions", "not increased atomically, or nonces skipped", missedAreSkippedNonces},
+        {"target_exclusive", "target-at-a-solution", "compared with <", missedTheSolutionAtTheTarget},
+        {"entries_past_capacity", "every-nonce-solves", "without comparing the count with capacity", guardWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kernel);
+        const SearchSweep sweep = searchSweep(c.kernel, {c.scenario});
+        ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+        EXPECT_EQ(sweep.outcome.exitStatus, 1) << sweep.outcome.out << sweep.outcome.err;
+        EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "FAIL Search on device 0, " + c.scenario + ": ").size(), 1u)
+            << sweep.outcome.out;
+        EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "  hint: ").size(), 1u) << sweep.outcome.out;
+        EXPECT_TRUE(contains(sweep.outcome.out, c.hintWords)) << sweep.outcome.out;
+        ASSERT_EQ(sweep.json["runs"].size(), 1u);
+        EXPECT_EQ(sweep.json["runs"][0]["verdict"], "fail");
+        EXPECT_EQ(sweep.json["verdict"], "fail");
+        c.expect(sweep);
+    }
+}
+
+}  // namespace
