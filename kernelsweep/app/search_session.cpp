@@ -150,6 +150,15 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         return kExitUsage;
     }
 
+    // A kernel that does not take the contract's arguments is refused before any work.
+    for (std::uint32_t k = 0; k < setup.kernels.size(); ++k) {
+        const std::string mismatch = workers.front()->signatureMismatch(k);
+        if (!mismatch.empty()) {
+            opencl_host::diagnose("kernel %s: %s", setup.kernels[k].c_str(), mismatch.c_str());
+            return kExitUsage;
+        }
+    }
+
     std::FILE* out = stdout;
     emit(out, "kernelsweep --search: " + options.source + ", kernels");
     for (const std::string& kernel : setup.kernels) emit(out, " " + kernel);

@@ -362,6 +362,13 @@ SearchFoundMessage DeviceRunner::runSearch(const SearchLaunchMessage& request, c
         reply.error = "no kernel in slot " + std::to_string(request.kernelSlot);
         return reply;
     }
+    const std::string mismatch = searchSignatureMismatch(kernels_[request.kernelSlot]);
+    if (!mismatch.empty()) {
+        reply.error = mismatch;
+        reply.refused = true;
+        return reply;
+    }
+    if (request.signatureOnly) return reply;
     if (!search_) search_ = std::make_unique<SearchDevice>(context_, device_, queue_);
     if (request.carriesDataset) {
         beforeStep();

@@ -81,6 +81,11 @@ class SearchDevice {
     std::uint32_t pages_ = 0;
 };
 
+// Empty when kernel takes the search contract's seven arguments, else one
+// line naming what it takes. Argument types and address spaces are compared
+// where the implementation reports them; the count always.
+std::string searchSignatureMismatch(const cl::Kernel& kernel);
+
 // The kernels of ours that run beside a user's: the synthetic page fill, and
 // the page-read probe of pageReadRate. OpenCL C.
 const std::string& ownKernelsSource();

@@ -102,6 +102,27 @@ bool SearchWorker::start(SetupReport& report) {
     return true;
 }
 
+std::string SearchWorker::signatureMismatch(std::uint32_t kernelSlot) {
+    SearchLaunchMessage probe;
+    probe.kernelSlot = kernelSlot;
+    probe.header.assign(32, 0);
+    probe.signatureOnly = true;
+    if (!worker_) {
+        SetupReport report;
+        if (!start(report)) return report.message;
+    }
+    std::string error;
+    wire::Frame frame;
+    SearchFoundMessage reply;
+    if (!worker_->send(static_cast<std::uint32_t>(MessageType::searchLaunch), encode(probe)) ||
+        !awaitFrame(frame, setup_.timeoutSeconds, error) ||
+        frame.type != static_cast<std::uint32_t>(MessageType::searchFound) || !decode(frame.payload, reply)) {
+        worker_.reset();
+        return error.empty() ? "the worker gave no answer" : error;
+    }
+    return reply.error;
+}
+
 SearchFoundMessage SearchWorker::launch(SearchLaunchMessage message, const DatasetKey& dataset,
                                         const DatasetBytes& bytes) {
     SearchFoundMessage reply;

@@ -213,7 +213,7 @@ std::string encode(const SearchLaunchMessage& m) {
     Writer w;
     w.u32(m.kernelSlot).u32(m.carriesDataset ? 1 : 0).u32(m.synthetic ? 1 : 0).u64(m.datasetItems);
     w.bytes(m.datasetBytes).bytes(m.header).u64(m.startNonce).u64(m.globalSize).u32(m.localSize).u64(m.target);
-    w.u32(m.capacity).u32(m.measureBound ? 1 : 0);
+    w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.signatureOnly ? 1 : 0);
     return w.payload();
 }
 
@@ -231,13 +231,14 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
     m.target = r.u64();
     m.capacity = r.u32();
     m.measureBound = r.u32() != 0;
+    m.signatureOnly = r.u32() != 0;
     return r.complete() && m.header.size() == 32;
 }
 
 std::string encode(const SearchFoundMessage& m) {
     Writer w;
     w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
-    w.u32(m.cpuDevice ? 1 : 0);
+    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0);
     return w.payload();
 }
 
@@ -250,6 +251,7 @@ bool decode(const std::string& payload, SearchFoundMessage& m) {
     m.boundPages = r.u64();
     m.boundSeconds = r.f64();
     m.cpuDevice = r.u32() != 0;
+    m.refused = r.u32() != 0;
     return r.complete();
 }
 

@@ -68,6 +68,7 @@ struct SearchLaunchMessage {
     std::uint64_t target = 0;
     std::uint32_t capacity = 0;
     bool measureBound = false;  // also measure the device's page-read rate over the dataset
+    bool signatureOnly = false;  // no launch: only whether the kernel takes the contract's arguments
 };
 
 // A Search launch's found buffer read back, its kernel time, and the page
@@ -80,6 +81,7 @@ struct SearchFoundMessage {
     std::uint64_t boundPages = 0;  // pages the page-read probe read
     double boundSeconds = 0;       // in this kernel time
     bool cpuDevice = false;        // the device says it is a CPU
+    bool refused = false;          // the kernel does not take the contract's arguments: error says what it takes
 };
 
 // Payload of the message.

@@ -171,6 +171,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     launch.target = 0x8000000000000001ull;
     launch.capacity = 77;
     launch.measureBound = true;
+    launch.signatureOnly = true;
     SearchLaunchMessage back;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_EQ(back.kernelSlot, 2u);
@@ -185,6 +186,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(back.target, launch.target);
     EXPECT_EQ(back.capacity, 77u);
     EXPECT_TRUE(back.measureBound);
+    EXPECT_TRUE(back.signatureOnly);
     launch.synthetic = true;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_TRUE(back.synthetic);
@@ -199,6 +201,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     found.boundPages = 1u << 20;
     found.boundSeconds = 0.5;
     found.cpuDevice = true;
+    found.refused = true;
     SearchFoundMessage foundBack;
     const std::string payload = encode(found);
     ASSERT_TRUE(decode(payload, foundBack));
@@ -209,6 +212,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(foundBack.boundPages, found.boundPages);
     EXPECT_EQ(foundBack.boundSeconds, 0.5);
     EXPECT_TRUE(foundBack.cpuDevice);
+    EXPECT_TRUE(foundBack.refused);
     EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));
 }
 

@@ -132,3 +132,26 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchSweep, AKernelWithoutTheContractsArgumentsIsRefusedBeforeAnyWork) {
+    testproc::TempDir dir;
+    dir.write("search.cl",
+              "kernel void Search(global const uint* dataset, uint pages, global uint* found) {\n"
+              "    found[0] = dataset[0] + pages;\n"
+              "}\n");
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
+    launch.env = kStandIn;
+    const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(testproc::lines(outcome.err).size(), 1u) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "kernel Search: the kernel takes 3 arguments; the search contract's Search takes ("))
+        << outcome.err;
+    EXPECT_EQ(testproc::readFile(dir.file("out.json")), "");
+}
+
+}  // namespace
