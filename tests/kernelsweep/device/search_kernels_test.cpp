@@ -149,18 +149,24 @@ std::vector<std::uint64_t> solutionsWhere(const Outcome& out, const std::functio
     return nonces;
 }
 
-TEST(SearchKernels, ARightKernelPassesEveryScenario) {
-    cl::Kernel kernel = buildSearch(sweeptest::searchKernel("right_search"));
-    for (const SearchScenario& s : everydayScenarios()) {
-        SCOPED_TRACE(s.name);
-        const Outcome out = runScenario(kernel, s);
-        ASSERT_EQ(out.record.error, "");
-        EXPECT_TRUE(out.record.passed());
-        EXPECT_GT(out.tally().expected, 0u);
-        if (s.windowNonces == 0) {
-            EXPECT_EQ(out.tally().foundCount, out.solutions.size());
+TEST(SearchKernels, RightKernelsPassEveryScenario) {
+    const std::vector<std::pair<std::string, std::string>> kernels = {
+        {"the sample", sweeptest::sampleSearchKernel()},
+        {"right_search", sweeptest::searchKernel("right_search")},
+    };
+    for (const auto& [name, source] : kernels) {
+        cl::Kernel kernel = buildSearch(source);
+        for (const SearchScenario& s : everydayScenarios()) {
+            SCOPED_TRACE(name + " on " + s.name);
+            const Outcome out = runScenario(kernel, s);
+            ASSERT_EQ(out.record.error, "");
+            EXPECT_TRUE(out.record.passed());
+            EXPECT_GT(out.tally().expected, 0u);
+            if (s.windowNonces == 0) {
+                EXPECT_EQ(out.tally().foundCount, out.solutions.size());
+            }
+            EXPECT_GE(out.tally().reportedRight, std::min<std::uint64_t>(out.solutions.size(), s.capacity));
         }
-        EXPECT_GE(out.tally().reportedRight, std::min<std::uint64_t>(out.solutions.size(), s.capacity));
     }
 }
 

@@ -29,9 +29,9 @@ struct SearchSweep {
     nlohmann::json json;
 };
 
-SearchSweep searchSweep(const std::string& kernel, const std::vector<std::string>& scenarios) {
+SearchSweep searchSweepOf(const std::string& source, const std::vector<std::string>& scenarios) {
     testproc::TempDir dir;
-    dir.write("search.cl", sweeptest::searchKernel(kernel));
+    dir.write("search.cl", source);
     testproc::Launch launch;
     launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
     for (const std::string& name : scenarios) {
@@ -46,26 +46,31 @@ SearchSweep searchSweep(const std::string& kernel, const std::vector<std::string
     return sweep;
 }
 
-TEST(SearchSweep, ARightKernelPasses) {
-    const SearchSweep sweep = searchSweep("right_search", {"uniform-header", "across-2^32", "every-nonce-solves"});
+SearchSweep searchSweep(const std::string& kernel, const std::vector<std::string>& scenarios) {
+    return searchSweepOf(sweeptest::searchKernel(kernel), scenarios);
+}
+
+// The whole battery, its dataset past 4 GiB included (the worker then holds
+// it: 4.7 GiB measured), so the test runs alone.
+TEST(SearchSweepBattery, TheSampleKernelPassesEveryScenario) {
+    const SearchSweep sweep = searchSweepOf(sweeptest::sampleSearchKernel(), {});
     ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
     EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
     const auto runLines = testproc::linesStarting(sweep.outcome.out, "PASS Search on device 0, ");
-    ASSERT_EQ(runLines.size(), 3u) << sweep.outcome.out;
+    ASSERT_EQ(runLines.size(), 10u) << sweep.outcome.out;
     EXPECT_TRUE(contains(runLines[0], "2^12 nonces searched; all ")) << runLines[0];
     EXPECT_TRUE(contains(runLines[0], "% of this device's page-read bound (")) << runLines[0];
-    EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)), "PASS: 3 of 3 search runs pass");
-    ASSERT_EQ(sweep.json["runs"].size(), 3u);
+    EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)), "PASS: 10 of 10 search runs pass");
+    ASSERT_EQ(sweep.json["runs"].size(), 10u);
     for (const auto& run : sweep.json["runs"]) {
+        SCOPED_TRACE(run["scenario"].get<std::string>());
         EXPECT_EQ(run["kind"], "search");
         EXPECT_EQ(run["verdict"], "pass");
         EXPECT_EQ(run["solutions"]["missed_count"], 0);
         EXPECT_EQ(run["solutions"]["false_count"], 0);
-        EXPECT_TRUE(run["verified"]["every_nonce"].get<bool>());
         EXPECT_GT(run["hash_rate"]["hashes_per_second"].get<double>(), 0);
+        EXPECT_EQ(run["verified"]["every_nonce"].get<bool>(), run["scenario"] != "long-range");
     }
-    // Every nonce solves there: found[0] counts them all, past capacity.
-    EXPECT_EQ(sweep.json["runs"][2]["found_count"], 1024);
     EXPECT_EQ(sweep.json["verdict"], "pass");
 }
 

@@ -49,6 +49,10 @@ std::string renamedKernel(const std::string& name, const std::string& kernelName
     return "\n" + kernel;
 }
 
+std::string sampleSearchKernel() {
+    return readWhole(SAMPLE_SEARCH_SOURCE);
+}
+
 std::string searchKernel(const std::string& name) {
     const std::string dir = SEARCH_KERNELS_DIR;
     return sampleHelpers() + readWhole(dir + "/search_helpers.cl") + readWhole(dir + "/" + name + ".cl");

@@ -25,6 +25,9 @@ std::string renamedKernel(const std::string& name, const std::string& kernelName
 // Init1, right wherever the device gives it what it takes.
 std::string limitKernel(const std::string& name);
 
+// The whole of sample_kernels/search.cl.
+std::string sampleSearchKernel();
+
 // The file search_kernels/<name>.cl behind the sample's helpers and the
 // search steps of search_kernels/search_helpers.cl; its kernel is Search.
 std::string searchKernel(const std::string& name);
