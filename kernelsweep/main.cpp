@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     if (options.reference)
         return options.search ? kernelsweep::runSearchReference(options) : kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
-    const int status = options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
-                       : options.search ? kernelsweep::runSearchSweep(options, kernelsweep::installInterruptFlag())
-                                        : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+    const int status = options.search     ? kernelsweep::runSearchSweep(options, kernelsweep::installInterruptFlag())
+                       : options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
+                                          : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
     return status == kernelsweep::kExitInterrupted ? kernelsweep::endBySigint(status) : status;
 }

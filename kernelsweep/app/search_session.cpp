@@ -9,7 +9,9 @@
 
 #include "kernelsweep/app/search_run.h"
 #include "kernelsweep/check/search_hints.h"
+#include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/device/search_worker.h"
+#include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
@@ -86,21 +88,39 @@ struct Run {
     bool cpuDevice = false;
     std::vector<Hint> hints;
     bool repeatFailed = false;
+    bool onSimulator = false;  // --sanitize: the simulator's reports, no rate
+    std::string deviceLog;
+    SimulatorLog simulated;
+
+    bool passed() const { return record.passed() && simulated.findings.empty() && simulated.fatalError.empty(); }
 };
 
 std::string runLines(const Run& run) {
-    const bool passed = run.record.passed();
-    std::string line = std::string(passed ? "PASS " : "FAIL ") + run.kernel + " on device " + std::to_string(run.device) +
-                       ", " + run.scenario->name + ": ";
-    if (!run.record.error.empty()) {
+    std::string line = std::string(run.passed() ? "PASS " : "FAIL ") + run.kernel + " on device " +
+                       std::to_string(run.device) + ", " + run.scenario->name + ": ";
+    if (!run.simulated.fatalError.empty()) {
+        line += "the simulator stopped: " + run.simulated.fatalError + "\n";
+    } else if (!run.record.error.empty()) {
         line += run.record.error + "\n";
     } else {
         line += verificationText(run.record.tally);
-        if (run.record.hashesPerSecond() > 0) line += "; " + hashRateText(run.record.hashesPerSecond(), run.bound, run.cpuDevice);
+        if (!run.onSimulator && run.record.hashesPerSecond() > 0)
+            line += "; " + hashRateText(run.record.hashesPerSecond(), run.bound, run.cpuDevice);
         line += "\n" + searchFaultLines(run.record.tally);
+    }
+    for (const Finding& finding : run.simulated.findings) {
+        line += "  finding: " + finding.kind + " at " + finding.file + ":" + std::to_string(finding.first.line);
+        if (finding.second) line += " and " + std::to_string(finding.second->line);
+        line += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") + "): " +
+                finding.first.source + "\n";
     }
     for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
     return line;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -112,7 +132,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         return kExitUsage;
     }
     std::vector<SearchScenario> scenarios;
-    if (runsBattery(options)) {
+    if (options.sanitize) {
+        scenarios.push_back(simulatedSearchScenario(options.localSize.value_or(kDefaultLocalSize)));
+    } else if (runsBattery(options)) {
         for (const SearchScenario& s : searchBattery())
             if (options.scenarios.empty() ||
                 std::find(options.scenarios.begin(), options.scenarios.end(), s.name) != options.scenarios.end())
@@ -135,9 +157,19 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     SweepSetup setup;
     setup.sourceText = sourceText;
     setup.buildOptions = options.buildOptions;
-    setup.kernels = options.kernelsGiven ? options.kernels : std::vector<std::string>{"Search"};
+    setup.kernels = options.kernels;
     setup.selection = options.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
+    std::unique_ptr<SimulatedDevice> simulator;
+    if (options.sanitize) {
+        std::string error;
+        simulator = SimulatedDevice::prepare(error);
+        if (!simulator) {
+            opencl_host::diagnose("%s", error.c_str());
+            return kExitUsage;
+        }
+        simulator->configure(setup);
+    }
 
     SetupReport report;
     std::vector<std::unique_ptr<SearchWorker>> workers;
@@ -241,19 +273,22 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         message.target = order.launch.target;
                         message.capacity = order.launch.capacity;
                         const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
-                        message.measureBound = measure && bounds.count(key) == 0;
+                        message.measureBound = measure && !options.sanitize && bounds.count(key) == 0;
                         const SearchFoundMessage found =
                             worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
                         if (found.boundSeconds > 0)
                             bounds[key] = static_cast<double>(found.boundPages) / found.boundSeconds / 64;
                         run.cpuDevice = found.cpuDevice;
+                        if (measure) run.deviceLog += found.deviceLog;
                         return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
                     };
                 };
                 run.record = runSearchScenario(s, host.view(), launcherOn(*workers[d], true));
                 const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                 run.bound = bounds.count(key) ? bounds[key] : 0;
-                if (!run.record.passed() && run.record.error.empty()) {
+                run.onSimulator = options.sanitize;
+                if (options.sanitize) run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source));
+                if (!options.sanitize && !run.record.passed() && run.record.error.empty()) {
                     // The run again alone, in a fresh worker: a shape names a
                     // cause only when the repeat shows it too.
                     SetupReport repeatReport;
@@ -293,7 +328,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                                       std::not_equal_to<>()) != run.scenario->header.end();
         digest.targetSelects = run.scenario->target != ~std::uint64_t{0} || run.scenario->targetAtSolution > 0;
         digest.failedToRun = !run.record.error.empty();
-        digest.passed = run.record.passed();
+        digest.passed = run.passed();
         digest.hasRunHint = !run.hints.empty();
         digests.push_back(digest);
     }
@@ -305,15 +340,16 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     }
 
     const std::size_t failed =
-        static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.record.passed(); }));
-    std::string verdict = interrupted ? "INTERRUPTED" : failed > 0 ? "FAIL" : "PASS";
+        static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.passed(); }));
+    const std::string verdict = interrupted ? "INTERRUPTED" : failed > 0 ? "FAIL" : "PASS";
     emit(out, verdict + ": " + std::to_string(runs.size() - failed) + " of " + std::to_string(runs.size()) +
                   " search runs pass\n");
 
     if (options.jsonPath) {
         std::vector<SearchRunJson> documents;
         for (const Run& run : runs)
-            documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints});
+            documents.push_back(
+                {run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints, run.simulated.findings});
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());
         if (!json.commit(searchJson(options.source, setup.kernels, devices, documents, verdict), reason)) {

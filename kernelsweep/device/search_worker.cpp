@@ -75,6 +75,7 @@ bool SearchWorker::start(SetupReport& report) {
     hello.sourceText = setup_.sourceText;
     hello.buildOptions = setup_.buildOptions;
     hello.kernels = setup_.kernels;
+    hello.deviceLogPath = setup_.deviceLogPath;
     if (!worker_->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) return failed(worker_->reap());
     const double setupSeconds = std::max(setup_.timeoutSeconds, kMinimumSetupSeconds);
     wire::Frame frame;

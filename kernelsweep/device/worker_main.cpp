@@ -152,7 +152,9 @@ int serveParent(ParentLink& link) {
         if (frame.type == static_cast<std::uint32_t>(MessageType::searchLaunch)) {
             SearchLaunchMessage launch;
             if (!decode(frame.payload, launch)) return kWorkerMisled;
-            const SearchFoundMessage found = runner->runSearch(launch, beforeStep);
+            const std::uint64_t logStart = hello.deviceLogPath.empty() ? 0 : fileSize(hello.deviceLogPath);
+            SearchFoundMessage found = runner->runSearch(launch, beforeStep);
+            if (!hello.deviceLogPath.empty()) found.deviceLog = logAddedSince(hello.deviceLogPath, logStart);
             if (runner->contextInDoubt()) {
                 link.send(MessageType::searchFound, encode(found));
                 return kWorkerDone;

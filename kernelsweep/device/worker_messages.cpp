@@ -238,7 +238,7 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
 std::string encode(const SearchFoundMessage& m) {
     Writer w;
     w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
-    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0);
+    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0).text(m.deviceLog);
     return w.payload();
 }
 
@@ -252,6 +252,7 @@ bool decode(const std::string& payload, SearchFoundMessage& m) {
     m.boundSeconds = r.f64();
     m.cpuDevice = r.u32() != 0;
     m.refused = r.u32() != 0;
+    m.deviceLog = r.text();
     return r.complete();
 }
 

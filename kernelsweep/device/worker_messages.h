@@ -82,6 +82,7 @@ struct SearchFoundMessage {
     double boundSeconds = 0;       // in this kernel time
     bool cpuDevice = false;        // the device says it is a CPU
     bool refused = false;          // the kernel does not take the contract's arguments: error says what it takes
+    std::string deviceLog;         // what the device wrote to its report log during the launch
 };
 
 // Payload of the message.

@@ -119,12 +119,12 @@ const Mode kModes[] = {
     {"--isa",
      [](const CommandLine& o) { return !o.isaTargets.empty(); },
      "compiles offline, with no device",
-     {"--source", "--kernel", "--build-options", "--local", "--json", "--html"}},
+     {"--source", "--kernel", "--build-options", "--local", "--json", "--html", "--search"}},
     {"--sanitize",
      [](const CommandLine& o) { return o.sanitize; },
      "runs each kernel on Oclgrind's simulated device only",
      {"--source", "--kernel", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local",
-      "--repeat", "--json", "--timeout"}},
+      "--repeat", "--json", "--timeout", "--search"}},
 };
 
 // "--a, --b and --c".
@@ -428,6 +428,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (!kernels.empty()) {
         options.kernels = kernels;
         options.kernelsGiven = true;
+    } else if (options.search) {
+        options.kernels = {"Search"};  // a search kernel's name in the contract
     }
     if (isa) {
         std::string target;

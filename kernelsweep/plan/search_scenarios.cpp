@@ -105,6 +105,16 @@ std::vector<SearchScenario> searchBattery() {
     return battery;
 }
 
+SearchScenario simulatedSearchScenario(std::uint32_t localSize) {
+    SearchScenario s = base("simulated-launch", "races on found[0] or the entries, reads outside the dataset");
+    s.dataset = derivedPages(1021);
+    s.localSize = localSize;
+    s.count = s.launchNonces = 2 * std::uint64_t{localSize};
+    s.target = ~std::uint64_t{0};
+    s.capacity = static_cast<std::uint32_t>(2 * s.count);
+    return s;
+}
+
 std::string describeSearchDataset(const SearchDatasetChoice& dataset) {
     const std::string size = memoryText(datasetBytes(dataset));
     if (dataset.synthetic) return "synthetic, " + std::to_string(dataset.items / 2) + " pages (" + size + ")";

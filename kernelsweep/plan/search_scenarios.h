@@ -48,6 +48,12 @@ constexpr std::uint64_t kBatteryLargePages = (std::uint64_t{1} << 25) + (std::ui
 // The battery, in the order it runs (the large synthetic dataset last).
 std::vector<SearchScenario> searchBattery();
 
+// --search --sanitize's one launch: 128 nonces in two work-groups of 64 (or
+// --local's), every one a solution, so that every work-item takes the count
+// and stores its entry while the simulator watches for races; a small derived
+// dataset of 1021 pages.
+SearchScenario simulatedSearchScenario(std::uint32_t localSize);
+
 // Bytes of a dataset.
 inline std::uint64_t datasetBytes(const SearchDatasetChoice& dataset) { return dataset.items * 64; }
 

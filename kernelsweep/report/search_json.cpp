@@ -35,6 +35,14 @@ std::string searchJson(const std::string& source, const std::vector<std::string>
         for (const NonceSpan& w : t.windows) windows.push_back({{"first", w.first}, {"count", w.count}});
         json hints = json::array();
         for (const Hint& hint : run.hints) hints.push_back(hint.text);
+        json findings = json::array();
+        for (const Finding& f : run.findings)
+            findings.push_back({{"kind", f.kind},
+                                {"file", f.file},
+                                {"line", f.first.line},
+                                {"other_line", f.second ? f.second->line : 0},
+                                {"reports", f.count},
+                                {"source", f.first.source}});
         json countFaults = json::array();
         for (const CountFault& f : t.countFaults)
             countFaults.push_back(
@@ -77,6 +85,7 @@ std::string searchJson(const std::string& source, const std::vector<std::string>
               {"page_read_bound", run.boundHashesPerSecond},
               {"cpu_device", run.cpuDevice}}},
             {"hints", hints},
+            {"findings", findings},
         };
         runList.push_back(entry);
     }

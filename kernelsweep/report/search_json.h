@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernelsweep/check/search_run_record.h"
+#include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/plan/search_scenarios.h"
 #include "kernelsweep/sweep_types.h"
 
@@ -21,6 +22,7 @@ struct SearchRunJson {
     double boundHashesPerSecond = 0;  // 0: not measured
     bool cpuDevice = false;
     std::vector<Hint> hints;  // confirmed
+    std::vector<Finding> findings;  // the simulator's, under --sanitize
 };
 
 // The whole document, text ending in a newline.

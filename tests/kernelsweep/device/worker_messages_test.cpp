@@ -202,6 +202,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     found.boundSeconds = 0.5;
     found.cpuDevice = true;
     found.refused = true;
+    found.deviceLog = "Write-write data race at global memory address";
     SearchFoundMessage foundBack;
     const std::string payload = encode(found);
     ASSERT_TRUE(decode(payload, foundBack));
@@ -213,6 +214,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(foundBack.boundSeconds, 0.5);
     EXPECT_TRUE(foundBack.cpuDevice);
     EXPECT_TRUE(foundBack.refused);
+    EXPECT_EQ(foundBack.deviceLog, found.deviceLog);
     EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));
 }
 

@@ -274,6 +274,31 @@ TEST(SearchCommandLine, TakesNoncesOf64BitsAHeaderATargetAndADatasetSize) {
     EXPECT_FALSE(parsed.options.search);
 }
 
+// --search names its kernel Search unless -k says otherwise, runs the search
+// battery's scenarios by name, and goes with --sanitize and --isa.
+TEST(SearchCommandLine, KernelsScenariosAndTheModesThatTakeSearchKernels) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> kernels;
+    };
+    const std::vector<Case> cases = {
+        {{"--search"}, {"Search"}},
+        {{"--search", "-k", "Mine", "-k", "Theirs"}, {"Mine", "Theirs"}},
+        {{"--search", "--sanitize"}, {"Search"}},
+        {{"--search", "--isa", "gfx900"}, {"Search"}},
+        {{"--search", "--scenario", "across-2^32", "--scenario", "prime-pages"}, {"Search"}},
+        {{"-k", "Search"}, {"Search"}},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine parsed = parse(c.args);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::run) << c.args.front() << ": " << parsed.text;
+        EXPECT_EQ(parsed.options.kernels, c.kernels);
+    }
+    // A name of the item battery is no search scenario, and the other way round.
+    EXPECT_EQ(parse({"--search", "--scenario", "wide-launch"}).outcome, ParseOutcome::usageError);
+    EXPECT_EQ(parse({"--scenario", "prime-pages"}).outcome, ParseOutcome::usageError);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SearchBadInput, CommandLineRejects,
     ::testing::Values(

@@ -29,11 +29,13 @@ struct SearchSweep {
     nlohmann::json json;
 };
 
-SearchSweep searchSweepOf(const std::string& source, const std::vector<std::string>& scenarios) {
+SearchSweep searchSweepOf(const std::string& source, const std::vector<std::string>& scenarios,
+                          const std::vector<std::string>& options = {}) {
     testproc::TempDir dir;
     dir.write("search.cl", source);
     testproc::Launch launch;
     launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
+    launch.argv.insert(launch.argv.end(), options.begin(), options.end());
     for (const std::string& name : scenarios) {
         launch.argv.push_back("--scenario");
         launch.argv.push_back(name);
@@ -158,5 +160,47 @@ TEST(SearchSweep, AKernelWithoutTheContractsArgumentsIsRefusedBeforeAnyWork) {
         << outcome.err;
     EXPECT_EQ(testproc::readFile(dir.file("out.json")), "");
 }
+
+}  // namespace
+
+namespace {
+
+// On the simulator a count read and written back is a race, whichever nonces
+// the work-items find: the one fault of the battery a CPU device cannot show.
+TEST(SearchSweep, TheSimulatorNamesARaceOnTheCount) {
+    const SearchSweep right = searchSweepOf(sweeptest::sampleSearchKernel(), {}, {"--sanitize"});
+    ASSERT_TRUE(right.outcome.exited) << testproc::describe(right.outcome);
+    EXPECT_EQ(right.outcome.exitStatus, 0) << right.outcome.out << right.outcome.err;
+    EXPECT_EQ(testproc::linesStarting(right.outcome.out, "  finding: ").size(), 0u) << right.outcome.out;
+
+    const std::string source = sweeptest::searchKernel("count_not_atomic");
+    const SearchSweep racy = searchSweepOf(source, {}, {"--sanitize"});
+    ASSERT_TRUE(racy.outcome.exited) << testproc::describe(racy.outcome);
+    EXPECT_EQ(racy.outcome.exitStatus, 1) << racy.outcome.out << racy.outcome.err;
+    ASSERT_EQ(racy.json["runs"].size(), 1u);
+    bool raceOnTheCount = false;
+    for (const auto& finding : racy.json["runs"][0]["findings"]) {
+        const std::string kind = finding["kind"];
+        if (kind.rfind("data-race", 0) == 0 && contains(finding["source"].get<std::string>(), "found[0]")) {
+            raceOnTheCount = true;
+            EXPECT_NE(testproc::lines(source).at(finding["line"].get<std::size_t>() - 1).find("found[0]"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_TRUE(raceOnTheCount) << racy.outcome.out;
+}
+
+#ifdef KERNELSWEEP_HAS_COMGR
+TEST(SearchSweep, IsaReportsASearchKernel) {
+    testproc::TempDir dir;
+    dir.write("search.cl", sweeptest::sampleSearchKernel());
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "--search", "--isa", "gfx900", "-s", dir.file("search.cl")};
+    const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "gfx900 Search wave=64 ").size(), 1u) << outcome.out;
+}
+#endif
 
 }  // namespace
