@@ -14,6 +14,8 @@
 #include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/format/shell_words.h"
+#include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
 #include "kernelsweep/reference/host_search_dataset.h"
 #include "kernelsweep/report/output_files.h"
@@ -88,6 +90,7 @@ struct Run {
     bool cpuDevice = false;
     std::vector<Hint> hints;
     bool repeatFailed = false;
+    std::string rerunCommand;  // the command that runs it again alone, for a failed run
     bool onSimulator = false;  // --sanitize: the simulator's reports, no rate
     std::string deviceLog;
     SimulatorLog simulated;
@@ -115,6 +118,7 @@ std::string runLines(const Run& run) {
                 finding.first.source + "\n";
     }
     for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
+    if (!run.passed() && !run.rerunCommand.empty()) line += "  run it alone: " + run.rerunCommand + "\n";
     return line;
 }
 
@@ -308,6 +312,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         }
                     }
                 }
+                if (!run.passed())
+                    run.rerunCommand = shellCommand(options.sanitize ? resanitizeWords(options, run.kernel)
+                                                                     : rerunWords(options, run.kernel,
+                                                                                  workers[d]->device().index, planned.name));
                 emit(out, runLines(run));
                 std::fflush(out);
                 runs.push_back(std::move(run));

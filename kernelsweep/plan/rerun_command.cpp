@@ -1,5 +1,6 @@
 #include "kernelsweep/plan/rerun_command.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,14 +27,36 @@ std::string secondsText(double seconds) {
 // What every repeat keeps: program, source, kernel and build options.
 std::vector<std::string> commonWords(const CommandLine& options, const std::string& kernel) {
     std::vector<std::string> words = {options.program};
+    if (options.search) words.push_back("--search");
     addValue(words, "--source", options.source);
     addValue(words, "--kernel", kernel);
     if (options.buildOptions != kDefaultBuildOptions) addValue(words, "--build-options", options.buildOptions);
     return words;
 }
 
+std::string hexBytes(const std::array<std::uint8_t, 32>& bytes) {
+    std::string text;
+    char digits[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// The search's own options as given: nonces, target, header, dataset size.
+void addSearch(std::vector<std::string>& words, const CommandLine& options) {
+    const SearchSetting& search = options.searchSetting;
+    if (search.start) addValue(words, "--start", std::to_string(*search.start));
+    if (search.count) addValue(words, "--count", std::to_string(*search.count));
+    if (search.target) addValue(words, "--target", std::to_string(*search.target));
+    if (search.header != SearchSetting{}.header) addValue(words, "--header", hexBytes(search.header));
+    if (search.datasetItems) addValue(words, "--dataset-items", std::to_string(*search.datasetItems));
+}
+
 // The range and Cache options as given.
 void addRange(std::vector<std::string>& words, const CommandLine& options) {
+    if (options.search) addSearch(words, options);
     if (options.epoch) addValue(words, "--epoch", std::to_string(*options.epoch));
     if (options.cacheItems) addValue(words, "--cache-items", std::to_string(*options.cacheItems));
     if (options.start) addValue(words, "--start", std::to_string(*options.start));

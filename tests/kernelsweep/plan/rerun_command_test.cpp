@@ -135,3 +135,44 @@ TEST(ResanitizeCommand, RunsTheKernelOnTheSimulatorOverTheSameRange) {
 
 }  // namespace
 }  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// A search run again: --search kept, and its nonces, target, header and
+// dataset as given, so that the parser reads back the same search setting.
+TEST(SearchRerunCommand, KeepsTheSearchAndItsSetting) {
+    const std::vector<std::vector<std::string>> sweeps = {
+        {"--search", "-s", "my search.cl"},
+        {"--search", "--start", "0xFFFFFFFF00000000", "--count", "65536", "--target", "0x0fffffffffffffff",
+         "--header", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", "--dataset-items", "2042",
+         "--cache-items", "1000", "--local", "256"},
+    };
+    for (const std::vector<std::string>& args : sweeps) {
+        std::vector<std::string> words = {kProgram};
+        words.insert(words.end(), args.begin(), args.end());
+        const ParsedCommandLine sweep = parse(words);
+        ASSERT_EQ(sweep.outcome, ParseOutcome::run) << sweep.text;
+        const ParsedCommandLine again = parse(rerunWords(sweep.options, "Search", 1, "across-2^32"));
+        ASSERT_EQ(again.outcome, ParseOutcome::run) << again.text;
+        const CommandLine& o = again.options;
+        EXPECT_TRUE(o.search);
+        EXPECT_EQ(o.source, sweep.options.source);
+        EXPECT_EQ(o.kernels, std::vector<std::string>{"Search"});
+        EXPECT_EQ(o.selection.device, "1");
+        const SearchSetting& was = sweep.options.searchSetting;
+        const SearchSetting& now = o.searchSetting;
+        EXPECT_EQ(now.start, was.start);
+        EXPECT_EQ(now.count, was.count);
+        EXPECT_EQ(now.target, was.target);
+        EXPECT_EQ(now.header, was.header);
+        EXPECT_EQ(now.datasetItems, was.datasetItems);
+        EXPECT_EQ(o.cacheItems, sweep.options.cacheItems);
+        EXPECT_EQ(o.localSize, sweep.options.localSize);
+        EXPECT_EQ(o.scenarios, runsBattery(sweep.options) ? std::vector<std::string>{"across-2^32"}
+                                                          : std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace kernelsweep

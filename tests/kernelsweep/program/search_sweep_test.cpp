@@ -131,6 +131,10 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
             << sweep.outcome.out;
         EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "  hint: ").size(), 1u) << sweep.outcome.out;
         EXPECT_TRUE(contains(sweep.outcome.out, c.hintWords)) << sweep.outcome.out;
+        const auto again = testproc::linesStarting(sweep.outcome.out, "  run it alone: ");
+        ASSERT_EQ(again.size(), 1u) << sweep.outcome.out;
+        EXPECT_TRUE(contains(again[0], " --search ")) << again[0];
+        EXPECT_TRUE(contains(again[0], "--scenario=" + c.scenario)) << again[0];
         ASSERT_EQ(sweep.json["runs"].size(), 1u);
         EXPECT_EQ(sweep.json["runs"][0]["verdict"], "fail");
         EXPECT_EQ(sweep.json["verdict"], "fail");
