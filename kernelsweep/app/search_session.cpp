@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ struct Run {
     std::vector<Hint> hints;
     bool repeatFailed = false;
     std::string rerunCommand;  // the command that runs it again alone, for a failed run
+    std::vector<double> passRates;  // hashes per second of each pass (--repeat), the first pass's first
     bool onSimulator = false;  // --sanitize: the simulator's reports, no rate
     std::string deviceLog;
     SimulatorLog simulated;
@@ -118,6 +120,13 @@ std::string runLines(const Run& run) {
                 finding.first.source + "\n";
     }
     for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
+    if (run.passRates.size() > 1) {
+        std::vector<double> rates = run.passRates;
+        std::sort(rates.begin(), rates.end());
+        auto rate = [](double value) { return hashRateText(value, 0, false); };
+        line += "  rate over " + std::to_string(rates.size()) + " passes: median " + rate(rates[rates.size() / 2]) +
+                " (" + rate(rates.front()) + " to " + rate(rates.back()) + ")\n";
+    }
     if (!run.passed() && !run.rerunCommand.empty()) line += "  run it alone: " + run.rerunCommand + "\n";
     return line;
 }
@@ -240,6 +249,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     std::vector<Run> runs;
     std::map<std::pair<std::size_t, std::uint64_t>, double> bounds;  // per device and dataset
+    std::set<std::pair<std::size_t, std::size_t>> warm;              // (device, kernel) launched once already
     bool interrupted = false;
     for (const SearchScenario& planned : kept) {
         emit(out, scenarioLine(planned));
@@ -278,6 +288,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         message.capacity = order.launch.capacity;
                         const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                         message.measureBound = measure && !options.sanitize && bounds.count(key) == 0;
+                        message.warmUp = measure && !options.sanitize && warm.insert({d, k}).second;
                         const SearchFoundMessage found =
                             worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
                         if (found.boundSeconds > 0)
@@ -290,6 +301,13 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                 run.record = runSearchScenario(s, host.view(), launcherOn(*workers[d], true));
                 const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                 run.bound = bounds.count(key) ? bounds[key] : 0;
+                run.passRates.push_back(run.record.hashesPerSecond());
+                for (unsigned pass = 1; pass < options.repeat && run.record.passed() && !stop.load(); ++pass) {
+                    // Every pass is checked: a pass that fails becomes the run's record.
+                    SearchRunRecord again = runSearchScenario(s, host.view(), launcherOn(*workers[d], false));
+                    run.passRates.push_back(again.hashesPerSecond());
+                    if (!again.passed()) run.record = std::move(again);
+                }
                 run.onSimulator = options.sanitize;
                 if (options.sanitize) run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source));
                 if (!options.sanitize && !run.record.passed() && run.record.error.empty()) {
@@ -356,8 +374,8 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     if (options.jsonPath) {
         std::vector<SearchRunJson> documents;
         for (const Run& run : runs)
-            documents.push_back(
-                {run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints, run.simulated.findings});
+            documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
+                                 run.simulated.findings, run.passRates});
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());
         if (!json.commit(searchJson(options.source, setup.kernels, devices, documents, verdict), reason)) {

@@ -397,6 +397,15 @@ SearchFoundMessage DeviceRunner::runSearch(const SearchLaunchMessage& request, c
     std::copy(request.header.begin(), request.header.end(), header.begin());
     SearchLaunchResult result;
     beforeStep();
+    if (request.warmUp && search_->setHeader(header, reply.error)) {
+        // Untimed: a first launch pays for what the device does once per
+        // kernel (a lazy compilation, threads started, caches filled).
+        search_->launch(kernels_[request.kernelSlot],
+                        {request.startNonce, request.globalSize, request.localSize, request.target, request.capacity},
+                        result, reply.error);
+        reply.error.clear();
+        beforeStep();
+    }
     if (!search_->setHeader(header, reply.error) ||
         !search_->launch(kernels_[request.kernelSlot],
                          {request.startNonce, request.globalSize, request.localSize, request.target, request.capacity},

@@ -213,7 +213,7 @@ std::string encode(const SearchLaunchMessage& m) {
     Writer w;
     w.u32(m.kernelSlot).u32(m.carriesDataset ? 1 : 0).u32(m.synthetic ? 1 : 0).u64(m.datasetItems);
     w.bytes(m.datasetBytes).bytes(m.header).u64(m.startNonce).u64(m.globalSize).u32(m.localSize).u64(m.target);
-    w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.signatureOnly ? 1 : 0);
+    w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.signatureOnly ? 1 : 0).u32(m.warmUp ? 1 : 0);
     return w.payload();
 }
 
@@ -232,6 +232,7 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
     m.capacity = r.u32();
     m.measureBound = r.u32() != 0;
     m.signatureOnly = r.u32() != 0;
+    m.warmUp = r.u32() != 0;
     return r.complete() && m.header.size() == 32;
 }
 

@@ -69,6 +69,7 @@ struct SearchLaunchMessage {
     std::uint32_t capacity = 0;
     bool measureBound = false;  // also measure the device's page-read rate over the dataset
     bool signatureOnly = false;  // no launch: only whether the kernel takes the contract's arguments
+    bool warmUp = false;         // one untimed launch first, so that the timed one finds the kernel warm
 };
 
 // A Search launch's found buffer read back, its kernel time, and the page

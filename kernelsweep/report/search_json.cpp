@@ -83,6 +83,7 @@ std::string searchJson(const std::string& source, const std::vector<std::string>
             {"hash_rate",
              {{"hashes_per_second", r.hashesPerSecond()},
               {"page_read_bound", run.boundHashesPerSecond},
+              {"passes", run.passRates},
               {"cpu_device", run.cpuDevice}}},
             {"hints", hints},
             {"findings", findings},

@@ -23,6 +23,7 @@ struct SearchRunJson {
     bool cpuDevice = false;
     std::vector<Hint> hints;  // confirmed
     std::vector<Finding> findings;  // the simulator's, under --sanitize
+    std::vector<double> passRates;  // hashes per second of each pass (--repeat)
 };
 
 // The whole document, text ending in a newline.

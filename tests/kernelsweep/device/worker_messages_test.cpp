@@ -172,6 +172,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     launch.capacity = 77;
     launch.measureBound = true;
     launch.signatureOnly = true;
+    launch.warmUp = true;
     SearchLaunchMessage back;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_EQ(back.kernelSlot, 2u);
@@ -187,6 +188,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(back.capacity, 77u);
     EXPECT_TRUE(back.measureBound);
     EXPECT_TRUE(back.signatureOnly);
+    EXPECT_TRUE(back.warmUp);
     launch.synthetic = true;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_TRUE(back.synthetic);

@@ -208,3 +208,22 @@ TEST(SearchSweep, IsaReportsASearchKernel) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// --repeat runs and checks each search run again; the rate's spread over the
+// passes is given beside the first pass's rate, and each pass's rate in the JSON.
+TEST(SearchSweep, RepeatedPassesGiveTheRatesSpread) {
+    const SearchSweep sweep = searchSweepOf(sweeptest::sampleSearchKernel(), {"across-2^32"}, {"--repeat", "3"});
+    ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+    EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
+    const auto spread = testproc::linesStarting(sweep.outcome.out, "  rate over 3 passes: median ");
+    ASSERT_EQ(spread.size(), 1u) << sweep.outcome.out;
+    EXPECT_TRUE(contains(spread[0], "H/s to ")) << spread[0];
+    const auto& passes = sweep.json["runs"][0]["hash_rate"]["passes"];
+    ASSERT_EQ(passes.size(), 3u);
+    for (const auto& rate : passes) EXPECT_GT(rate.get<double>(), 0);
+    EXPECT_EQ(passes[0].get<double>(), sweep.json["runs"][0]["hash_rate"]["hashes_per_second"].get<double>());
+}
+
+}  // namespace
