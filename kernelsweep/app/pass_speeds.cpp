@@ -22,6 +22,8 @@ std::vector<PassSpeed> passSpeeds(const std::vector<RunRecord>& records, const S
             record.launchItems.empty() ? 0 : *std::max_element(record.launchItems.begin(), record.launchItems.end());
         pass.workGroups = (std::uint64_t{largest} + local - 1) / local;
         pass.computeUnits = record.deviceSlot < devices.size() ? devices[record.deviceSlot].computeUnits : 0;
+        pass.localSize = run.local.size;
+        pass.localDeclared = run.local.declaredByKernel;
         passes.push_back(pass);
     }
     return passes;

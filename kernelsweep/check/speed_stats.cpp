@@ -57,6 +57,10 @@ SpeedSummary summarizeSpeed(const std::vector<PassSpeed>& passes, const std::vec
         const PassSpeed& middle = *byRate[(byRate.size() - 1) / 2];
         row.tooShort = tooShortToTime(middle);
         row.medianSeconds = middle.kernelSeconds;
+        row.sigma = sampleSigma(rates);
+        row.outliers = countOutliers(rates);
+        row.localSize = middle.localSize;
+        row.localDeclared = middle.localDeclared;
         summary.rows.push_back(row);
     }
 
@@ -71,9 +75,13 @@ SpeedSummary summarizeSpeed(const std::vector<PassSpeed>& passes, const std::vec
         const auto& ours = groups.at({row.deviceSlot, row.scenario, kernelOrder(kernels, row.kernel)});
         const auto& theirs = groups.at({row.deviceSlot, row.scenario, 0});
         std::vector<double> ratios;
+        std::vector<PairedRates> pairs;
         for (const PassSpeed* pass : ours)
             for (const PassSpeed* other : theirs)
-                if (other->pass == pass->pass) ratios.push_back(rateOf(*pass) / rateOf(*other));
+                if (other->pass == pass->pass) {
+                    ratios.push_back(rateOf(*pass) / rateOf(*other));
+                    pairs.push_back(PairedRates{rateOf(*pass), rateOf(*other)});
+                }
         if (ratios.empty()) continue;
         SpeedComparison comparison;
         comparison.deviceSlot = row.deviceSlot;
@@ -84,6 +92,11 @@ SpeedSummary summarizeSpeed(const std::vector<PassSpeed>& passes, const std::vec
         comparison.ratioMedian = row.medianRate / base->medianRate;
         comparison.ratioMin = *std::min_element(ratios.begin(), ratios.end());
         comparison.ratioMax = *std::max_element(ratios.begin(), ratios.end());
+        comparison.stats = ratioStatistics(pairs);
+        comparison.localSize = row.localSize;
+        comparison.localDeclared = row.localDeclared;
+        comparison.baselineLocalSize = base->localSize;
+        comparison.baselineLocalDeclared = base->localDeclared;
         summary.comparisons.push_back(comparison);
     }
     return summary;

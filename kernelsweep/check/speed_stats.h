@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/check/ratio_statistics.h"
 #include "kernelsweep/format/rate_text.h"
 
 namespace kernelsweep {
@@ -22,6 +23,8 @@ struct PassSpeed {
     double kernelSeconds = 0;      // from the launches' profiling events
     std::uint64_t workGroups = 0;  // work-groups of its largest launch
     unsigned computeUnits = 0;     // of its device
+    std::uint32_t localSize = 0;   // the work-group size its launches ran at
+    bool localDeclared = false;    // the kernel's reqd_work_group_size chose it
 };
 
 // A rate below kShortestTimedLaunchSeconds of kernel time, or from launches of
@@ -41,6 +44,10 @@ struct SpeedRow {
     double spread = 0;         // (max - min) / median
     bool tooShort = false;     // the median pass is too short to time honestly
     double medianSeconds = 0;  // kernel seconds of the median pass (for the mark)
+    double sigma = 0;          // the rates' standard deviation
+    std::size_t outliers = 0;  // passes whose rate stands out (countOutliers)
+    std::uint32_t localSize = 0;  // the work-group size of its passes
+    bool localDeclared = false;
 };
 
 // A kernel against the sweep's first kernel on one device and scenario.
@@ -53,6 +60,14 @@ struct SpeedComparison {
     double ratioMedian = 0;  // median rate of kernel / median rate of baseline
     double ratioMin = 0;     // the least and greatest of the ratios pass by pass
     double ratioMax = 0;
+    RatioStatistics stats;   // of the ratios pass by pass: interval, confidence, verdict, σ, outliers
+    // The work-group sizes the two ran at; compared all the same where they differ.
+    std::uint32_t localSize = 0;
+    bool localDeclared = false;
+    std::uint32_t baselineLocalSize = 0;
+    bool baselineLocalDeclared = false;
+
+    bool shapesDiffer() const { return localSize != baselineLocalSize; }
 };
 
 struct SpeedSummary {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernelsweep/check/verdict.h"
+#include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/svg_charts.h"
 #include "kernelsweep/report/text_report.h"
 #include "kernelsweep/version.h"
@@ -76,7 +77,9 @@ std::string speedCharts(const SpeedSummary& speed, const SweepPlan& plan, const 
         SpreadBar bar;
         bar.label = "device " + std::to_string(devices.at(comparison.deviceSlot).index) + " " + comparison.kernel +
                     " / " + comparison.baseline + " " + plan.scenarios.at(comparison.scenario).name;
-        bar.value = comparison.ratioMedian;
+        bar.note = comparisonVerdictText(comparison) +
+                   (comparison.shapesDiffer() ? "; launch shapes differ: " + shapesText(comparison) : "");
+        bar.value = headlineRatio(comparison);
         bar.low = comparison.ratioMin;
         bar.high = comparison.ratioMax;
         ratios.push_back(bar);
@@ -86,8 +89,17 @@ std::string speedCharts(const SpeedSummary& speed, const SweepPlan& plan, const 
         "greatest as the whisker; pale bars are too short to time and not ranked.</p>\n" +
         spreadBarsSvg(rates, "items per second (median, least to greatest)");
     if (!ratios.empty())
-        html += "<p>Each kernel against the first, pass by pass.</p>\n" +
-                spreadBarsSvg(ratios, "speed ratio to the first kernel (median, least to greatest)");
+        html += "<p>Each kernel against the first, pass by pass; the dashed line is 1\u00d7, as fast as the "
+                "first.</p>\n" +
+                spreadBarsSvg(ratios, "speed ratio to the first kernel (median, least to greatest)",
+                              AxisFigures::ratio);
+    if (!speed.comparisons.empty()) {
+        std::string lines;
+        for (const SpeedComparison& comparison : speed.comparisons)
+            lines += comparisonLines(comparison, plan.scenarios.at(comparison.scenario).name,
+                                     " device " + std::to_string(devices.at(comparison.deviceSlot).index));
+        html += "<pre class=\"comparisons\">" + escapeMarkup(lines) + "</pre>\n";
+    }
     return html;
 }
 

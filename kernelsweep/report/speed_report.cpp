@@ -22,10 +22,6 @@ std::string significant(double value, int digits) {
     return text;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 unsigned deviceIndex(const std::vector<DeviceInfo>& devices, std::size_t slot) {
     return slot < devices.size() ? devices[slot].index : static_cast<unsigned>(slot);
 }
@@ -33,6 +29,63 @@ unsigned deviceIndex(const std::vector<DeviceInfo>& devices, std::size_t slot) {
 std::string percentText(double fraction) {
     return significant(fraction * 100, 2) + "%";
 }
+
+// A confidence as a percentage to at most two decimals: "93.75 %", "96.88 %", "50 %".
+std::string confidenceText(double confidence) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", confidence * 100);
+    std::string figure = text;
+    while (figure.back() == '0')
+        figure.pop_back();
+    if (figure.back() == '.') figure.pop_back();
+    return figure + " %";
+}
+
+// "local 64 (reqd_work_group_size)" or "local 256".
+std::string shapeText(std::uint32_t local, bool declared) {
+    return "local " + std::to_string(local) + (declared ? " (reqd_work_group_size)" : "");
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "1 of 6 passes stands out (modified Z-score over 3.5): a busy machine?"
+std::string outlierText(std::size_t outliers, std::size_t of, const char* one, const char* many) {
+    return std::to_string(outliers) + " of " + std::to_string(of) + " " + (of == 1 ? one : many) +
+           (outliers == 1 ? " stands" : " stand") + " out (modified Z-score over 3.5): a busy machine?";
+}
+
+}  // namespace
+
+double headlineRatio(const SpeedComparison& c) {
+    return c.stats.passes > 0 ? c.stats.median : c.ratioMedian;
+}
+
+std::string shapesText(const SpeedComparison& c) {
+    return c.kernel + " at " + shapeText(c.localSize, c.localDeclared) + ", " + c.baseline + " at " +
+           (c.baselineLocalDeclared ? shapeText(c.baselineLocalSize, true) : std::to_string(c.baselineLocalSize));
+}
+
+std::string comparisonVerdictText(const SpeedComparison& c) {
+    if (c.stats.verdict == SpeedVerdict::none) return c.stats.why.empty() ? "no verdict" : "no verdict (" + c.stats.why + ")";
+    return speedVerdictName(c.stats.verdict);
+}
+
+std::string comparisonLines(const SpeedComparison& c, const std::string& scenario, const std::string& device) {
+    std::string text = c.kernel + ": " + ratioText(headlineRatio(c)) + "\u00d7 " + c.baseline + " on " + scenario +
+                       device + ", " + plural(c.passes, "pass", "passes") + ": " + comparisonVerdictText(c) + "\n";
+    if (c.stats.passes > 1)
+        text += "  pass by pass: median " + ratioText(c.stats.median) + ", " + confidenceText(c.stats.confidence) +
+                " interval " + ratioText(c.stats.low) + "\u2013" + ratioText(c.stats.high) + "; least " +
+                ratioText(c.stats.least) + ", greatest " + ratioText(c.stats.greatest) + ", \u03c3 " +
+                ratioText(c.stats.sigma) + "\n";
+    if (c.shapesDiffer()) text += "  launch shapes differ: " + shapesText(c) + "\n";
+    if (c.stats.outliers > 0) text += "  warning: " + outlierText(c.stats.outliers, c.stats.passes, "ratio", "ratios") + "\n";
+    return text;
+}
+
+namespace {
 
 }  // namespace
 
@@ -48,15 +101,23 @@ std::string speedLines(const SpeedSummary& speed, const SweepPlan& plan, const s
                        unsigned repeat, bool interrupted) {
     if (speed.rows.empty()) return "";
     std::vector<std::vector<std::string>> table = {
-        {"device", "kernel", "scenario", "passes", "min", "median", "max", "spread"}};
+        {"device", "kernel", "scenario", "passes", "min", "median", "max", "\u03c3", "spread"}};
     for (const SpeedRow& row : speed.rows)
         table.push_back({std::to_string(deviceIndex(devices, row.deviceSlot)), row.kernel,
                          plan.scenarios[row.scenario].name, std::to_string(row.passes), rateFigure(row.minRate),
-                         rateFigure(row.medianRate), rateFigure(row.maxRate), percentText(row.spread)});
+                         rateFigure(row.medianRate), rateFigure(row.maxRate), rateFigure(row.sigma),
+                         percentText(row.spread)});
+    // Widths in characters as a terminal shows them (σ is two bytes, one column).
+    const auto columns = [](const std::string& cell) {
+        std::size_t count = 0;
+        for (unsigned char c : cell)
+            count += (c & 0xC0) != 0x80;
+        return count;
+    };
     std::vector<std::size_t> widths(table.front().size(), 0);
     for (const auto& cells : table)
         for (std::size_t i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
+            widths[i] = std::max(widths[i], columns(cells[i]));
 
     std::string text = interrupted ? "speed in items/s, over the passes that finished of " + std::to_string(repeat) +
                                          " planned (interrupted):\n"
@@ -64,17 +125,22 @@ std::string speedLines(const SpeedSummary& speed, const SweepPlan& plan, const s
     for (std::size_t r = 0; r < table.size(); ++r) {
         std::string line = "";
         for (std::size_t i = 0; i < table[r].size(); ++i)
-            line += "  " + (i + 1 < table[r].size() ? padded(table[r][i], widths[i]) : table[r][i]);
+            line += "  " + (i + 1 < table[r].size()
+                                ? table[r][i] + std::string(widths[i] - columns(table[r][i]), ' ')
+                                : table[r][i]);
         if (r > 0 && speed.rows[r - 1].tooShort)
             line += "  too short to time (" + secondsText(speed.rows[r - 1].medianSeconds) + "), not compared";
         text += line + "\n";
     }
-    for (const SpeedComparison& c : speed.comparisons) {
-        text += c.kernel + ": " + ratioText(c.ratioMedian) + "\u00d7 " + c.baseline + " (" + ratioText(c.ratioMin) +
-                "\u2013" + ratioText(c.ratioMax) + ") on " + plan.scenarios[c.scenario].name;
-        if (devices.size() > 1) text += " device " + std::to_string(deviceIndex(devices, c.deviceSlot));
-        text += ", " + std::to_string(c.passes) + (c.passes == 1 ? " pass\n" : " passes\n");
-    }
+    for (const SpeedRow& row : speed.rows)
+        if (row.outliers > 0)
+            text += "warning: " + row.kernel + " on " + plan.scenarios[row.scenario].name +
+                    (devices.size() > 1 ? " device " + std::to_string(deviceIndex(devices, row.deviceSlot)) : "") +
+                    ": " + outlierText(row.outliers, row.passes, "pass", "passes") + "\n";
+    for (const SpeedComparison& c : speed.comparisons)
+        text += comparisonLines(
+            c, plan.scenarios[c.scenario].name,
+            devices.size() > 1 ? " device " + std::to_string(deviceIndex(devices, c.deviceSlot)) : std::string());
     return text;
 }
 
@@ -102,7 +168,10 @@ Json speedJson(const SpeedSummary& speed, const SweepPlan& plan, const std::vect
                  {"scenario", plan.scenarios[row.scenario].name},
                  {"passes", row.passes},
                  {"items_per_second", Json{{"min", row.minRate}, {"median", row.medianRate}, {"max", row.maxRate}}},
+                 {"sigma", row.sigma},
                  {"spread", row.spread},
+                 {"outliers", row.outliers},
+                 {"local_size", row.localSize},
                  {"too_short_to_time", row.tooShort}});
     return rows;
 }
@@ -117,7 +186,23 @@ Json comparisonsJson(const SpeedSummary& speed, const SweepPlan& plan, const std
                             {"ratio_median", c.ratioMedian},
                             {"ratio_min", c.ratioMin},
                             {"ratio_max", c.ratioMax},
-                            {"passes", c.passes}});
+                            {"passes", c.passes},
+                            {"ratio_sigma", c.stats.sigma},
+                            {"ratio_pass_median", c.stats.median},
+                            {"interval", Json{{"low", c.stats.low},
+                                              {"high", c.stats.high},
+                                              {"confidence", c.stats.confidence}}},
+                            {"verdict", c.stats.verdict == SpeedVerdict::none
+                                            ? Json(nullptr)
+                                            : Json(speedVerdictName(c.stats.verdict))},
+                            {"no_verdict_because", c.stats.verdict == SpeedVerdict::none ? Json(c.stats.why)
+                                                                                          : Json(nullptr)},
+                            {"outliers", c.stats.outliers},
+                            {"local_size", c.localSize},
+                            {"local_size_declared_by_kernel", c.localDeclared},
+                            {"baseline_local_size", c.baselineLocalSize},
+                            {"baseline_local_size_declared_by_kernel", c.baselineLocalDeclared},
+                            {"shapes_differ", c.shapesDiffer()}});
     return list;
 }
 

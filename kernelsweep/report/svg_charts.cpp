@@ -266,13 +266,43 @@ std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const 
     return svg + "</svg>\n";
 }
 
-std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel) {
+std::vector<double> axisTicks(double most) {
+    if (!(most > 0)) most = 1;
+    const double rough = most / 4;
+    const double power = std::pow(10, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (double factor : {1.0, 2.0, 2.5, 5.0})
+        if (power * factor >= rough) {
+            step = power * factor;
+            break;
+        }
+    std::vector<double> ticks = {0};
+    while (ticks.back() < most * (1 - 1e-12))
+        ticks.push_back(step * static_cast<double>(ticks.size()));
+    return ticks;
+}
+
+std::string axisFigure(double value, AxisFigures figures) {
+    static constexpr const char* kPrefixes[] = {"", " k", " M", " G", " T"};
+    std::size_t prefix = 0;
+    if (figures == AxisFigures::rate)
+        while (prefix + 1 < std::size(kPrefixes) && std::fabs(value) >= 1000) {
+            value /= 1000;
+            ++prefix;
+        }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return std::string(text) + (figures == AxisFigures::rate ? kPrefixes[prefix] : "\u00d7");
+}
+
+std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel, AxisFigures figures) {
     constexpr double kTop = 10, kBarHeight = 22, kLabelWidth = 220;
     const double left = kLeft + kLabelWidth, plotWidth = kWidth - left - kRight - 40;
-    double most = 0;
+    double most = figures == AxisFigures::ratio ? 1 : 0;
     for (const SpreadBar& bar : bars)
         most = std::max({most, bar.value, bar.high});
-    if (most <= 0) most = 1;
+    const std::vector<double> ticks = axisTicks(most);
+    most = ticks.back();
     const auto xOf = [&](double value) { return left + plotWidth * std::max(value, 0.0) / most; };
     const double bottom = kTop + kBarHeight * static_cast<double>(bars.size());
 
@@ -283,13 +313,20 @@ std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string&
         svg += text(left - 6, y + kBarHeight / 2 + 4, bar.label, "end") + "\n";
         svg += "<g class=\"spread-bar\"" + attribute("data-value", number(bar.value)) + ">" +
                title(bar.label + ": " + number(bar.value) + " (" + number(bar.low) + " to " + number(bar.high) + ")" +
-                     (bar.dim ? ", too short to time" : "")) +
+                     (bar.dim ? ", too short to time" : "") + (bar.note.empty() ? "" : "; " + bar.note)) +
                rect(left, y + 4, xOf(bar.value) - left, kBarHeight - 8, bar.dim ? kColourDim : kColourRight) +
                line(xOf(bar.low), y + kBarHeight / 2, xOf(bar.high), y + kBarHeight / 2, " stroke-width=\"2\"") +
                line(xOf(bar.low), y + 6, xOf(bar.low), y + kBarHeight - 6) +
                line(xOf(bar.high), y + 6, xOf(bar.high), y + kBarHeight - 6) + "</g>\n";
     }
-    svg += horizontalAxis(left, left + plotWidth, bottom, {{left, "0"}, {left + plotWidth, number(most)}}, valueLabel);
+    std::vector<std::pair<double, std::string>> tickMarks;
+    for (double tick : ticks)
+        tickMarks.push_back({xOf(tick), axisFigure(tick, figures)});
+    svg += horizontalAxis(left, left + plotWidth, bottom, tickMarks, valueLabel);
+    if (figures == AxisFigures::ratio)
+        svg += "<g class=\"reference-line\"" + attribute("data-value", number(1)) + ">" +
+               title("1\u00d7: as fast as the first kernel") +
+               line(xOf(1), kTop - 4, xOf(1), bottom, " stroke-width=\"1.5\" stroke-dasharray=\"5 3\"") + "</g>\n";
     return svg + "</svg>\n";
 }
 

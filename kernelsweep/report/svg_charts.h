@@ -55,8 +55,20 @@ struct SpreadBar {
     std::string label;
     double value = 0, low = 0, high = 0;
     bool dim = false;
+    std::string note;  // after the figures in the bar's title, when not empty
 };
-std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel);
+// How the value axis reads: rates with a unit prefix ("250 k", "1.5 M"), or
+// ratios ("0.5×", "1×"), whose chart always reaches 1 and marks it with a line.
+enum class AxisFigures { rate, ratio };
+std::string spreadBarsSvg(const std::vector<SpreadBar>& bars, const std::string& valueLabel,
+                          AxisFigures figures = AxisFigures::rate);
+
+// Round steps for an axis from 0 to at least most (> 0): about four steps of
+// 1, 2, 2.5 or 5 times a power of ten; the last tick is the first at or past most.
+std::vector<double> axisTicks(double most);
+
+// A tick's figure: "0", "250 k", "1.5 M" for rates; "0×", "0.5×", "1×" for ratios.
+std::string axisFigure(double value, AxisFigures figures);
 
 // A step chart: steps[i].y holds from steps[i].x to the next step's x (the
 // last to xMax); a dashed mark at markX carries markLabel. Each step is

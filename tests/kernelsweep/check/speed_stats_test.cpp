@@ -154,5 +154,45 @@ TEST(SpeedStats, OnlyPassesBothKernelsFinishedArePaired) {
     EXPECT_DOUBLE_EQ(summary.comparisons[0].ratioMedian, 250000.0 / 75000.0);  // A's median of 100000 and 50000
 }
 
+// Each comparison carries the statistics of its pass-by-pass ratios and the
+// shapes both kernels ran at; each row, its rates' σ and outliers.
+TEST(SpeedStats, ComparisonsCarryTheirStatisticsAndBothShapes) {
+    std::vector<PassSpeed> passes;
+    const double bSeconds[] = {0.005, 0.005, 0.005, 0.005, 0.005, 0.005, 0.0049};
+    for (unsigned pass = 0; pass < 7; ++pass) {
+        PassSpeed a = passOf(0, "A", 0, pass, 1000, pass == 6 ? 0.03 : 0.01);  // one slow pass of A
+        a.localSize = 256;
+        PassSpeed b = passOf(0, "B", 0, pass, 1000, bSeconds[pass]);
+        b.localSize = 64;
+        b.localDeclared = true;
+        passes.push_back(a);
+        passes.push_back(b);
+    }
+    const SpeedSummary summary = summarizeSpeed(passes, {"A", "B"});
+    ASSERT_EQ(summary.comparisons.size(), 1u);
+    const SpeedComparison& c = summary.comparisons[0];
+    EXPECT_EQ(c.stats.passes, 7u);
+    EXPECT_EQ(c.stats.verdict, SpeedVerdict::faster);
+    EXPECT_DOUBLE_EQ(c.stats.low, 2.0);
+    EXPECT_NEAR(c.stats.high, 0.03 / 0.0049, 1e-9);
+    EXPECT_DOUBLE_EQ(c.stats.confidence, 1 - 2.0 / 128);
+    EXPECT_EQ(c.localSize, 64u);
+    EXPECT_TRUE(c.localDeclared);
+    EXPECT_EQ(c.baselineLocalSize, 256u);
+    EXPECT_FALSE(c.baselineLocalDeclared);
+    EXPECT_TRUE(c.shapesDiffer());
+
+    ASSERT_EQ(summary.rows.size(), 2u);
+    EXPECT_EQ(summary.rows[0].outliers, 1u) << "A's slow pass stands out";
+    EXPECT_EQ(summary.rows[0].localSize, 256u);
+    EXPECT_NEAR(summary.rows[0].sigma, sampleSigma({100000, 100000, 100000, 100000, 100000, 100000, 1000 / 0.03}), 1e-6);
+    EXPECT_GT(summary.rows[0].sigma, 0);
+
+    // The same shape on both sides: nothing differs.
+    for (PassSpeed& pass : passes)
+        pass.localSize = 128;
+    EXPECT_FALSE(summarizeSpeed(passes, {"A", "B"}).comparisons.at(0).shapesDiffer());
+}
+
 }  // namespace
 }  // namespace kernelsweep

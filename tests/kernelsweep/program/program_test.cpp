@@ -842,8 +842,12 @@ TEST_F(StandIn, RepeatedKernelsShareTheHostsItemsAndGetSpeedFigures) {
     EXPECT_LE(comparison.at("ratio_min").get<double>(), comparison.at("ratio_max").get<double>());
     const std::vector<std::string> compared = linesStarting(outcome.out, "Init2: ");
     ASSERT_EQ(compared.size(), 1u) << outcome.out;
-    EXPECT_TRUE(contains(compared[0], "\u00d7 Init1 (")) << compared[0];
-    EXPECT_TRUE(contains(compared[0], ") on range, 3 passes")) << compared[0];
+    EXPECT_TRUE(contains(compared[0],
+                         "\u00d7 Init1 on range, 3 passes: no verdict (3 passes give at most 75 %; 95 % needs 6)"))
+        << compared[0];
+    EXPECT_DOUBLE_EQ(comparison.at("interval").at("confidence").get<double>(), 0.75);
+    EXPECT_EQ(comparison.at("interval").at("low"), comparison.at("ratio_min"));
+    EXPECT_EQ(comparison.at("interval").at("high"), comparison.at("ratio_max"));
 
     // A CPU device thousands of items a second behind the host's derivation.
     EXPECT_EQ(linesStarting(outcome.out, "device-bound: the devices waited ").size(), 1u) << outcome.out;

@@ -239,7 +239,18 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
     brief.medianRate = 10;
     brief.tooShort = true;
     sweep.speed.rows = {timed, brief};
-    sweep.speed.comparisons = {SpeedComparison{0, 0, "Init2", "Init<1>", 2, 1.5, 1.4, 1.6}};
+    SpeedComparison compared;
+    compared.kernel = "Init2";
+    compared.baseline = "Init<1>";
+    compared.passes = 2;
+    compared.ratioMedian = 1.5;
+    compared.ratioMin = 1.4;
+    compared.ratioMax = 1.6;
+    compared.stats = ratioStatistics({PairedRates{1400, 1000}, PairedRates{1600, 1000}});
+    compared.localSize = 64;
+    compared.localDeclared = true;
+    compared.baselineLocalSize = 256;
+    sweep.speed.comparisons = {compared};
     const std::string page = pageOf(plan, {record(0, 0)});
     EXPECT_TRUE(contains(page, "<h2>Speed</h2>"));
     EXPECT_EQ(occurrences(page, "<g class=\"spread-bar\""), 3u);
@@ -255,7 +266,76 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
     EXPECT_FALSE(contains(timedBar, fillOf(kColourDim))) << timedBar;
     EXPECT_TRUE(contains(briefBar, fillOf(kColourDim))) << briefBar;
     EXPECT_FALSE(contains(briefBar, fillOf(kColourRight))) << briefBar;
-    EXPECT_TRUE(contains(page, "<title>device 0 Init2 / Init&lt;1&gt; across-cache-end: 1.5 (1.4 to 1.6)</title>"));
+    // The ratio's bar says what the figures allow, and that the two ran at different shapes.
+    EXPECT_TRUE(contains(page,
+                         "<title>device 0 Init2 / Init&lt;1&gt; across-cache-end: 1.5 (1.4 to 1.6); no verdict (2 "
+                         "passes give at most 50 %; 95 % needs 6); launch shapes differ: Init2 at local 64 "
+                         "(reqd_work_group_size), Init&lt;1&gt; at 256</title>"))
+        << page;
+    EXPECT_TRUE(contains(page, "<pre class=\"comparisons\">Init2: 1.50\u00d7 Init&lt;1&gt; on across-cache-end device "
+                               "0, 2 passes: no verdict (2 passes give at most 50 %; 95 % needs 6)\n"))
+        << page;
+}
+
+// The axis figures of a chart: each tick's x and its label.
+std::vector<std::pair<double, std::string>> axisTicksDrawn(const std::string& svg) {
+    std::vector<std::pair<double, std::string>> ticks;
+    const std::regex tickPattern(
+        R"re(<line x1="([0-9.]+)" y1="[0-9.]+" x2="\1" y2="[0-9.]+" stroke="#000000"/><text x="\1" y="[0-9.]+" text-anchor="middle" font-size="[0-9.]+">([^<]*)</text>)re");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), tickPattern), end; it != end; ++it)
+        ticks.push_back({std::stod((*it)[1]), (*it)[2]});
+    return ticks;
+}
+
+TEST(SpreadBarsSvg, RoundAxisFiguresAndTheRatiosOneTimesLine) {
+    // A median rate such as 245635.2 reads as round figures with a unit prefix, up to the first past it.
+    const std::string rates = spreadBarsSvg({SpreadBar{"A", 245635.2, 200000, 245635.2, false, ""}}, "items per second");
+    std::vector<std::string> labels;
+    for (const auto& tick : axisTicksDrawn(rates))
+        labels.push_back(tick.second);
+    EXPECT_EQ(labels, (std::vector<std::string>{"0", "100 k", "200 k", "300 k"})) << rates;
+    EXPECT_FALSE(contains(rates, "reference-line")) << "rates have no 1\u00d7";
+
+    // Ratios all below 1 still reach it: the dashed line stands at the x of the tick "1×".
+    const std::string ratios =
+        spreadBarsSvg({SpreadBar{"B / A", 0.62, 0.55, 0.7, false, ""}, SpreadBar{"C / A", 0.9, 0.8, 0.95, false, ""}}, "ratio",
+                      AxisFigures::ratio);
+    const std::vector<std::pair<double, std::string>> ticks = axisTicksDrawn(ratios);
+    labels.clear();
+    for (const auto& tick : ticks)
+        labels.push_back(tick.second);
+    EXPECT_EQ(labels, (std::vector<std::string>{"0\u00d7", "0.25\u00d7", "0.5\u00d7", "0.75\u00d7", "1\u00d7"}))
+        << ratios;
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(ratios, line, std::regex(R"re(<g class="reference-line"[^>]*><title>[^<]*</title><line x1="([0-9.]+)")re")))
+        << ratios;
+    EXPECT_EQ(std::stod(line[1]), ticks.back().first);
+}
+
+TEST(SpreadBarsSvg, AxisTicksAreRoundStepsUpToTheFirstPastTheLargest) {
+    struct Case {
+        double most;
+        std::vector<double> ticks;
+    };
+    const Case cases[] = {
+        {245635.2, {0, 100000, 200000, 300000}},
+        {250000, {0, 100000, 200000, 300000}},
+        {200000, {0, 50000, 100000, 150000, 200000}},
+        {1, {0, 0.25, 0.5, 0.75, 1}},
+        {1.78, {0, 0.5, 1, 1.5, 2}},
+        {7, {0, 2, 4, 6, 8}},
+        {0.3, {0, 0.1, 0.2, 0.3}},
+        {1.7e6, {0, 500000, 1000000, 1500000, 2000000}},
+        {0, {0, 0.25, 0.5, 0.75, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> ticks = axisTicks(c.most);
+        ASSERT_EQ(ticks.size(), c.ticks.size()) << c.most;
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9 * (1 + c.ticks[i])) << c.most << " tick " << i;
+    }
+    EXPECT_EQ(axisFigure(1500000, AxisFigures::rate), "1.5 M");
+    EXPECT_EQ(axisFigure(0.25, AxisFigures::ratio), "0.25\u00d7");
 }
 
 // The grid's cells, one per device and pass, over two kernels: what each

@@ -87,14 +87,14 @@ class SpeedFromKnownPasses : public ::testing::Test {
 
 TEST_F(SpeedFromKnownPasses, TableThenOneComparisonLinePerScenario) {
     const std::vector<std::string> lines = linesOf(speedLines(speed, plan, devices, 5, false));
-    ASSERT_EQ(lines.size(), 7u) << speedLines(speed, plan, devices, 5, false);
+    ASSERT_EQ(lines.size(), 8u) << speedLines(speed, plan, devices, 5, false);
     EXPECT_EQ(lines[0], "speed in items/s, over 5 passes:");
-    EXPECT_EQ(wordsOf(lines[1]),
-              (std::vector<std::string>{"device", "kernel", "scenario", "passes", "min", "median", "max", "spread"}));
+    EXPECT_EQ(wordsOf(lines[1]), (std::vector<std::string>{"device", "kernel", "scenario", "passes", "min", "median",
+                                                           "max", "\u03c3", "spread"}));
     EXPECT_EQ(wordsOf(lines[2]), (std::vector<std::string>{"3", "Init1", "across-cache-end", "5", "100", "k", "100",
-                                                           "k", "100", "k", "0.0%"}));
+                                                           "k", "100", "k", "0", "0.0%"}));
     EXPECT_EQ(wordsOf(lines[3]), (std::vector<std::string>{"3", "Init2", "across-cache-end", "5", "169", "k", "173",
-                                                           "k", "178", "k", "5.2%"}));
+                                                           "k", "178", "k", "3.67", "k", "5.2%"}));
     for (std::size_t row = 2; row <= 3; ++row)
         EXPECT_EQ(lines[row].find("too short"), std::string::npos) << lines[row];
     // The one-work-group launches are shown, marked, and compared with nothing.
@@ -102,10 +102,83 @@ TEST_F(SpeedFromKnownPasses, TableThenOneComparisonLinePerScenario) {
         EXPECT_NE(lines[row].find("kernelcheck-launch"), std::string::npos) << lines[row];
         EXPECT_NE(lines[row].find("too short to time"), std::string::npos) << lines[row];
     }
-    EXPECT_EQ(lines[6], "Init2: 1.73\u00d7 Init1 (1.69\u20131.78) on across-cache-end, 5 passes");
-    // The columns line up: every row's kernel column starts where its heading does.
-    for (std::size_t row = 2; row <= 5; ++row)
+    // Five passes reach 93.75 % at best: the ratio and its spread, no verdict, and why.
+    EXPECT_EQ(lines[6],
+              "Init2: 1.73\u00d7 Init1 on across-cache-end, 5 passes: no verdict (5 passes give at most 93.75 %; "
+              "95 % needs 6)");
+    EXPECT_EQ(lines[7],
+              "  pass by pass: median 1.73, 93.75 % interval 1.69\u20131.78; least 1.69, greatest 1.78, \u03c3 0.0367");
+    // The columns line up on a terminal: every row's kernel and spread start where their headings do
+    // (σ in the heading takes two bytes and one column).
+    const auto column = [](const std::string& line, std::size_t byte) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < byte; ++i)
+            count += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+        return count;
+    };
+    for (std::size_t row = 2; row <= 5; ++row) {
         EXPECT_EQ(lines[row].find("Init"), lines[1].find("kernel")) << lines[row];
+        const std::size_t spreadAt = lines[row].rfind(' ', lines[row].find('%')) + 1;
+        EXPECT_EQ(column(lines[row], spreadAt), column(lines[1], lines[1].find("spread")))
+            << lines[1] << "\n" << lines[row];
+    }
+}
+
+// Six passes reach 96.88 %: a verdict. Kernels that ran at different launch
+// shapes are compared all the same, with the shapes named; a pass that stands
+// out is warned of.
+TEST_F(SpeedFromKnownPasses, SixPassesGiveAVerdictAndDifferentShapesAreNamed) {
+    std::vector<PassSpeed> six;
+    const double ratios[] = {1.69, 1.73, 1.78, 1.70, 1.75, 1.72};
+    for (unsigned pass = 0; pass < 6; ++pass) {
+        PassSpeed init1 = passOf("Init1", 0, pass, 100000, pass == 5 ? 3.0 : 1.0, 1000);
+        init1.localSize = 256;
+        PassSpeed init2 = passOf("Init2", 0, pass, 100000, init1.kernelSeconds / ratios[pass], 1000);
+        init2.localSize = 64;
+        init2.localDeclared = true;
+        six.push_back(init1);
+        six.push_back(init2);
+    }
+    const SpeedSummary summary = summarizeSpeed(six, {"Init1", "Init2"});
+    const std::string text = speedLines(summary, plan, devices, 6, false);
+    const std::vector<std::string> lines = linesOf(text);
+    // The slow last pass slowed both kernels: each row warns of it, and the ratios, paired by pass, stay steady.
+    ASSERT_EQ(lines.size(), 9u) << text;
+    EXPECT_EQ(lines[4],
+              "warning: Init1 on across-cache-end: 1 of 6 passes stands out (modified Z-score over 3.5): a busy "
+              "machine?");
+    EXPECT_EQ(lines[5].rfind("warning: Init2 on across-cache-end: 1 of 6 passes stands out", 0), 0u) << lines[5];
+    // The median rates' ratio is 1.715 (the slow pass pulls both medians); the pass-by-pass median leads.
+    EXPECT_EQ(lines[6], "Init2: 1.73\u00d7 Init1 on across-cache-end, 6 passes: faster") << text;
+    EXPECT_EQ(lines[7],
+              "  pass by pass: median 1.73, 96.88 % interval 1.69\u20131.78; least 1.69, greatest 1.78, \u03c3 0.0331");
+    EXPECT_EQ(lines[8], "  launch shapes differ: Init2 at local 64 (reqd_work_group_size), Init1 at 256");
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 120u) << line;
+
+    SweepResult result;
+    result.setting.repeat = 6;
+    result.plan = plan;
+    result.devices = devices;
+    result.speed = summary;
+    settleResult(result);
+    const nlohmann::ordered_json json = sweepJson(result);
+    ASSERT_EQ(json["comparisons"].size(), 1u);
+    const auto& c = json["comparisons"][0];
+    EXPECT_EQ(c["verdict"], "faster");
+    EXPECT_EQ(c["no_verdict_because"], nullptr);
+    EXPECT_NEAR(c["interval"]["low"].get<double>(), 1.69, 1e-12);
+    EXPECT_NEAR(c["interval"]["high"].get<double>(), 1.78, 1e-12);
+    EXPECT_DOUBLE_EQ(c["interval"]["confidence"].get<double>(), 0.96875);
+    EXPECT_NEAR(c["ratio_sigma"].get<double>(), 0.03311595788538614, 1e-12);
+    EXPECT_EQ(c["local_size"], 64);
+    EXPECT_EQ(c["local_size_declared_by_kernel"], true);
+    EXPECT_EQ(c["baseline_local_size"], 256);
+    EXPECT_EQ(c["baseline_local_size_declared_by_kernel"], false);
+    EXPECT_EQ(c["shapes_differ"], true);
+    EXPECT_EQ(json["speed"][0]["outliers"], 1);
+    EXPECT_EQ(c["outliers"], 0) << "the ratios, paired by pass, have none";
+    EXPECT_EQ(json["speed"][0]["local_size"], 256);
 }
 
 TEST_F(SpeedFromKnownPasses, InterruptedHeadingSaysTheFiguresCoverFinishedPasses) {
@@ -144,6 +217,10 @@ TEST_F(SpeedFromKnownPasses, JsonSpeedAndComparisons) {
     EXPECT_NEAR(c["ratio_min"].get<double>(), 1.69, 1e-12);
     EXPECT_NEAR(c["ratio_max"].get<double>(), 1.78, 1e-12);
     EXPECT_EQ(c["passes"], 5);
+    EXPECT_EQ(c["verdict"], nullptr);
+    EXPECT_EQ(c["no_verdict_because"], "5 passes give at most 93.75 %; 95 % needs 6");
+    EXPECT_DOUBLE_EQ(c["interval"]["confidence"].get<double>(), 0.9375);
+    EXPECT_EQ(c["shapes_differ"], false);
 }
 
 SweepPace paceOf(double devicesWaited, double hostWaited) {
