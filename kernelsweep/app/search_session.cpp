@@ -23,6 +23,7 @@
 #include "kernelsweep/report/progress_meter.h"
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_lines.h"
+#include "kernelsweep/report/search_page.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 
@@ -161,9 +162,13 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     } else {
         scenarios.push_back(rangeScenario(options));
     }
-    ReportFile json;
+    ReportFile json, html;
     if (options.jsonPath && !json.open(*options.jsonPath, reason)) {
         opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
+        return kExitUsage;
+    }
+    if (options.htmlPath && !html.open(*options.htmlPath, reason)) {
+        opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
         return kExitUsage;
     }
 
@@ -371,17 +376,21 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     emit(out, verdict + ": " + std::to_string(runs.size() - failed) + " of " + std::to_string(runs.size()) +
                   " search runs pass\n");
 
+    std::vector<SearchRunJson> documents;
+    for (const Run& run : runs)
+        documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
+                             run.simulated.findings, run.passRates});
     if (options.jsonPath) {
-        std::vector<SearchRunJson> documents;
-        for (const Run& run : runs)
-            documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
-                                 run.simulated.findings, run.passRates});
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());
         if (!json.commit(searchJson(options.source, setup.kernels, devices, documents, verdict), reason)) {
             opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
             return kExitUsage;
         }
+    }
+    if (options.htmlPath && !html.commit(searchPage(options.source, documents, verdict), reason)) {
+        opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
+        return kExitUsage;
     }
     if (!streamWritten(out, reason)) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@ const testproc::Environment kStandIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VEN
 struct SearchSweep {
     testproc::Outcome outcome;
     nlohmann::json json;
+    std::string page;  // the --html page
 };
 
 SearchSweep searchSweepOf(const std::string& source, const std::vector<std::string>& scenarios,
@@ -36,6 +38,11 @@ SearchSweep searchSweepOf(const std::string& source, const std::vector<std::stri
     testproc::Launch launch;
     launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
     launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+    const bool page = std::find(options.begin(), options.end(), "--html") == options.end();
+    if (page) {
+        launch.argv.push_back("--html");
+        launch.argv.push_back(dir.file("page.html"));
+    }
     for (const std::string& name : scenarios) {
         launch.argv.push_back("--scenario");
         launch.argv.push_back(name);
@@ -45,6 +52,7 @@ SearchSweep searchSweepOf(const std::string& source, const std::vector<std::stri
     sweep.outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
     const std::string text = testproc::readFile(dir.file("out.json"));
     if (!text.empty()) sweep.json = nlohmann::json::parse(text);
+    if (page) sweep.page = testproc::readFile(dir.file("page.html"));
     return sweep;
 }
 
@@ -135,6 +143,9 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
         ASSERT_EQ(again.size(), 1u) << sweep.outcome.out;
         EXPECT_TRUE(contains(again[0], " --search ")) << again[0];
         EXPECT_TRUE(contains(again[0], "--scenario=" + c.scenario)) << again[0];
+        // The page marks each missed solution on its run's strip.
+        for (const auto& missed : sweep.json["runs"][0]["solutions"]["missed"])
+            EXPECT_TRUE(contains(sweep.page, "missed: nonce " + std::to_string(missed["nonce"].get<std::uint64_t>())));
         ASSERT_EQ(sweep.json["runs"].size(), 1u);
         EXPECT_EQ(sweep.json["runs"][0]["verdict"], "fail");
         EXPECT_EQ(sweep.json["verdict"], "fail");

@@ -1,0 +1,21 @@
+#pragma once
+// The HTML page of a search sweep: per run, a strip of its nonce range with
+// the verified windows shaded and every missed and false solution marked at
+// its nonce, and its hash rate drawn against the device's page-read bound.
+
+#include <string>
+#include <vector>
+
+#include "kernelsweep/report/search_json.h"
+
+namespace kernelsweep {
+
+constexpr int kSearchStripWidth = 800;  // pixels of a run's strip
+
+// The x position (0 .. kSearchStripWidth) of nonce in the range first .. first + count - 1.
+double stripX(std::uint64_t nonce, std::uint64_t first, std::uint64_t count);
+
+// The whole page.
+std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict);
+
+}  // namespace kernelsweep
