@@ -1,6 +1,8 @@
 #include "kernelsweep/report/html_page.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/speed_report.h"
@@ -103,6 +105,45 @@ std::string speedCharts(const SpeedSummary& speed, const SweepPlan& plan, const 
     return html;
 }
 
+// The pictures of a run: its strip and, when any failed, its failures per local id.
+std::string runPictures(const RunRecord& record, const Scenario& scenario) {
+    std::string html;
+    if (!record.shape.empty()) html += stripSvg(record.shape, scenario.cache.items);
+    const std::vector<std::uint64_t>& byLocalId = record.shape.byLocalId();
+    if (std::any_of(byLocalId.begin(), byLocalId.end(), [](std::uint64_t failed) { return failed > 0; }))
+        html += localIdSvg(byLocalId);
+    return html;
+}
+
+// "1–5, 7, 9–12": 1-based passes, ascending.
+std::string passRanges(const std::vector<unsigned>& passes) {
+    std::string text;
+    for (std::size_t i = 0; i < passes.size();) {
+        std::size_t j = i;
+        while (j + 1 < passes.size() && passes[j + 1] == passes[j] + 1)
+            ++j;
+        text += (text.empty() ? "" : ", ") + std::to_string(passes[i] + 1) +
+                (j > i ? "\u2013" + std::to_string(passes[j] + 1) : "");
+        i = j + 1;
+    }
+    return text;
+}
+
+// Passing passes of one kernel on one scenario and device whose pictures are the same, drawn once.
+std::string collapsedSection(const RunRecord& first, const std::vector<unsigned>& passes, const SweepPlan& plan,
+                             const DeviceInfo& device, const std::string& pictures) {
+    const PlannedRun& run = plan.runs[first.run];
+    const Scenario& scenario = plan.scenarios[run.scenario];
+    const std::string heading = std::string(verdictLabel(first.verdict)) + " " + run.kernel + " device " +
+                                std::to_string(device.index) + " " + scenario.name + " \u00d7" +
+                                std::to_string(passes.size()) + ": passes " + passRanges(passes) +
+                                ", every item of each right";
+    return "<section class=\"run\" data-verdict=\"" + std::string(verdictName(first.verdict)) + "\" data-kernel=\"" +
+           escapeMarkup(run.kernel) + "\" data-scenario=\"" + escapeMarkup(scenario.name) + "\" data-device=\"" +
+           std::to_string(device.index) + "\" data-passes=\"" + std::to_string(passes.size()) + "\">\n<h3>" +
+           escapeMarkup(heading) + "</h3>\n" + pictures + "</section>\n";
+}
+
 std::string runSection(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {
     const PlannedRun& run = plan.runs[record.run];
     const Scenario& scenario = plan.scenarios[run.scenario];
@@ -116,11 +157,7 @@ std::string runSection(const RunRecord& record, const SweepPlan& plan, const Dev
                        "\" data-pass=\"" + std::to_string(run.pass + 1) + "\">\n<h3>" + escapeMarkup(heading) +
                        "</h3>\n";
     if (!details.empty()) html += pre(details, "details");
-    if (!record.shape.empty()) html += stripSvg(record.shape, scenario.cache.items);
-    const std::vector<std::uint64_t>& byLocalId = record.shape.byLocalId();
-    if (std::any_of(byLocalId.begin(), byLocalId.end(), [](std::uint64_t failed) { return failed > 0; }))
-        html += localIdSvg(byLocalId);
-    return html + "</section>\n";
+    return html + runPictures(record, scenario) + "</section>\n";
 }
 
 }  // namespace
@@ -166,8 +203,36 @@ std::string sweepPage(const SweepResult& result) {
         "<h2>Runs</h2>\n<p>Each run's range as a strip of cells, one per work-group or bucket of work-groups, "
         "each coloured by the share of its items that came back right, wrong or unwritten (hover over a cell for "
         "its first mismatches); the guard zone after it; and, for a failed run, its failures per local id.</p>\n";
-    for (const RunRecord* record : ordered)
-        body += runSection(*record, plan, devices.at(record->deviceSlot), repeat);
+    // A passing run whose pictures another pass of its kernel, scenario and device
+    // already has joins that one's strip (×N); a run that did not pass keeps its own.
+    struct Drawn {
+        const RunRecord* record;
+        std::vector<unsigned> passes;  // of a collapsed strip; empty for a run drawn alone
+        std::string pictures;
+    };
+    std::vector<Drawn> drawn;
+    std::map<std::tuple<std::string, std::size_t, std::size_t, std::string>, std::size_t> alike;
+    for (const RunRecord* record : ordered) {
+        const PlannedRun& run = plan.runs[record->run];
+        if (record->verdict != Verdict::pass || repeat < 2) {
+            drawn.push_back(Drawn{record, {}, ""});
+            continue;
+        }
+        std::string pictures = runPictures(*record, plan.scenarios[run.scenario]);
+        const auto key = std::make_tuple(run.kernel, run.scenario, record->deviceSlot, pictures);
+        const auto found = alike.find(key);
+        if (found != alike.end()) {
+            drawn[found->second].passes.push_back(run.pass);
+            continue;
+        }
+        alike.emplace(key, drawn.size());
+        drawn.push_back(Drawn{record, {run.pass}, std::move(pictures)});
+    }
+    for (const Drawn& entry : drawn) {
+        const DeviceInfo& device = devices.at(entry.record->deviceSlot);
+        body += entry.passes.size() > 1 ? collapsedSection(*entry.record, entry.passes, plan, device, entry.pictures)
+                                        : runSection(*entry.record, plan, device, repeat);
+    }
     return htmlDocument(std::string("kernelsweep: ") + verdictLabel(result.verdict), body);
 }
 

@@ -410,3 +410,66 @@ TEST_F(Page, ErrorPageNamesTheErrorAndTheBuildLog) {
 
 }  // namespace
 }  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// Passing passes of a kernel on a scenario and device draw one strip marked ×N; a failing pass keeps its own.
+TEST_F(Page, IdenticalPassingPassesShareOneStripAndAFailingPassKeepsItsOwn) {
+    const SweepPlan fivePasses = planSweep(plan.scenarios, {"Init<1>"}, 5);
+    sweep.setting.repeat = 5;
+    std::vector<RunRecord> records;
+    for (std::size_t run = 0; run < 5; ++run)
+        records.push_back(record(run, run == 3 ? 7 : 0));
+    const std::string page = pageOf(fivePasses, records);
+    EXPECT_EQ(occurrences(page, "<section class=\"run\""), 2u) << page;
+    EXPECT_EQ(occurrences(page, "<g class=\"cell\""), 2 * occurrences(stripSvg(records[0].shape, 12345), "<g class=\"cell\""));
+    EXPECT_TRUE(contains(page, "data-passes=\"4\">\n<h3>PASS Init&lt;1&gt; device 0 across-cache-end \u00d74: passes "
+                               "1\u20133, 5, every item of each right</h3>"))
+        << page;
+    EXPECT_TRUE(contains(page, "data-pass=\"4\">\n<h3>FAIL Init&lt;1&gt; device 0 across-cache-end pass 4/5"));
+}
+
+// A sweep of 10000 runs (two kernels, six scenarios, 834 passes) whose runs all pass
+// makes a page under 1 MB; each failing run adds its own strip and lines.
+TEST_F(Page, TenThousandRunsStayUnderTheBound) {
+    std::vector<Scenario> scenarios;
+    for (int s = 0; s < 6; ++s)
+        scenarios.push_back(Scenario{"scenario-" + std::to_string(s), "", CacheChoice{std::nullopt, 12345},
+                                     static_cast<std::uint32_t>(10265 + s), 4161, 64});
+    const SweepPlan big = planSweep(scenarios, {"Init1", "Init2"}, 834);
+    ASSERT_GE(big.runs.size(), 10000u);
+    sweep.setting.repeat = 834;
+    sweep.setting.kernels = {"Init1", "Init2"};
+    std::vector<RunRecord> records;
+    for (std::size_t run = 0; run < big.runs.size(); ++run) {
+        RunRecord r;
+        r.run = run;
+        const Scenario& scenario = big.scenarios[big.runs[run].scenario];
+        r.shape = FailureShape(scenario.start, scenario.count, 64);
+        r.shape.addChecked(scenario.start, scenario.count);
+        r.tally.checked = scenario.count;
+        r.tally.matching = scenario.count;
+        r.launchSeconds = {0.01};
+        r.launchItems = {scenario.count};
+        records.push_back(r);
+    }
+    const std::string passing = pageOf(big, records);
+    EXPECT_LT(passing.size(), 1000000u);
+    EXPECT_EQ(occurrences(passing, "<section class=\"run\""), 12u);
+
+    // Ten failing runs: each its own section, the page grows by what they draw.
+    for (std::size_t run = 0; run < 10; ++run) {
+        RunRecord& r = records[run * 1000];
+        const Scenario& scenario = big.scenarios[big.runs[r.run].scenario];
+        r.tally.matching = scenario.count - 5;
+        for (std::uint32_t i = 0; i < 5; ++i)
+            r.shape.addMismatch(failing(scenario.start + i, false));
+    }
+    const std::string failing = pageOf(big, records);
+    EXPECT_GE(occurrences(failing, "<section class=\"run\""), 22u);
+    EXPECT_LT(failing.size(), 1500000u);
+}
+
+}  // namespace
+}  // namespace kernelsweep
