@@ -209,17 +209,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         }
     }
 
-    std::FILE* out = stdout;
-    emit(out, "kernelsweep --search: " + options.source + ", kernels");
-    for (const std::string& kernel : setup.kernels) emit(out, " " + kernel);
-    emit(out, ", build options \"" + setup.buildOptions + "\"\n");
-    for (std::size_t d = 0; d < workers.size(); ++d)
-        emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
-                      memoryText(workers[d]->device().maxAllocBytes) + "\n");
-
     // A dataset no device can hold leaves its scenario out of the battery; on
     // the command line's own range it stops the sweep.
     std::vector<SearchScenario> kept;
+    std::string notes;
     for (const SearchScenario& s : scenarios) {
         const DeviceInfo* tooSmall = nullptr;
         for (const auto& worker : workers)
@@ -235,8 +228,18 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
             opencl_host::diagnose("%s", why.c_str());
             return kExitUsage;
         }
-        emit(out, "left out: scenario " + s.name + ", " + why + "; not checked: " + s.purpose + "\n");
+        notes += "left out: scenario " + s.name + ", " + why + "; not checked: " + s.purpose + "\n";
     }
+
+    std::FILE* out = stdout;
+    emit(out, "kernelsweep --search: " + options.source + ", kernels");
+    for (const std::string& kernel : setup.kernels) emit(out, " " + kernel);
+    emit(out, ", build options \"" + setup.buildOptions + "\"\n");
+    for (std::size_t d = 0; d < workers.size(); ++d)
+        emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
+                      memoryText(workers[d]->device().maxAllocBytes) + "\n");
+
+    emit(out, notes);
 
     std::map<std::pair<std::uint64_t, bool>, HostSearchDataset> hostDatasets;
     auto hostDataset = [&](const SearchDatasetChoice& choice) -> const HostSearchDataset& {

@@ -157,23 +157,43 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
 
 namespace {
 
-TEST(SearchSweep, AKernelWithoutTheContractsArgumentsIsRefusedBeforeAnyWork) {
-    testproc::TempDir dir;
-    dir.write("search.cl",
-              "kernel void Search(global const uint* dataset, uint pages, global uint* found) {\n"
-              "    found[0] = dataset[0] + pages;\n"
-              "}\n");
-    testproc::Launch launch;
-    launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
-    launch.env = kStandIn;
-    const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
-    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
-    EXPECT_EQ(outcome.exitStatus, 2);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(testproc::lines(outcome.err).size(), 1u) << outcome.err;
-    EXPECT_TRUE(contains(outcome.err, "kernel Search: the kernel takes 3 arguments; the search contract's Search takes ("))
-        << outcome.err;
-    EXPECT_EQ(testproc::readFile(dir.file("out.json")), "");
+// Refused before any work, with one line on standard error, exit status 2 and
+// nothing written: a kernel that does not take the contract's arguments, and
+// a range's dataset larger than the device's largest allocation.
+TEST(SearchSweep, RefusalsComeBeforeAnyWork) {
+    struct Case {
+        std::string what;
+        std::string source;
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"three arguments",
+         "kernel void Search(global const uint* dataset, uint pages, global uint* found) {\n"
+         "    found[0] = dataset[0] + pages;\n"
+         "}\n",
+         {},
+         "kernel Search: the kernel takes 3 arguments; the search contract's Search takes ("},
+        {"a dataset past the largest allocation", sweeptest::sampleSearchKernel(),
+         {"--dataset-items", "4000000000", "--count", "64"},
+         "kernelsweep: the dataset of 238.4 GiB is larger than the largest allocation of device \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testproc::TempDir dir;
+        dir.write("search.cl", c.source);
+        testproc::Launch launch;
+        launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
+        launch.argv.insert(launch.argv.end(), c.options.begin(), c.options.end());
+        launch.env = kStandIn;
+        const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+        ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.exitStatus, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(testproc::lines(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, c.error)) << outcome.err;
+        EXPECT_EQ(testproc::readFile(dir.file("out.json")), "");
+    }
 }
 
 }  // namespace
