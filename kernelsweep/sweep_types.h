@@ -101,6 +101,9 @@ struct DeviceInfo {
     unsigned index = 0;                  // index among the platform's devices of the chosen type
     std::string name;                    // CL_DEVICE_NAME
     std::string platformName;            // CL_PLATFORM_NAME of its platform
+    std::string vendor;                  // CL_DEVICE_VENDOR; empty when the device gives none
+    std::string driverVersion;           // CL_DRIVER_VERSION; empty when the device gives none
+    std::string pciAddress;              // where the platform gives one (cl_khr_pci_bus_info, AMD's topology)
     std::uint64_t maxAllocBytes = 0;     // CL_DEVICE_MAX_MEM_ALLOC_SIZE
     std::uint64_t globalMemBytes = 0;    // CL_DEVICE_GLOBAL_MEM_SIZE
     std::size_t maxWorkGroupSize = 0;    // CL_DEVICE_MAX_WORK_GROUP_SIZE

@@ -22,6 +22,7 @@
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/report/activity_line.h"
+#include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/progress_meter.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
@@ -175,6 +176,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     std::string reason;
     if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
         return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
+    result.setting.sourceHash = sourceKeccak256(setup.sourceText);
     std::string error;
     const std::unique_ptr<SimulatedDevice> simulator = SimulatedDevice::prepare(error);
     if (!simulator) return stopBeforeRuns(error);

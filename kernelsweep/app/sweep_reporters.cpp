@@ -94,6 +94,7 @@ SweepSetting sweepSetting(const CommandLine& options) {
     setting.kernels = options.kernels;
     setting.selection = options.selection;
     setting.repeat = options.repeat;
+    setting.placement = currentPlacement();
     return setting;
 }
 

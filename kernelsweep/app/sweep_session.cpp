@@ -30,6 +30,7 @@
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/reference_feed.h"
 #include "kernelsweep/reference/reference_listing.h"
+#include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/progress_meter.h"
 #include "opencl_host/build_log_names.h"
 #include "opencl_host/diagnostics.h"
@@ -39,12 +40,6 @@
 
 namespace kernelsweep {
 namespace {
-
-std::string hostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
-    return name;
-}
 
 // How the scenarios were chosen: the whole battery, battery scenarios by name, or one range.
 enum class ScenarioChoice { battery, named, range };
@@ -318,6 +313,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     std::string reason;
     if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
         return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
+    result.setting.sourceHash = sourceKeccak256(setup.sourceText);
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
     setup.selection = options.selection;
@@ -384,7 +380,6 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     result.pace.hostSeconds = feed.secondsDeriving();
     result.pace.hostCores = std::max(1u, std::thread::hardware_concurrency());
     result.pace.devices = deviceWork(result.records, result.devices.size());
-    result.host.name = hostName();
     result.host.derivePath = refhash::derivePathName(refhash::activeDerivePath());
     result.host.referenceItems = feed.distinctItemsDerived();
     result.host.derivedItems = feed.itemsDerived();

@@ -15,6 +15,7 @@
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/placement/run_placement.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -22,6 +23,8 @@ namespace kernelsweep {
 // The sweep as the command line asked for it, held once for every report.
 struct SweepSetting {
     std::string source;
+    std::string sourceHash;  // sourceKeccak256 of the source text; empty until the source was read
+    RunPlacement placement;  // the host, when the sweep started, the Slurm job and the GPUs it assigned
     std::string buildOptions;
     std::vector<std::string> kernels;
     DeviceSelection selection;
@@ -31,7 +34,6 @@ struct SweepSetting {
 
 // What the host did for the reference.
 struct HostFigures {
-    std::string name;                  // the host's name
     std::string derivePath;            // the reference's code path ("avx512", ...)
     std::uint64_t referenceItems = 0;  // distinct items the host derived
     std::uint64_t derivedItems = 0;    // derivations, an item derived twice counted twice

@@ -1,5 +1,6 @@
 #include "kernelsweep/device/device_choice.h"
 
+#include "kernelsweep/device/pci_address.h"
 #include "kernelsweep/device/setup_hints.h"
 #include "opencl_host/platform_choice.h"
 #include "opencl_host/status_name.h"
@@ -35,6 +36,13 @@ bool describeDevice(const cl::Device& device, unsigned index, const std::string&
     if (limitStatus != CL_SUCCESS) info.localMemBytes = 0;
     info.maxConstantBytes = device.getInfo<CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE>(&limitStatus);
     if (limitStatus != CL_SUCCESS) info.maxConstantBytes = 0;
+    // What identifies the card across runs; a device that answers none of it is still swept.
+    cl_int identityStatus = CL_SUCCESS;
+    info.vendor = device.getInfo<CL_DEVICE_VENDOR>(&identityStatus).c_str();
+    if (identityStatus != CL_SUCCESS) info.vendor.clear();
+    info.driverVersion = device.getInfo<CL_DRIVER_VERSION>(&identityStatus).c_str();
+    if (identityStatus != CL_SUCCESS) info.driverVersion.clear();
+    info.pciAddress = pciAddress(device);
     if (*field != '\0') {
         report.failure = SetupFailure::openclFailed;
         report.message = std::string("clGetDeviceInfo (") + field + ") failed: " + statusText(status);

@@ -120,7 +120,8 @@ std::string encode(const std::vector<DeviceInfo>& devices) {
     Writer w;
     w.u64(devices.size());
     for (const DeviceInfo& d : devices) {
-        w.u32(d.index).text(d.name).text(d.platformName).u64(d.maxAllocBytes).u64(d.globalMemBytes);
+        w.u32(d.index).text(d.name).text(d.platformName).text(d.vendor).text(d.driverVersion).text(d.pciAddress);
+        w.u64(d.maxAllocBytes).u64(d.globalMemBytes);
         w.u64(d.maxWorkGroupSize).u32(d.computeUnits).u64(d.localMemBytes).u64(d.maxConstantBytes);
         putFactsList(w, d.kernels);
     }
@@ -137,6 +138,9 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
         d.index = r.u32();
         d.name = r.text();
         d.platformName = r.text();
+        d.vendor = r.text();
+        d.driverVersion = r.text();
+        d.pciAddress = r.text();
         d.maxAllocBytes = r.u64();
         d.globalMemBytes = r.u64();
         d.maxWorkGroupSize = static_cast<std::size_t>(r.u64());

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -108,29 +107,6 @@ std::int64_t fileTime(const std::string& path) {
 
 }  // namespace
 
-std::string isoTime(std::int64_t epochSeconds) {
-    const std::time_t seconds = static_cast<std::time_t>(epochSeconds);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return buffer;
-}
-
-bool parseIsoTime(const std::string& text, std::int64_t& epochSeconds) {
-    std::tm utc{};
-    char zone = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
-                    &utc.tm_min, &utc.tm_sec, &zone, &consumed) != 7 ||
-        zone != 'Z' || static_cast<std::size_t>(consumed) != text.size())
-        return false;
-    utc.tm_year -= 1900;
-    utc.tm_mon -= 1;
-    epochSeconds = static_cast<std::int64_t>(timegm(&utc));
-    return true;
-}
-
 DocumentRead parseSweepDocument(const std::string& path, const std::string& bytes, std::int64_t fileEpochSeconds) {
     DocumentRead read;
     read.document.path = path;
@@ -175,7 +151,7 @@ DocumentRead parseSweepDocument(const std::string& path, const std::string& byte
         read.reason = std::string("not a kernelsweep sweep document: ") + wrong.what();
         return read;
     }
-    const std::string time = optionalText(root, "time");
+    const std::string time = optionalText(root, "started");
     if (!time.empty() && parseIsoTime(time, document.epochSeconds)) {
         document.time = time;
     } else {

@@ -43,7 +43,7 @@ struct SweepDocument {
     std::string toolVersion;
     std::string verdict;  // the sweep's: pass, fail, interrupted, not simulated, error
     std::string error;    // why a sweep that stopped before its runs stopped
-    std::string time;     // when the sweep ended, UTC, ISO 8601; the file's time for older documents
+    std::string time;     // when the sweep started, UTC, ISO 8601; the file's time for older documents
     std::int64_t epochSeconds = 0;  // the same time, for ordering
     RunPlacement placement;
     std::vector<FleetCard> cards;
@@ -61,9 +61,5 @@ DocumentRead readSweepDocument(const std::string& path);
 // The same from text already read; fileEpochSeconds stands in for a time the
 // document does not carry.
 DocumentRead parseSweepDocument(const std::string& path, const std::string& text, std::int64_t fileEpochSeconds);
-
-// "2026-12-15T18:04:05Z" for seconds since 1970, and back (false for text of another form).
-std::string isoTime(std::int64_t epochSeconds);
-bool parseIsoTime(const std::string& text, std::int64_t& epochSeconds);
 
 }  // namespace kernelsweep

@@ -2,6 +2,20 @@
 
 namespace kernelsweep {
 
+CardIdentity cardIdentityOf(const DeviceInfo& device, const RunPlacement& placement) {
+    CardIdentity card;
+    card.host = placement.host;
+    card.name = device.name;
+    card.vendor = device.vendor;
+    card.driverVersion = device.driverVersion;
+    card.platform = device.platformName;
+    card.pciAddress = device.pciAddress;
+    card.deviceIndex = device.index;
+    const std::vector<std::string> assigned = placement.scheduler.assignedGpus();
+    if (device.index < assigned.size()) card.assignedGpu = assigned[device.index];
+    return card;
+}
+
 std::string cardKey(const CardIdentity& card) {
     if (!card.pciAddress.empty()) return card.host + " " + card.pciAddress;
     std::string key = card.host + " " + card.platform + " #" + std::to_string(card.deviceIndex);

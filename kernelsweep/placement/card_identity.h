@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "kernelsweep/placement/run_placement.h"
+#include "kernelsweep/sweep_types.h"
+
 namespace kernelsweep {
 
 struct CardIdentity {
@@ -18,6 +21,10 @@ struct CardIdentity {
     unsigned deviceIndex = 0;   // among the platform's devices of the chosen type
     std::string assignedGpu;    // the scheduler's GPU for this device; empty outside a scheduler
 };
+
+// The identity of device as the sweep placed it: the scheduler's n-th
+// assigned GPU is the runtime's device n (AMD's runtime shows only those).
+CardIdentity cardIdentityOf(const DeviceInfo& device, const RunPlacement& placement);
 
 // The key two runs of one card share: "host pci" where the PCI address is
 // known, otherwise "host platform #index gpu G".

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace kernelsweep {
 namespace {
@@ -48,7 +50,32 @@ RunPlacement placementFrom(const EnvironmentLookup& lookup, const std::string& h
 RunPlacement currentPlacement() {
     char name[256] = {};
     const std::string host = gethostname(name, sizeof name - 1) == 0 ? name : "";
-    return placementFrom([](const char* variable) { return std::getenv(variable); }, host);
+    RunPlacement placement = placementFrom([](const char* variable) { return std::getenv(variable); }, host);
+    placement.startedAt = isoTime(static_cast<std::int64_t>(std::time(nullptr)));
+    return placement;
+}
+
+std::string isoTime(std::int64_t epochSeconds) {
+    const std::time_t seconds = static_cast<std::time_t>(epochSeconds);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+bool parseIsoTime(const std::string& text, std::int64_t& epochSeconds) {
+    std::tm utc{};
+    char zone = 0;
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
+                    &utc.tm_min, &utc.tm_sec, &zone, &consumed) != 7 ||
+        zone != 'Z' || static_cast<std::size_t>(consumed) != text.size())
+        return false;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    epochSeconds = static_cast<std::int64_t>(timegm(&utc));
+    return true;
 }
 
 }  // namespace kernelsweep

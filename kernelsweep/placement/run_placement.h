@@ -4,6 +4,7 @@
 // at the start; written into every report so that results from many nodes
 // can be put together again.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ struct SchedulerPlacement {
 };
 
 struct RunPlacement {
-    std::string host;  // gethostname(); empty when it fails
+    std::string host;       // gethostname(); empty when it fails
+    std::string startedAt;  // when the sweep started, UTC, ISO 8601 ("2026-12-15T18:04:05Z")
     SchedulerPlacement scheduler;
 };
 
@@ -36,7 +38,11 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // The placement from an environment (std::getenv by default) and the host name given.
 RunPlacement placementFrom(const EnvironmentLookup& lookup, const std::string& host);
 
-// The placement of this process.
+// The placement of this process, started now.
 RunPlacement currentPlacement();
+
+// "2026-12-15T18:04:05Z" for seconds since 1970, and back (false for text of another form).
+std::string isoTime(std::int64_t epochSeconds);
+bool parseIsoTime(const std::string& text, std::int64_t& epochSeconds);
 
 }  // namespace kernelsweep

@@ -67,11 +67,33 @@ std::string settingLine(const std::string& source, const std::vector<std::string
 }
 
 std::string deviceLine(const DeviceInfo& device) {
+    std::string identity = "  " + (device.vendor.empty() ? std::string("vendor unknown") : device.vendor) +
+                           ", driver " + (device.driverVersion.empty() ? "unknown" : device.driverVersion) + ", ";
+    identity += device.pciAddress.empty()
+                    ? "no PCI address from the platform: told apart only by host, platform, device index and the "
+                      "GPU assigned"
+                    : "PCI " + device.pciAddress;
     return "device " + std::to_string(device.index) + ": " + quoted(device.name) + ", " +
            std::to_string(device.computeUnits) + " compute units, work-groups up to " +
            std::to_string(device.maxWorkGroupSize) + "\n  platform " + quoted(device.platformName) +
            ", allocations up to " + memoryText(device.maxAllocBytes) + ", global memory " +
-           memoryText(device.globalMemBytes) + "\n";
+           memoryText(device.globalMemBytes) + "\n" + identity + "\n";
+}
+
+std::string placementLine(const RunPlacement& placement) {
+    std::string line = "host " + (placement.host.empty() ? std::string("unknown") : placement.host);
+    const SchedulerPlacement& slurm = placement.scheduler;
+    if (slurm.underScheduler()) {
+        line += ", Slurm job " + slurm.jobId;
+        if (!slurm.arrayJobId.empty()) line += " (array job " + slurm.arrayJobId + ", task " + slurm.arrayTaskId + ")";
+        const std::vector<std::string> gpus = slurm.assignedGpus();
+        if (!gpus.empty()) {
+            line += ", GPUs assigned:";
+            for (const std::string& gpu : gpus)
+                line += " " + gpu;
+        }
+    }
+    return line + "\n";
 }
 
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {

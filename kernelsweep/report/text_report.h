@@ -10,6 +10,7 @@
 #include "kernelsweep/check/run_record.h"
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/placement/run_placement.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -20,8 +21,12 @@ constexpr std::size_t kListedRanges = 4;  // failing ranges on a run's ranges li
 std::string settingLine(const std::string& source, const std::vector<std::string>& kernels,
                         const std::string& buildOptions);
 
-// Two lines: "device 0: "name", 2 compute units, work-groups up to 4096" and
-// "  platform "...", allocations up to 8 GiB, global memory 21.5 GiB".
+// "host NAME", and under Slurm the job, the array job and task, and the GPUs it assigned.
+std::string placementLine(const RunPlacement& placement);
+
+// Three lines: "device 0: "name", 2 compute units, work-groups up to 4096",
+// "  platform "...", allocations up to 8 GiB, global memory 21.5 GiB" and
+// "  VENDOR, driver VERSION, PCI dddd:bb:dd.f" (or why the card has no PCI address).
 std::string deviceLine(const DeviceInfo& device);
 
 // What the device says of a built kernel, once per kernel and device (the run

@@ -14,6 +14,7 @@ void TextReporter::write(const std::string& text) {
 void TextReporter::begin(const SweepResult& result) {
     const SweepSetting& setting = result.setting;
     write(settingLine(setting.source, setting.kernels, setting.buildOptions));
+    write(placementLine(setting.placement));
     for (const DeviceInfo& device : result.devices) {
         write(deviceLine(device));
         // The simulated device's figures say nothing about a real one.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "card_slots.h"
 #include "pocl_backend.h"
 #include "read_corruption.h"
 
@@ -60,7 +61,16 @@ cl_int CL_API_CALL getDeviceIds(cl_platform_id platform, cl_device_type type, cl
         if (numDevices) *numDevices = 0;
         return CL_DEVICE_NOT_FOUND;
     }
-    return pocl().dispatch->clGetDeviceIDs(pocl().platform, CL_DEVICE_TYPE_ALL, numEntries, devices, numDevices);
+    const std::vector<cl_device_id> shown = visibleDevices(pocl());
+    if (shown.empty()) {
+        if (numDevices) *numDevices = 0;
+        return CL_DEVICE_NOT_FOUND;
+    }
+    if (numDevices) *numDevices = static_cast<cl_uint>(shown.size());
+    if (devices)
+        for (cl_uint i = 0; i < numEntries && i < shown.size(); ++i)
+            devices[i] = shown[i];
+    return CL_SUCCESS;
 }
 
 // Context properties may name the stand-in platform; PoCL only knows its own.
@@ -128,6 +138,7 @@ void buildPlatform() {
     platformDispatch.clGetExtensionFunctionAddressForPlatform = getExtensionFunctionAddressForPlatform;
     platformObject.dispatch = &platformDispatch;
     installReadCorruption(pocl());
+    installPciAddresses(pocl());
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     devices[1].index = 5;
     devices[1].name = "gfx1030";
     devices[1].platformName = "AMD";
+    devices[1].vendor = "Advanced Micro Devices, Inc.";
+    devices[1].driverVersion = "3590.0 (HSA1.1,LC)";
+    devices[1].pciAddress = "0000:c3:00.0";
     devices[1].maxAllocBytes = 1ull << 33;
     devices[1].globalMemBytes = 1ull << 34;
     devices[1].maxWorkGroupSize = 1024;
@@ -117,6 +120,9 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].index, 5u);
     EXPECT_EQ(devicesBack[1].name, "gfx1030");
     EXPECT_EQ(devicesBack[1].platformName, "AMD");
+    EXPECT_EQ(devicesBack[1].vendor, "Advanced Micro Devices, Inc.");
+    EXPECT_EQ(devicesBack[1].driverVersion, "3590.0 (HSA1.1,LC)");
+    EXPECT_EQ(devicesBack[1].pciAddress, "0000:c3:00.0");
     EXPECT_EQ(devicesBack[1].maxAllocBytes, 1ull << 33);
     EXPECT_EQ(devicesBack[1].globalMemBytes, 1ull << 34);
     EXPECT_EQ(devicesBack[1].maxWorkGroupSize, 1024u);

@@ -112,13 +112,5 @@ TEST(SweepDocument, DocumentOfASweepThatStoppedEarlyHasItsCardsWithoutRuns) {
     EXPECT_TRUE(read.document.cards[0].runs.empty());
 }
 
-TEST(SweepDocument, IsoTimeRoundTripsAndRefusesOtherForms) {
-    std::int64_t seconds = 0;
-    ASSERT_TRUE(parseIsoTime("2026-12-15T18:04:05Z", seconds));
-    EXPECT_EQ(isoTime(seconds), "2026-12-15T18:04:05Z");
-    for (const char* other : {"2026-12-15 18:04:05", "2026-12-15T18:04:05+01:00", "2026-12-15T18:04:05Zx", ""})
-        EXPECT_FALSE(parseIsoTime(other, seconds)) << other;
-}
-
 }  // namespace
 }  // namespace kernelsweep

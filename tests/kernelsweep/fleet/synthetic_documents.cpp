@@ -42,7 +42,7 @@ nlohmann::ordered_json syntheticDocument(const SyntheticSweep& sweep) {
     if (sweep.withFormatVersion) {
         document["format_version"] = 1;
         document["source_keccak256"] = sweep.sourceHash;
-        document["time"] = sweep.time;
+        document["started"] = sweep.time;
     }
     document["version"] = "1.1.0";
     document["source"] = "kernels.cl";
