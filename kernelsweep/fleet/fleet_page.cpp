@@ -37,7 +37,9 @@ std::string cardRow(const CardSummary& card, const std::vector<std::string>& sce
                       "\">";
     for (const std::string& text :
          {id.host, where, id.name, verdictWord(card.verdict), std::to_string(card.itemsChecked),
-          std::to_string(card.failedRuns) + " runs, " + std::to_string(card.failedItems) + " items",
+          card.failedRuns == 0 && card.failedItems == 0
+              ? std::string("0")
+              : std::to_string(card.failedRuns) + " runs, " + std::to_string(card.failedItems) + " items",
           card.medianRate ? siText(*card.medianRate, "items/s") : std::string("-")})
         row += "<td" + std::string(text == verdictWord(card.verdict) ? " class=\"verdict\"" : "") + ">" +
                escapeMarkup(text) + "</td>";
