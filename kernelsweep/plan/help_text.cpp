@@ -38,6 +38,9 @@ std::string helpFooter() {
         "                                               the host's search of four nonces (zero header), no device\n"
         "  kernelsweep --list                           platforms and devices with their indices\n"
         "  kernelsweep --isa gfx900,gfx1030             registers and occupancy per AMD target, compiled offline\n"
+        "  kernelsweep merge results/ --history fleet.db\n"
+        "                                               many sweeps' JSON documents as one line per card (see\n"
+        "                                               kernelsweep merge --help; kernelsweep history --help)\n"
         "\n";
     text += batteryText();
     text +=

@@ -26,7 +26,7 @@ std::string failingKey() {
     return "node" + std::to_string(100 + kFailingCard) + " 0000:03:00.0";
 }
 
-class FleetPage : public ::testing::Test {
+class FleetPageInBrowser : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder = new testproc::TempDir();
@@ -66,10 +66,10 @@ class FleetPage : public ::testing::Test {
     static int mergeStatus;
 };
 
-testproc::TempDir* FleetPage::folder = nullptr;
-int FleetPage::mergeStatus = -1;
+testproc::TempDir* FleetPageInBrowser::folder = nullptr;
+int FleetPageInBrowser::mergeStatus = -1;
 
-TEST_F(FleetPage, TheFailingCardIsTheOneFailedRowOfTheBuiltPage) {
+TEST_F(FleetPageInBrowser, TheFailingCardIsTheOneFailedRowOfTheBuiltPage) {
     const testproc::Outcome dom = chromium({"--dump-dom"});
     ASSERT_EQ(dom.exitStatus, 0) << testproc::describe(dom);
     const std::regex row(R"re(<tr class="card (pass|fail)" data-card="([^"]*)")re");
@@ -86,7 +86,7 @@ TEST_F(FleetPage, TheFailingCardIsTheOneFailedRowOfTheBuiltPage) {
               1);
 }
 
-TEST_F(FleetPage, OrangeCellsLieInOneRowOfThePicture) {
+TEST_F(FleetPageInBrowser, OrangeCellsLieInOneRowOfThePicture) {
     const std::string path = folder->file("fleet.png");
     const testproc::Outcome shot = chromium({"--screenshot=" + path, "--window-size=1000,2400"});
     ASSERT_EQ(shot.exitStatus, 0) << testproc::describe(shot);
