@@ -186,10 +186,13 @@ bool looksLike24BitArithmetic(const Shape& shape, std::uint32_t& differing, std:
     return differing > 0 && 2 * differing >= past;
 }
 
-bool looksLikeLocalIdIndex(const Shape& shape) {
+// The first work-group matches and no later item does; repeats gets the later
+// items that hold the first group's item of their local id, and the rest are unwritten.
+bool firstGroupAloneMatches(const Shape& shape, std::uint64_t& repeats) {
     const ReadBack& rb = shape.rb;
     const std::uint32_t local = rb.localSize;
-    if (local == 0 || rb.count <= local) return false;
+    repeats = 0;
+    if (local == 0 || rb.count <= local || rb.itemsPerLaunch != 0) return false;
     for (std::uint32_t j = 0; j < local; ++j)
         if (!shape.matches(j)) return false;
     // Later items never match: a kernel that merely stopped early leaves some that do.
@@ -197,8 +200,25 @@ bool looksLikeLocalIdIndex(const Shape& shape) {
         if (shape.matches(j)) return false;
         if (shape.unwrittenAt(j)) continue;
         if (!sameItem(shape.got(j), shape.expected(j % local))) return false;
+        ++repeats;
     }
     return true;
+}
+
+// Later work-groups hold the first group's items in their own places: an item
+// index from get_local_id. Unwritten later groups are no evidence of it (a
+// group that skipped its items leaves the same), so a whole group's worth of
+// repeats is asked for.
+bool looksLikeLocalIdIndex(const Shape& shape) {
+    std::uint64_t repeats = 0;
+    return firstGroupAloneMatches(shape, repeats) &&
+           repeats >= std::min(shape.rb.localSize, shape.rb.count - shape.rb.localSize);
+}
+
+// The first work-group matches and every later item is unwritten.
+bool looksLikeFirstGroupOnly(const Shape& shape) {
+    std::uint64_t repeats = 0;
+    return firstGroupAloneMatches(shape, repeats) && repeats == 0;
 }
 
 // Items from `period` on all differ, and each item below it either matches or
@@ -247,6 +267,27 @@ bool guardHoldsFollowingItems(const ReadBack& rb, const ItemDeriver& derive) {
 
 }  // namespace
 
+std::optional<Misplacement> findMisplacedItem(const ReadBack& rb, const ItemDeriver& derive) {
+    if (rb.count == 0) return std::nullopt;
+    const Shape shape(rb);
+    if (shape.writtenWrong.empty()) return std::nullopt;
+    const std::uint32_t j = shape.writtenWrong.front();
+    const std::uint32_t item = rb.start + j;
+    for (std::uint32_t k = 0; k < rb.count; ++k)
+        if (sameItem(shape.got(j), shape.expected(k))) return Misplacement{item, rb.start + k};
+    // Outside the range: the places a shift by startIndex or by a work-group would reach.
+    std::uint32_t derived[kItemWords];
+    for (const std::int64_t shift :
+         {-std::int64_t{rb.start}, std::int64_t{rb.start}, -std::int64_t{rb.localSize}, std::int64_t{rb.localSize}}) {
+        const std::int64_t from = std::int64_t{item} + shift;
+        const bool inRange = from >= rb.start && from < std::int64_t{rb.start} + rb.count;
+        if (shift == 0 || inRange || from < 0 || from > 0xFFFFFFFFll) continue;
+        derive(static_cast<std::uint32_t>(from), derived);
+        if (sameItem(shape.got(j), derived)) return Misplacement{item, static_cast<std::uint32_t>(from)};
+    }
+    return std::nullopt;
+}
+
 std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
     std::vector<Hint> hints;
     if (rb.count == 0) return hints;
@@ -290,8 +331,13 @@ std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
                                      " on are missing or land on the first ones: result offset kept in 16 bits?"});
             } else if (looksLikeLocalIdIndex(shape)) {
                 hints.push_back({HintKind::localIdIndex,
-                                 "the first work-group matches, later ones are unwritten or repeat it: item index "
-                                 "taken from get_local_id instead of get_global_id?"});
+                                 "the first work-group matches and later ones repeat its items: item index taken "
+                                 "from get_local_id instead of get_global_id?"});
+            } else if (looksLikeFirstGroupOnly(shape)) {
+                hints.push_back({HintKind::firstGroupOnly,
+                                 "only the first work-group's items were written: do later work-groups skip their "
+                                 "items (a local variable read before it is set; local memory is not zeroed on a "
+                                 "GPU) or store them over the first group's (a result offset from get_local_id)?"});
             } else if (looksLikeSeedNotModulo(shape)) {
                 hints.push_back({HintKind::seedNotModulo, "only the items from " + std::to_string(rb.cacheItems) +
                                                               " (the Cache's Item count) on differ: seed Item not "

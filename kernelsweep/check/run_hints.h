@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ enum class HintKind {
     startIgnored,          // each item is dataset item i instead of startIndex + i
     startTwice,            // each item is dataset item 2 * startIndex + i
     shifted,               // each item is the host's item a constant number of places away
-    localIdIndex,          // later work-groups unwritten or repeating the first
+    localIdIndex,          // later work-groups repeat the first group's items in their own places
+    firstGroupOnly,        // only the first work-group wrote: later ones skipped their items or wrote over it
     offset16Bits,          // items from 4096 (or 1024) on land on the first ones
     seedNotModulo,         // only the items at or past the Cache's Item count differ
     noBoundsCheck,         // the spare work-items past itemsToDerive wrote their items into the guard
@@ -66,5 +68,18 @@ struct ReadBack {
 // The hints for one failed slice, most specific first; none when every item
 // matches and the guard is untouched.
 std::vector<Hint> findRunHints(const ReadBack& readBack, const ItemDeriver& derive);
+
+// A wrong item that is another of the host's items: the item at dataset index
+// `item` holds the host's item `holds`.
+struct Misplacement {
+    std::uint32_t item = 0;
+    std::uint32_t holds = 0;
+};
+
+// Where the first written wrong item of the read-back came from: looked up
+// among the host's items of the range, then at the places a shift by
+// startIndex or by the work-group size would take it from. Empty when it is
+// none of them. One such line explains a shift of every item at once.
+std::optional<Misplacement> findMisplacedItem(const ReadBack& readBack, const ItemDeriver& derive);
 
 }  // namespace kernelsweep

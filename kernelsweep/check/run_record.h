@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,11 @@ struct RunRecord {
     std::vector<std::uint32_t> launchItems;  // items of each launch, when known
     double kernelSeconds = 0;
     KernelFacts facts;
-    std::vector<Hint> candidateHints;  // shapes the slices' read-backs show, not yet confirmed
-    std::vector<Hint> hints;           // confirmed at the end by an isolated repeat (and across runs)
-    bool interrupted = false;          // SIGINT came before its last slice: checked in part
-    Verdict verdict = Verdict::pass;   // decided once the run is done (check/verdict.h)
+    std::vector<Hint> candidateHints;       // shapes the slices' read-backs show, not yet confirmed
+    std::optional<Misplacement> misplaced;  // the first wrong item found to be another of the host's items
+    std::vector<Hint> hints;                // confirmed at the end by an isolated repeat (and across runs)
+    bool interrupted = false;               // SIGINT came before its last slice: checked in part
+    Verdict verdict = Verdict::pass;        // decided once the run is done (check/verdict.h)
     // A failed run: the command that repeats it alone, quoted for a POSIX shell.
     std::string rerunCommand;
     // On a simulated device (--sanitize): what the simulator reported, why it

@@ -52,6 +52,7 @@ void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const st
         refhash::deriveItem(cache.data(), cacheItems, index, out);
     };
     if (outcome.launchItems.size() > 1) readBack.itemsPerLaunch = outcome.launchItems.front();
+    if (!record.misplaced) record.misplaced = findMisplacedItem(readBack, derive);
     for (Hint& hint : findRunHints(readBack, derive)) {
         const bool known = std::any_of(record.candidateHints.begin(), record.candidateHints.end(),
                                        [&](const Hint& seen) { return seen.kind == hint.kind; });

@@ -61,6 +61,8 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"written_outside", record.tally.writtenOutside()},
         {"guard_items_written", record.tally.guardItemsWritten},
         {"first_mismatches", mismatches},
+        {"misplaced",
+         record.misplaced ? Json{{"item", record.misplaced->item}, {"holds", record.misplaced->holds}} : Json(nullptr)},
         {"mismatch_ranges", ranges},
         {"mismatch_ranges_coarsened", record.shape.ranges().coarsened()},
         {"mismatch_ranges_join_distance", record.shape.ranges().joinDistance()},

@@ -30,7 +30,6 @@ FileIdentity identityOf(const struct stat& status, const std::string& name) {
     return identity;
 }
 
-
 }  // namespace
 
 FileIdentity fileIdentity(const std::string& path) {

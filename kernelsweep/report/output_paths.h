@@ -33,7 +33,7 @@ std::string clashingReportFile(const CommandLine& options);
 struct FileIdentity {
     unsigned long long device = 0;
     unsigned long long inode = 0;
-    std::string name;  // empty for an existing file
+    std::string name;    // empty for an existing file
     bool known = false;  // false when neither the file nor its folder can be looked up
 
     bool operator==(const FileIdentity& other) const {

@@ -142,6 +142,9 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     if (differing > listed)
         line += "  ... " + std::to_string(differing - listed) + " more " +
                 (differing - listed == 1 ? "item differs" : "items differ") + "\n";
+    if (record.misplaced)
+        line += "  item " + std::to_string(record.misplaced->item) + " holds host item " +
+                std::to_string(record.misplaced->holds) + "\n";
     if (record.tally.unwritten > 0)
         line += "  " + std::to_string(record.tally.unwritten) + " of " + std::to_string(record.tally.checked) +
                 " items unwritten\n";

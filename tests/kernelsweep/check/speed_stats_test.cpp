@@ -68,11 +68,11 @@ std::vector<PassSpeed> knownPasses() {
         passOf(0, "A", 1, 4, 0, 1.0),           // no items: left out
         passOf(0, "A", 2, 0, 64, 0.0005),       // under a millisecond
         passOf(0, "B", 2, 0, 64, 0.5, 1),       // one work-group
-        passOf(0, "A", 3, 0, 5000, 0.5),       passOf(0, "B", 3, 0, 5000, 0.25, 2),
+        passOf(0, "A", 3, 0, 5000, 0.5), passOf(0, "B", 3, 0, 5000, 0.25, 2),
         // The median of two passes lies between them; its mark and time are the slower pass's.
         passOf(0, "A", 4, 0, 1000, 0.002),   // 500000/s
         passOf(0, "A", 4, 1, 1000, 0.0005),  // 2000000/s, under a millisecond
-        passOf(1, "B", 0, 0, 1000, 0.002),  // 500000/s
+        passOf(1, "B", 0, 0, 1000, 0.002),   // 500000/s
     };
 }
 

@@ -424,18 +424,28 @@ TEST_F(StandIn, JsonOnStandardOutputAloneRunLinesOnStandardError) {
 
 struct FaultyKernel {
     const char* file;
-    const char* failingScenario;  // its first failing run
-    const char* hint;             // text of the hint the report must carry
-    const char* ranges;           // that run's failing ranges, as the text lists them
+    const char* failingScenario;      // its first failing run
+    const char* hint;                 // text of the hint the report must carry
+    const char* ranges;               // that run's failing ranges, as the text lists them
+    const char* misplaced = nullptr;  // where its first wrong item came from, when it is a host item
 };
 
 // across-cache-end is items 10265..14425 (4161) at local 64 over a Cache of 12345 Items; epoch0-tail items
 // 16776162..16777185 (1024).
 const FaultyKernel kFaultyKernels[] = {
     // Every work-group writes the first one's place: only items 0..63 of the range are written.
-    {"local_id_index", "across-cache-end", "hint: the first work-group matches", "unwritten 10329..14425 (4097)"},
-    {"start_index_ignored", "across-cache-end", "startIndex ignored?", "wrong 10265..14425 (4161)"},
-    {"start_index_double_counted", "across-cache-end", "startIndex added twice?", "wrong 10265..14425 (4161)"},
+    // Unwritten later groups do not tell a local-id index from a group that skipped its items.
+    {"local_id_index", "across-cache-end", "only the first work-group's items were written",
+     "unwritten 10329..14425 (4097)"},
+    {"local_counter_never_zeroed", "across-cache-end", "only the first work-group's items were written",
+     "unwritten 10329..14425 (4097)"},
+    // Later groups repeating the first group's items do.
+    {"local_id_repeats", "across-cache-end", "item index taken from get_local_id instead of get_global_id?",
+     "wrong 10329..14425 (4097)", "item 10329 holds host item 10265"},
+    {"start_index_ignored", "across-cache-end", "startIndex ignored?", "wrong 10265..14425 (4161)",
+     "item 10265 holds host item 0"},
+    {"start_index_double_counted", "across-cache-end", "startIndex added twice?", "wrong 10265..14425 (4161)",
+     "item 10265 holds host item 20530"},
     // Stored 10265 items further on: past the buffer, so nothing of the range is written.
     {"result_at_dataset_index", "across-cache-end", "items stored at result[startIndex + i]",
      "unwritten 10265..14425 (4161)"},
@@ -445,7 +455,7 @@ const FaultyKernel kFaultyKernels[] = {
     {"seed_not_modulo", "across-cache-end", "seed Item not taken modulo itemCount?", "wrong 12345..14425 (2081)"},
     // Items 4096..4160 of the range land on items 0..64.
     {"result_offset_16bit", "across-cache-end", "result offset kept in 16 bits?",
-     "wrong 10265..10329 (65), unwritten 14361..14425 (65)"},
+     "wrong 10265..10329 (65), unwritten 14361..14425 (65)", "item 10265 holds host item 14361"},
     {"sign_extended_halves", "epoch0-tail", "16-bit Cache halves read as signed?", "wrong 16776162..16777185 (1024)"},
     // Nothing written here (10265 >= 4161); the wide launch's tail of 200 unwritten items names the cause.
     {"items_to_derive_as_end", "across-cache-end", "itemsToDerive read as the end of the range",
@@ -513,6 +523,9 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         for (const std::string& line : linesStarting(outcome.out, "hint for " + kernel + " on "))
             EXPECT_TRUE(contains(line, cause)) << line;
         EXPECT_TRUE(contains(block, std::string("  failing ranges: ") + faulty.ranges + "\n")) << block;
+        if (faulty.misplaced != nullptr) {
+            EXPECT_TRUE(contains(block, std::string("\n  ") + faulty.misplaced + "\n")) << block;
+        }
     }
 
     // The JSON holds the same ranges and the failures per local id.
@@ -918,7 +931,8 @@ TEST_F(StandIn, ReportFileThatCannotBeWrittenIsRefusedBeforeAnyWork) {
     } cases[] = {
         {"missing/result.json", "No such file or directory"},
         {"results", "a folder, not a file"},
-        {unwritable, geteuid() == 0 ? "its folder /sys/kernel takes no new file: Permission denied" : "its folder locked takes no new file: Permission denied"},
+        {unwritable, geteuid() == 0 ? "its folder /sys/kernel takes no new file: Permission denied"
+                                    : "its folder locked takes no new file: Permission denied"},
     };
     for (const char* option : {"--json", "--html"})
         for (const auto& c : cases) {
@@ -943,7 +957,8 @@ TEST_F(StandIn, ReportFileThatIsTheSourceOrTheOtherReportIsRefusedAndTheSourceKe
         const char* err;
     } cases[] = {
         {{"--json", "kernels.cl"}, "cannot write --json kernels.cl: it is the source kernels.cl, which the run reads"},
-        {{"--json", "./kernels.cl", "--sanitize"}, "cannot write --json ./kernels.cl: it is the same file as the source"},
+        {{"--json", "./kernels.cl", "--sanitize"},
+         "cannot write --json ./kernels.cl: it is the same file as the source"},
         {{"--json", "view.json"}, "cannot write --json view.json: it is the same file as the source kernels.cl"},
         {{"--json", "out.json", "--html", "out.json"}, "cannot write --html out.json: it is --json out.json"},
     };

@@ -259,7 +259,8 @@ TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {
                          "across-cache-end: 1000.0 (900.0 to 1200.0)</title>"));
     // Each bar in its own colour: the timed one full, the one too short to time pale.
     const std::string timedBar = groupWith(page, "<g class=\"spread-bar\"", ": 1000.0 (900.0 to 1200.0)</title>");
-    const std::string briefBar = groupWith(page, "<g class=\"spread-bar\"", ": 10.0 (900.0 to 1200.0), too short to time</title>");
+    const std::string briefBar =
+        groupWith(page, "<g class=\"spread-bar\"", ": 10.0 (900.0 to 1200.0), too short to time</title>");
     ASSERT_FALSE(timedBar.empty()) << page;
     ASSERT_FALSE(briefBar.empty()) << page;
     EXPECT_TRUE(contains(timedBar, fillOf(kColourRight))) << timedBar;

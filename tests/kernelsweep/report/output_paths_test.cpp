@@ -40,16 +40,19 @@ TEST_F(OutputPaths, AnOutputThatIsAnInputOrAnEarlierOutputIsRefusedNamingBoth) {
         std::vector<NamedPath> outputs;
         const char* refusal;  // empty: no clash
     } cases[] = {
-        {{{"--json", in("kernels.cl")}}, "cannot write --json $/kernels.cl: it is the source $/kernels.cl, which the run reads"},
+        {{{"--json", in("kernels.cl")}},
+         "cannot write --json $/kernels.cl: it is the source $/kernels.cl, which the run reads"},
         {{{"--html", in("sub/../kernels.cl")}},
-         "cannot write --html $/sub/../kernels.cl: it is the same file as the source $/kernels.cl, which the run reads"},
+         "cannot write --html $/sub/../kernels.cl: it is the same file as the source $/kernels.cl, which the run "
+         "reads"},
         {{{"--json", in("soft.cl")}}, "it is the same file as the source $/kernels.cl"},
         {{{"--json", in("chain.cl")}}, "it is the same file as the source $/kernels.cl"},
         {{{"--json", in("hard.cl")}}, "it is the same file as the source $/kernels.cl"},
         {{{"--json", in("out.json")}, {"--html", in("out.json")}},
          "cannot write --html $/out.json: it is --json $/out.json, which the run writes too"},
         // Files not yet there: the same folder and name however the folder is reached.
-        {{{"--json", in("sub/r.json")}, {"--html", in("subLink/r.json")}}, "it is the same file as --json $/sub/r.json"},
+        {{{"--json", in("sub/r.json")}, {"--html", in("subLink/r.json")}},
+         "it is the same file as --json $/sub/r.json"},
         {{{"--json", in("new.json")}, {"--html", in("sub/dangling.json")}}, "it is the same file as --json $/new.json"},
         // Different files, the same name in another folder, and standard output twice.
         {{{"--json", in("other.cl")}, {"--html", in("out.html")}}, ""},
@@ -74,7 +77,8 @@ TEST_F(OutputPaths, TheSourceAndTheProgramItselfAreInputsOfEveryRun) {
     CommandLine options;
     options.source = in("kernels.cl");
     options.htmlPath = in("soft.cl");
-    EXPECT_NE(clashingReportFile(options).find("cannot write --html " + in("soft.cl") + ": it is the same file as the source"),
+    EXPECT_NE(clashingReportFile(options).find("cannot write --html " + in("soft.cl") +
+                                               ": it is the same file as the source"),
               std::string::npos);
 
     char self[4096];

@@ -48,6 +48,7 @@ class Report : public ::testing::Test {
             record.tally.firstMismatches.push_back(Mismatch{14265 + i, 2, 0xDEADBEEFu, 0x5A5A5A5Au, true});
         record.hints.push_back({HintKind::offset16Bits, "result offset kept in 16 bits?"});
         record.verdict = runVerdict(record);
+        record.misplaced = Misplacement{10265, 14361};
         return record;
     }
 
@@ -151,15 +152,16 @@ TEST_F(Report, PlacementLineNamesTheHostAndUnderSlurmTheJobAndItsGpus) {
 
 TEST_F(Report, FailingRunListsItsItemsCountsAndHints) {
     const std::vector<std::string> text = lines(runLines(failing(), plan, device, 1));
-    ASSERT_EQ(text.size(), 1u + kListedMismatches + 4u);
+    ASSERT_EQ(text.size(), 1u + kListedMismatches + 5u);
     EXPECT_EQ(text[0].rfind("FAIL Init1 device 3", 0), 0u);
     EXPECT_TRUE(contains(text[0], "4000 of 4161 match"));
     EXPECT_EQ(text[1], "  item 14265: Word 2 expected 0xDEADBEEF got 0x5A5A5A5A (unwritten)");
     EXPECT_EQ(text[kListedMismatches], "  item 14272: Word 2 expected 0xDEADBEEF got 0x5A5A5A5A (unwritten)");
     EXPECT_EQ(text[kListedMismatches + 1], "  ... 153 more items differ");
-    EXPECT_EQ(text[kListedMismatches + 2], "  150 of 4161 items unwritten");
-    EXPECT_EQ(text[kListedMismatches + 3], "  wrote past the 4161 items asked for (63 guard items changed)");
-    EXPECT_EQ(text[kListedMismatches + 4], "  hint: result offset kept in 16 bits?");
+    EXPECT_EQ(text[kListedMismatches + 2], "  item 10265 holds host item 14361");
+    EXPECT_EQ(text[kListedMismatches + 3], "  150 of 4161 items unwritten");
+    EXPECT_EQ(text[kListedMismatches + 4], "  wrote past the 4161 items asked for (63 guard items changed)");
+    EXPECT_EQ(text[kListedMismatches + 5], "  hint: result offset kept in 16 bits?");
 }
 
 TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine) {
@@ -323,6 +325,9 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     EXPECT_EQ(mismatch.at("expected"), "0xDEADBEEF");
     EXPECT_EQ(mismatch.at("got"), "0x5A5A5A5A");
     EXPECT_EQ(run.at("hints")[0], "result offset kept in 16 bits?");
+    EXPECT_EQ(run.at("misplaced").at("item"), 10265);
+    EXPECT_EQ(run.at("misplaced").at("holds"), 14361);
+    EXPECT_TRUE(json.at("runs")[1].at("misplaced").is_null());
 
     const auto& failed = json.at("runs")[1];
     EXPECT_EQ(failed.at("epoch"), 0);
