@@ -437,8 +437,6 @@ const FaultyKernel kFaultyKernels[] = {
     // Unwritten later groups do not tell a local-id index from a group that skipped its items.
     {"local_id_index", "across-cache-end", "only the first work-group's items were written",
      "unwritten 10329..14425 (4097)"},
-    {"local_counter_never_zeroed", "across-cache-end", "only the first work-group's items were written",
-     "unwritten 10329..14425 (4097)"},
     // Later groups repeating the first group's items do.
     {"local_id_repeats", "across-cache-end", "item index taken from get_local_id instead of get_global_id?",
      "wrong 10329..14425 (4097)", "item 10329 holds host item 10265"},
@@ -484,6 +482,13 @@ std::string runBlock(const std::string& out, const std::string& kernel, const st
     return block;
 }
 
+// A kernel that claims its places from a local counter it never sets to 0:
+// what its later work-groups find there depends on the device (PoCL keeps the
+// counter between groups, and between launches as its threads happen to run
+// them), so it fails with some groups or all of them unwritten; no hint may
+// then blame get_local_id, whose evidence is groups repeating the first one's items.
+constexpr const char* kLocalCounterKernel = "local_counter_never_zeroed";
+
 // Every faulty kernel beside the sample's, each under its file's name, in one
 // battery (one test, one process: the Caches and the host's items are made
 // once for all of them).
@@ -495,6 +500,8 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         args.push_back("-k");
         args.push_back(kernel.file);
     }
+    source += sweeptest::renamedKernel(kLocalCounterKernel, kLocalCounterKernel);
+    args.insert(args.end(), {"-k", kLocalCounterKernel});
     dir.write("faulty.cl", source);
     const Outcome outcome = sweep(args);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
@@ -527,6 +534,12 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
             EXPECT_TRUE(contains(block, std::string("\n  ") + faulty.misplaced + "\n")) << block;
         }
     }
+
+    EXPECT_TRUE(contains(runBlock(outcome.out, kLocalCounterKernel, "across-cache-end"),
+                         std::string("FAIL ") + kLocalCounterKernel + " device 0 across-cache-end: "))
+        << outcome.out;
+    for (const std::string& line : linesStarting(outcome.out, std::string("hint for ") + kLocalCounterKernel + " "))
+        EXPECT_FALSE(contains(line, "get_local_id instead of get_global_id")) << line;
 
     // The JSON holds the same ranges and the failures per local id.
     const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.path() + "/faulty.json"));
