@@ -99,6 +99,20 @@ cl_int clGetKernelArgInfo(cl_kernel kernel, cl_uint arg_index, cl_kernel_arg_inf
     return call.done(copyInfo(&qualifier, sizeof qualifier, param_value_size, param_value, param_value_size_ret));
 }
 
+// A kernel of the fake program takes the five arguments of kernelcheck's kernels.
+cl_int clGetKernelInfo(cl_kernel kernel, cl_kernel_info param_name, size_t param_value_size, void* param_value,
+                       size_t* param_value_size_ret) {
+    CallRecord call("clGetKernelInfo");
+    call.handleArg("kernel", kernel)
+        .arg("param_name", std::to_string(param_name))
+        .arg("param_value_size", sizeText(param_value_size));
+    if (liveObject(kernel, Kind::Kernel) == nullptr) return call.done(CL_INVALID_KERNEL);
+    if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
+    if (param_name != CL_KERNEL_NUM_ARGS) return call.done(CL_INVALID_VALUE);
+    const cl_uint count = kKernelArgumentCount;
+    return call.done(copyInfo(&count, sizeof count, param_value_size, param_value, param_value_size_ret));
+}
+
 // No event objects exist in this layer.
 cl_int clGetEventProfilingInfo(cl_event event, cl_profiling_info param_name, size_t param_value_size, void* param_value,
                                size_t* param_value_size_ret) {
