@@ -110,6 +110,8 @@ struct DeviceInfo {
     unsigned computeUnits = 0;           // CL_DEVICE_MAX_COMPUTE_UNITS
     std::uint64_t localMemBytes = 0;     // CL_DEVICE_LOCAL_MEM_SIZE; 0: not reported
     std::uint64_t maxConstantBytes = 0;  // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE; 0: not reported
+    std::string openclCVersion;          // CL_DEVICE_OPENCL_C_VERSION; empty: not reported
+    std::string extensions;              // CL_DEVICE_EXTENSIONS; empty: not reported
     std::vector<KernelFacts> kernels;    // per kernel of SweepSetup::kernels, in that order
 };
 

@@ -275,7 +275,7 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
         KeptLines lines;
     };
     std::vector<Dropped> dropped;
-    unsigned features = kAllFeatures;
+    unsigned features = kAllFeatures & request.allowedFeatures;
     const Feature macroFeatures[] = {kTargetIdentity, kMediaOpsFeature, kMediaOps2Feature};
     while (features != 0) {
         const auto error = sides.compileError(preludeText(features));

@@ -25,6 +25,7 @@ struct AmdPathRequest {
     std::string sourceText;
     std::string buildOptions;
     CheckDeviceView device;
+    unsigned allowedFeatures = 0xffffffffu;  // the prelude's features that may be tried
 };
 
 // Lines of one file only AMD's targets compile.

@@ -14,6 +14,7 @@
 
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
+#include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/check/hint_confirmation.h"
@@ -323,9 +324,19 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         setup.largestCacheBytes = std::max(setup.largestCacheBytes, cacheBytes(scenario.cache));
 
     SetupReport failure;
-    std::unique_ptr<SweepDevices> devices =
-        environment.openDevices ? environment.openDevices(setup, failure) : DeviceSweep::open(setup, failure);
+    const DeviceOpener openDevices =
+        environment.openDevices ? environment.openDevices
+                                : DeviceOpener([](const SweepSetup& chosen, SetupReport& report) {
+                                      return std::unique_ptr<SweepDevices>(DeviceSweep::open(chosen, report));
+                                  });
+    std::unique_ptr<SweepDevices> devices = openDevices(setup, failure);
     if (!devices)
+        return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
+                                                   ? opencl_host::withSourceName(failure.buildLog, options.source)
+                                                   : "");
+    // The lines only AMD's targets compile: run here through the prelude where it
+    // can, named where it cannot.
+    if (!prepareAmdPaths(options, setup, openDevices, devices, result.amdPaths, failure))
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
                                                    ? opencl_host::withSourceName(failure.buildLog, options.source)
                                                    : "");
@@ -388,7 +399,10 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     // too, stops the sweep: the user (or a script's loop) asked to stop.
     result.interrupted = result.cutShort || stop.load();
     settleResult(result);
-    return reporters.end(result, exitStatusOf(result.verdict));
+    int status = exitStatusOf(result.verdict);
+    // --strict: a PASS that left AMD lines unrun is not good enough.
+    if (options.strict && status == kExitPass && result.amdPaths.linesNotRunHere() > 0) status = kExitFail;
+    return reporters.end(result, status);
 }
 
 int runReference(const CommandLine& options) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/check/run_record.h"
 #include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_pace.h"
@@ -74,6 +75,8 @@ struct SweepResult {
     SpeedSummary speed;  // with --repeat 2 or more
     SweepPace pace;
     HostFigures host;
+    // The source's AMD paths: what was emulated, and the lines no check ran.
+    amd_paths::AmdPaths amdPaths;
 };
 
 // The result as the reporters see it before any run: the setting, the devices

@@ -36,6 +36,11 @@ bool describeDevice(const cl::Device& device, unsigned index, const std::string&
     if (limitStatus != CL_SUCCESS) info.localMemBytes = 0;
     info.maxConstantBytes = device.getInfo<CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE>(&limitStatus);
     if (limitStatus != CL_SUCCESS) info.maxConstantBytes = 0;
+    // What the device's compiler defines, for the comparison with AMD's targets.
+    info.openclCVersion = device.getInfo<CL_DEVICE_OPENCL_C_VERSION>(&limitStatus).c_str();
+    if (limitStatus != CL_SUCCESS) info.openclCVersion.clear();
+    info.extensions = device.getInfo<CL_DEVICE_EXTENSIONS>(&limitStatus).c_str();
+    if (limitStatus != CL_SUCCESS) info.extensions.clear();
     // What identifies the card across runs; a device that answers none of it is still swept.
     cl_int identityStatus = CL_SUCCESS;
     info.vendor = device.getInfo<CL_DEVICE_VENDOR>(&identityStatus).c_str();

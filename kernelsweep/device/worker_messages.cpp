@@ -123,6 +123,7 @@ std::string encode(const std::vector<DeviceInfo>& devices) {
         w.u32(d.index).text(d.name).text(d.platformName).text(d.vendor).text(d.driverVersion).text(d.pciAddress);
         w.u64(d.maxAllocBytes).u64(d.globalMemBytes);
         w.u64(d.maxWorkGroupSize).u32(d.computeUnits).u64(d.localMemBytes).u64(d.maxConstantBytes);
+        w.text(d.openclCVersion).text(d.extensions);
         putFactsList(w, d.kernels);
     }
     return w.payload();
@@ -147,6 +148,8 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
         d.computeUnits = r.u32();
         d.localMemBytes = r.u64();
         d.maxConstantBytes = r.u64();
+        d.openclCVersion = r.text();
+        d.extensions = r.text();
         if (!takeFactsList(r, d.kernels)) return false;
         devices.push_back(std::move(d));
     }

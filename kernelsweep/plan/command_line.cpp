@@ -386,6 +386,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    "Derive the search's dataset of M items (even) from the Cache (default " +
                        std::to_string(kDefaultSearchDatasetItems) + ")")
         ->type_name("M");
+    app.add_flag("--strict", options.strict,
+                 "Exit 1 when lines an AMD GPU compiles were run by no check (\"not run here\")");
     app.add_flag("--sanitize", options.sanitize,
                  "Each kernel once on Oclgrind's simulated device, with memory and race checks");
     std::optional<std::string> isa;

@@ -47,6 +47,7 @@ struct CommandLine {
     std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
     std::optional<std::string> htmlPath;                    // --html: the page's file (never standard output)
     double timeoutSeconds = 120;                            // --timeout: limit per launch
+    bool strict = false;  // --strict: lines only AMD's targets compile, and no check ran, fail the sweep
     bool search = false;                                    // --search: the kernels are Search kernels
     SearchSetting searchSetting;                            // what --search reads
 };

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "kernelsweep/check/verdict.h"
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/svg_charts.h"
 #include "kernelsweep/report/text_report.h"
@@ -189,6 +190,7 @@ std::string sweepPage(const SweepResult& result) {
         verdictText += deviceVerdictLine(devices[slot], result.deviceResults.at(slot), result.runsPerDevice);
     verdictText += finalVerdictLine(result);
     body += "<h2>Verdict</h2>\n" + pre(verdictText, "verdicts");
+    body += notRunHereBlock(result.amdPaths);
     body += legend();
     if (repeat > 1) body += deviceGrid(plan, devices, result.records, repeat);
     if (!result.speed.rows.empty()) body += speedCharts(result.speed, plan, devices);

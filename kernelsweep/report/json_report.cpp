@@ -3,6 +3,7 @@
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/placement/card_identity.h"
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/simulator_report.h"
 #include "kernelsweep/report/speed_report.h"
@@ -174,6 +175,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
         {"comparisons", comparisonsJson(result.speed, plan, devices)},
         {"pace", paceJson(result.pace, devices)},
     });
+    document["amd_paths"] = amdPathsJson(result.amdPaths);
     if (result.setting.simulated) addSimulatorFacts(document, result.records);
     return document;
 }

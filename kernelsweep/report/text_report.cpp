@@ -1,4 +1,5 @@
 #include "kernelsweep/report/text_report.h"
+#include "kernelsweep/report/amd_paths_report.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -184,7 +185,9 @@ std::string hostReferenceLine(std::uint64_t items, double seconds) {
            rate + "\n";
 }
 
-std::string finalVerdictLine(const SweepResult& result) {
+namespace {
+
+std::string verdictLine(const SweepResult& result) {
     const RunTotals& totals = result.totals;
     const std::size_t failed = totals.failed, runs = result.records.size();
     const std::string counts =
@@ -208,6 +211,13 @@ std::string finalVerdictLine(const SweepResult& result) {
         why += (why.empty() ? "" : ", ") + cause;
     return "FAIL: " + std::to_string(failed) + " of " + counted(runs, "run") + " failed (" + why + "), " +
            counts + "\n";
+}
+
+}  // namespace
+
+// The verdict, and how many lines an AMD GPU compiles that no check ran.
+std::string finalVerdictLine(const SweepResult& result) {
+    return withLinesNotRunHere(verdictLine(result), result.amdPaths);
 }
 
 }  // namespace kernelsweep

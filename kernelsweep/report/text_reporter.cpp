@@ -1,5 +1,6 @@
 #include "kernelsweep/report/text_reporter.h"
 
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
@@ -22,6 +23,7 @@ void TextReporter::begin(const SweepResult& result) {
         for (std::size_t k = 0; k < setting.kernels.size() && k < device.kernels.size(); ++k)
             write(kernelFactsLine(setting.kernels[k], device, device.kernels[k]));
     }
+    write(amdPathsLines(result.amdPaths));
     write(result.notes);
     for (const Scenario& scenario : result.plan.scenarios)
         write(scenarioLine(scenario));
@@ -38,6 +40,7 @@ void TextReporter::hint(const SweepResult& result, const RunRecord& record, cons
 }
 
 std::string TextReporter::end(const SweepResult& result) {
+    write(notRunHereLines(result.amdPaths));
     if (!result.setting.simulated) {
         write(speedLines(result.speed, result.plan, result.devices, result.setting.repeat, result.cutShort));
         for (std::size_t slot = 0; slot < result.devices.size(); ++slot)

@@ -113,6 +113,8 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     devices[1].computeUnits = 40;
     devices[1].localMemBytes = 65536;
     devices[1].maxConstantBytes = 1ull << 32;
+    devices[1].openclCVersion = "OpenCL C 1.2 pocl";
+    devices[1].extensions = "cl_khr_fp64 cl_khr_int64_base_atomics";
     devices[1].kernels = {{1, 2, 3, 4, 64, kernelsweep::CacheSpace::global}};
     std::vector<DeviceInfo> devicesBack;
     ASSERT_TRUE(decode(encode(devices), devicesBack));
@@ -129,6 +131,8 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].computeUnits, 40u);
     EXPECT_EQ(devicesBack[1].localMemBytes, 65536u);
     EXPECT_EQ(devicesBack[1].maxConstantBytes, 1ull << 32);
+    EXPECT_EQ(devicesBack[1].openclCVersion, "OpenCL C 1.2 pocl");
+    EXPECT_EQ(devicesBack[1].extensions, "cl_khr_fp64 cl_khr_int64_base_atomics");
     ASSERT_EQ(devicesBack[1].kernels.size(), 1u);
     EXPECT_EQ(devicesBack[1].kernels[0].maxWorkGroupSize, 4u);
     EXPECT_EQ(devicesBack[1].kernels[0].requiredWorkGroupSize, 64u);

@@ -159,10 +159,21 @@ INSTANTIATE_TEST_SUITE_P(
 // beside them would be ignored, so it is refused naming both options.
 TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
     const std::vector<std::vector<std::string>> everyOption = {
-        {"-s", "a.cl"},         {"-k", "A"},        {"--build-options", "-w"}, {"-p", "1"},
-        {"-d", "all"},          {"-t", "cpu"},      {"--cache-items", "100"},  {"--epoch", "1"},
-        {"--start", "5"},       {"--count", "10"},  {"--local", "32"},         {"--repeat", "2"},
-        {"--json", "out.json"}, {"--timeout", "5"},
+        {"-s", "a.cl"},
+        {"-k", "A"},
+        {"--build-options", "-w"},
+        {"-p", "1"},
+        {"-d", "all"},
+        {"-t", "cpu"},
+        {"--cache-items", "100"},
+        {"--epoch", "1"},
+        {"--start", "5"},
+        {"--count", "10"},
+        {"--local", "32"},
+        {"--repeat", "2"},
+        {"--json", "out.json"},
+        {"--timeout", "5"},
+        {"--strict"},
     };
     const struct {
         std::vector<std::string> mode;

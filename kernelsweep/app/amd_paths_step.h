@@ -1,0 +1,20 @@
+#pragma once
+// The AMD paths of the source on the opened devices: the lines only AMD's
+// targets compile, and, where the prelude lets the check devices run them, the
+// devices opened again with the prelude before the source.
+
+#include <memory>
+
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
+#include "kernelsweep/device/sweep_devices.h"
+#include "kernelsweep/plan/command_line.h"
+
+namespace kernelsweep {
+
+// devices is open with setup's source; it is replaced, through openDevices,
+// when the prelude is used. Returns false when the devices could not be opened again (failure
+// says why; devices is then empty).
+bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const DeviceOpener& openDevices,
+                     std::unique_ptr<SweepDevices>& devices, amd_paths::AmdPaths& paths, SetupReport& failure);
+
+}  // namespace kernelsweep

@@ -1,0 +1,31 @@
+#pragma once
+// What a sweep says of the source's AMD paths: what ran through the prelude's
+// emulations, what fell back, and the lines no check ran, as text lines, JSON
+// and a block of the page.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
+
+namespace kernelsweep {
+
+// "AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros" and
+// one line per feature left out; empty when the source has no AMD path.
+std::string amdPathsLines(const amd_paths::AmdPaths& paths);
+
+// One "not run here: kernels.cl:12-14, under __AMDGCN__ (...)" line per range.
+std::string notRunHereLines(const amd_paths::AmdPaths& paths);
+
+// The final verdict line with ", N lines not run here" before its end when N > 0.
+std::string withLinesNotRunHere(std::string finalLine, const amd_paths::AmdPaths& paths);
+
+// {"compared", "not_compared", "emulated", "fallbacks", "lines_not_run_here",
+//  "not_run_here": [{file, first, last, condition, targets, reason}]}
+nlohmann::ordered_json amdPathsJson(const amd_paths::AmdPaths& paths);
+
+// The page's block of lines not run here; empty when there are none.
+std::string notRunHereBlock(const amd_paths::AmdPaths& paths);
+
+}  // namespace kernelsweep

@@ -1,0 +1,147 @@
+// Kernels with paths of their own for AMD GPUs, swept on the stand-in AMD
+// platform (PoCL underneath, which defines none of AMD's macros): the emulated
+// paths run and a rotate wrong only for rotations of 32 or more fails there;
+// what cannot be emulated passes with its lines named "not run here", and
+// --strict fails it.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "kernel_sources.h"
+#include "temp_dir.h"
+#include "text_lines.h"
+
+namespace {
+
+using testproc::contains;
+
+const testproc::Environment kStandIn = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR},
+                                        {"OCL_ICD_PLATFORM_SORT", "none"}};
+
+// The sample kernels with their 64-bit rotate replaced by `rotate`, a path of
+// the AMD side chosen by `condition`, and the portable rotate otherwise (Init2
+// rotates; Init1 does not).
+std::string withRotate(const std::string& condition, const std::string& amdRotate) {
+    std::string source = sweeptest::sampleKernels();
+    const std::string portable = "#define ROTL64(x, n) rotate((x), (ulong)(n))";
+    const std::size_t at = source.find(portable);
+    if (at == std::string::npos) return "";
+    return source.replace(at, portable.size(),
+                          "#ifdef " + condition + "\n" + amdRotate +
+                              "#define ROTL64(x, n) amd_path_rotl64((x), (uint)(n))\n#else\n" + portable + "\n#endif");
+}
+
+// A 64-bit rotate left from two 32-bit funnel shifts; `swap` is the step for
+// rotations of 32 or more, which the faulty versions leave out.
+std::string funnelRotate(const std::string& funnel, bool swap) {
+    return std::string(
+               "ulong amd_path_rotl64(ulong x, uint n) {\n"
+               "    uint lo = (uint)x, hi = (uint)(x >> 32);\n") +
+           (swap ? "    if (n >= 32) { uint t = lo; lo = hi; hi = t; n -= 32; }\n" : "") +
+           "    if (n == 0) return ((ulong)hi << 32) | lo;\n"
+           "    return ((ulong)" +
+           funnel + "(hi, lo, 32u - n) << 32) | " + funnel + "(lo, hi, 32u - n);\n}\n";
+}
+
+const std::string kAssemblyRotate =
+    "ulong amd_path_rotl64(ulong x, uint n) {\n"
+    "    ulong r;\n"
+    "    __asm__(\"v_lshlrev_b64 %0, %2, %1\" : \"=v\"(r) : \"v\"(x), \"v\"(n));\n"
+    "    return r;\n"
+    "}\n";
+
+struct AmdKernel {
+    const char* what;
+    std::string source;
+    int exitStatus;
+    const char* amdPathsLine;  // the "AMD paths:" line expected, or nullptr for none
+    bool notRunHere;           // whether lines are named "not run here"
+};
+
+testproc::Outcome sweep(const testproc::TempDir& dir, const std::string& source, std::vector<std::string> extra = {}) {
+    dir.write("kernels.cl", source);
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "-s", "kernels.cl", "--start", "0", "--count", "128"};
+    launch.argv.insert(launch.argv.end(), extra.begin(), extra.end());
+    launch.env = kStandIn;
+    launch.workingDirectory = dir.path();
+    return testproc::runToEnd(launch, std::chrono::seconds(300));
+}
+
+TEST(AmdPathsSweep, EmulatedPathsRunAndTheRestIsNamed) {
+    const std::vector<AmdKernel> kernels = {
+        {"a right rotate under cl_amd_media_ops", withRotate("cl_amd_media_ops", funnelRotate("amd_bitalign", true)), 0,
+         "AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros", false},
+        {"a rotate under cl_amd_media_ops wrong for rotations >= 32",
+         withRotate("cl_amd_media_ops", funnelRotate("amd_bitalign", false)), 1,
+         "AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros", false},
+        {"a right rotate under __AMDGCN__", withRotate("__AMDGCN__", funnelRotate("__builtin_amdgcn_alignbit", true)),
+         0, "AMD paths: AMD built-ins emulated (__builtin_amdgcn_alignbit), with gfx900's macros", false},
+        {"a rotate under __AMDGCN__ wrong for rotations >= 32",
+         withRotate("__AMDGCN__", funnelRotate("__builtin_amdgcn_alignbit", false)), 1,
+         "AMD paths: AMD built-ins emulated (__builtin_amdgcn_alignbit), with gfx900's macros", false},
+        {"inline assembly under __AMDGCN__", withRotate("__AMDGCN__", kAssemblyRotate), 0, nullptr, true},
+        {"the sample kernels", sweeptest::sampleKernels(), 0, nullptr, false},
+    };
+    for (const AmdKernel& kernel : kernels) {
+        SCOPED_TRACE(kernel.what);
+        ASSERT_FALSE(kernel.source.empty());
+        testproc::TempDir dir;
+        const testproc::Outcome outcome = sweep(dir, kernel.source);
+        EXPECT_EQ(outcome.exitStatus, kernel.exitStatus) << outcome.out << outcome.err;
+        const auto amdLines = testproc::linesStarting(outcome.out, "AMD paths");
+        const auto notRun = testproc::linesStarting(outcome.out, "not run here: ");
+        const std::string last = testproc::lastOf(testproc::lines(outcome.out));
+        if (kernel.amdPathsLine) {
+            EXPECT_EQ(amdLines, std::vector<std::string>{kernel.amdPathsLine}) << outcome.out;
+        }
+        if (kernel.exitStatus == 1) {
+            EXPECT_FALSE(testproc::linesStarting(outcome.out, "FAIL Init2").empty()) << outcome.out;
+        }
+        if (!kernel.notRunHere) {
+            EXPECT_TRUE(notRun.empty()) << outcome.out;
+            EXPECT_FALSE(contains(last, "not run here")) << last;
+            continue;
+        }
+        // The assembly rotate's five lines, named with the compiler's reason.
+        ASSERT_EQ(notRun.size(), 1u) << outcome.out;
+        EXPECT_EQ(notRun[0].rfind("not run here: kernels.cl:", 0), 0u) << notRun[0];
+        EXPECT_TRUE(contains(notRun[0], ", under __AMDGCN__ (compiled for gfx900 and gfx1030): not emulated, "))
+            << notRun[0];
+        EXPECT_TRUE(contains(notRun[0], "invalid instruction mnemonic 'v_lshlrev_b64'")) << notRun[0];
+        EXPECT_EQ(last.rfind("PASS: ", 0), 0u) << last;
+        EXPECT_TRUE(contains(last, ", 5 lines not run here")) << last;
+    }
+}
+
+TEST(AmdPathsSweep, StrictFailsASweepWithLinesNotRunHereAndReportsThemInJson) {
+    testproc::TempDir dir;
+    const std::string source = withRotate("__AMDGCN__", kAssemblyRotate);
+    const testproc::Outcome strict = sweep(dir, source, {"--strict", "--json", "out.json", "--html", "out.html"});
+    EXPECT_EQ(strict.exitStatus, 1) << strict.out << strict.err;
+    EXPECT_TRUE(contains(testproc::lastOf(testproc::lines(strict.out)), "PASS: ")) << strict.out;
+    const auto json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    EXPECT_EQ(json.at("verdict"), "pass");
+    const auto& paths = json.at("amd_paths");
+    EXPECT_EQ(paths.at("lines_not_run_here"), 5);
+    ASSERT_EQ(paths.at("not_run_here").size(), 1u);
+    const auto& range = paths.at("not_run_here")[0];
+    EXPECT_EQ(range.at("file"), "kernels.cl");
+    EXPECT_EQ(range.at("last").get<unsigned>() - range.at("first").get<unsigned>(), 4u);
+    EXPECT_EQ(range.at("condition"), "under __AMDGCN__");
+    EXPECT_EQ(range.at("targets"), (std::vector<std::string>{"gfx900", "gfx1030"}));
+    EXPECT_TRUE(contains(range.at("reason").get<std::string>(), "v_lshlrev_b64"));
+    const std::string page = testproc::readFile(dir.file("out.html"));
+    EXPECT_TRUE(contains(page, "<section class=\"not-run-here\"")) << page.substr(0, 400);
+    EXPECT_TRUE(contains(page, "kernels.cl:" + std::to_string(range.at("first").get<unsigned>()) + "-"));
+
+    // Without lines not run here, --strict changes nothing.
+    const testproc::Outcome sample = sweep(dir, sweeptest::sampleKernels(), {"--strict"});
+    EXPECT_EQ(sample.exitStatus, 0) << sample.out << sample.err;
+}
+
+}  // namespace
