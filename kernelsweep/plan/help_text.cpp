@@ -55,7 +55,8 @@ std::string helpFooter() {
     text += "  " + std::to_string(kExitPass) +
             "    every checked item of every run matches and nothing was written outside\n";
     text += "  " + std::to_string(kExitFail) +
-            "    an item differs, something was written outside, or a run failed (refused launch, crash, time limit)\n";
+            "    an item differs, something was written outside, or a run failed (refused launch, crash, time limit);\n"
+            "       with --strict, also lines an AMD GPU compiles that no check ran (\"not run here\")\n";
     text += "  " + std::to_string(kExitUsage) +
             "    a usage error, an unreadable source, no matching platform or device, a build failure, an\n"
             "       unknown kernel, an OpenCL failure before any run, or an output that could not be written\n";
