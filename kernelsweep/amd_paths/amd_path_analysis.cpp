@@ -99,9 +99,9 @@ class Sides {
     // The user's text under its own name, as the prelude's #line names it too.
     std::string userText() const { return "#line 1 \"" + request_.sourcePath + "\"\n" + request_.sourceText; }
 
-    std::vector<std::string> amdArgs(const TargetFacts& target) const {
+    std::vector<std::string> amdArgs(const std::string& target) const {
         std::vector<std::string> args{
-            "-x", "cl", clStd_, "-nogpulib", "-target", "amdgcn-amd-amdhsa", "-mcpu=" + target.name};
+            "-x", "cl", clStd_, "-nogpulib", "-target", "amdgcn-amd-amdhsa", "-mcpu=" + target};
         return withUserFlags(args);
     }
 
@@ -215,6 +215,13 @@ KeptLines unionOf(const KeptLines& a, const KeptLines& b) {
 
 }  // namespace
 
+CheckDeviceView portableCheckDevice() {
+    return {"OpenCL C 1.2 pocl",
+            "cl_khr_byte_addressable_store cl_khr_global_int32_base_atomics cl_khr_global_int32_extended_atomics "
+            "cl_khr_local_int32_base_atomics cl_khr_local_int32_extended_atomics cl_khr_3d_image_writes cl_khr_fp16 "
+            "cl_khr_int64_base_atomics cl_khr_int64_extended_atomics cl_khr_fp64"};
+}
+
 unsigned AmdPaths::linesNotRunHere() const {
     unsigned lines = 0;
     for (const NotRunRange& range : notRunHere)
@@ -226,7 +233,7 @@ std::string describeRange(const NotRunRange& range) {
     std::string text = range.file + ":" + std::to_string(range.first);
     if (range.last != range.first) text += "-" + std::to_string(range.last);
     text += ", " + range.condition + " (compiled for " + joined(range.targets, ", ", " and ") +
-            (range.targets.size() < amdTargets().size() ? " only" : "") + ")";
+            (range.targets.size() < range.targetsCompared ? " only" : "") + ")";
     if (!range.reason.empty()) text += ": " + range.reason;
     return text;
 }
@@ -237,10 +244,11 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     const std::string user = sides.userText();
 
     std::vector<KeptLines> amdKept;
-    for (const AmdTarget target : amdTargets()) {
-        auto kept = sides.kept(sides.amdArgs(targetFacts(target)), user);
+    const std::vector<std::string>& targets = request.targets;
+    for (const std::string& target : targets) {
+        auto kept = sides.kept(sides.amdArgs(target), user);
         if (!kept) {
-            paths.notCompared = "the source does not preprocess for " + targetFacts(target).name + ": " + sides.error();
+            paths.notCompared = "the source does not preprocess for " + target + ": " + sides.error();
             return paths;
         }
         amdKept.push_back(*kept);
@@ -318,7 +326,6 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     if (!builtins.empty()) paths.emulated.push_back("AMD built-ins emulated (" + joined(builtins, ", ", ", ") + ")");
 
     // Ranges: AMD-only lines with the same targets, joined across lines no side keeps.
-    const std::vector<AmdTarget>& targets = amdTargets();
     KeptLines anySide = checkFinal;
     std::map<std::string, std::map<unsigned, unsigned>> onlyAmd;  // file -> line -> mask of targets
     for (std::size_t t = 0; t < targets.size(); ++t) {
@@ -335,6 +342,7 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
         while (at != lines.end()) {
             NotRunRange range;
             range.file = file;
+            range.targetsCompared = targets.size();
             range.first = range.last = at->first;
             const unsigned mask = at->second;
             for (++at; at != lines.end() && at->second == mask; ++at) {
@@ -347,21 +355,21 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
             std::size_t probe = targets.size();
             for (std::size_t t = 0; t < targets.size(); ++t)
                 if (mask & (1u << t)) {
-                    range.targets.push_back(targetFacts(targets[t]).name);
+                    range.targets.push_back(targets[t]);
                     if (probe == targets.size()) probe = t;
                 }
             // The condition: each macro AMD's compiler defines, and the device
             // does not define alike, whose removal alone hides the range.
             if (amdMacros.empty())
-                for (const AmdTarget target : targets)
-                    amdMacros.push_back(sides.macros(sides.amdArgs(targetFacts(target))));
+                for (const std::string& target : targets)
+                    amdMacros.push_back(sides.macros(sides.amdArgs(target)));
             std::vector<std::string> hiding;
             for (const auto& [name, value] : amdMacros[probe]) {
                 const auto device = checkMacros.find(name);
                 if (device != checkMacros.end() && device->second == value) continue;
                 auto found = withoutMacro.find({probe, name});
                 if (found == withoutMacro.end()) {
-                    std::vector<std::string> args = sides.amdArgs(targetFacts(targets[probe]));
+                    std::vector<std::string> args = sides.amdArgs(targets[probe]);
                     args.push_back("-U" + name);
                     const auto kept = sides.kept(args, user);
                     found = withoutMacro.emplace(std::make_pair(probe, name), kept ? *kept : amdKept[probe]).first;

@@ -20,12 +20,17 @@ struct CheckDeviceView {
     std::string extensions;      // CL_DEVICE_EXTENSIONS, names separated by spaces
 };
 
+// The check device assumed where none was opened (--isa): PoCL's CPU device
+// as this tool's stand-in runs it, OpenCL C 1.2 with its extensions.
+CheckDeviceView portableCheckDevice();
+
 struct AmdPathRequest {
     std::string sourcePath;  // as the user named it: the name lines are reported under
     std::string sourceText;
     std::string buildOptions;
     CheckDeviceView device;
-    unsigned allowedFeatures = 0xffffffffu;  // the prelude's features that may be tried
+    unsigned allowedFeatures = 0xffffffffu;                    // the prelude's features that may be tried
+    std::vector<std::string> targets = {"gfx900", "gfx1030"};  // the AMD targets compared (-mcpu names)
 };
 
 // Lines of one file only AMD's targets compile.
@@ -35,6 +40,7 @@ struct NotRunRange {
     unsigned last = 0;
     std::string condition;             // "under __AMDGCN__", "under cl_khr_subgroups and __AMDGCN_WAVEFRONT_SIZE=64"
     std::vector<std::string> targets;  // the targets that compile them ("gfx900", "gfx1030")
+    std::size_t targetsCompared = 0;   // of how many
     std::string reason;                // empty: the check device lacks them; else why no emulation ran them
 };
 

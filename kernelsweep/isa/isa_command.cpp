@@ -1,16 +1,45 @@
 #include "kernelsweep/isa/isa_command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "amdgpu_isa/isa_report.h"
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/isa/isa_page.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/output_paths.h"
 #include "kernelsweep/version.h"
 #include "opencl_host/diagnostics.h"
+#include "opencl_host/source_file.h"
 
 namespace kernelsweep {
+namespace {
+
+// Per target compiled, the lines of the source its macros choose that a check
+// device (PoCL's CPU, as the sweep's stand-in runs it) would not compile, so
+// that code for waves of 64 or of 32 alone shows.
+void reportLinesNotRunHere(const CommandLine& options, std::FILE* report) {
+    if (options.isaTargets.empty() || options.isaTargets.front() == "list") return;
+    amd_paths::AmdPathRequest request;
+    request.sourcePath = options.source;
+    std::string reason;
+    if (!opencl_host::readSourceFile(options.source, request.sourceText, reason)) return;
+    request.buildOptions = options.buildOptions;
+    request.device = amd_paths::portableCheckDevice();
+    request.targets = options.isaTargets;
+    const amd_paths::AmdPaths paths = amd_paths::analyzeAmdPaths(request, amd_paths::Clang15());
+    if (!paths.compared) {
+        std::fprintf(report, "AMD paths not compared: %s\n", paths.notCompared.c_str());
+        return;
+    }
+    for (const std::string& target : options.isaTargets)
+        for (const amd_paths::NotRunRange& range : paths.notRunHere)
+            if (std::find(range.targets.begin(), range.targets.end(), target) != range.targets.end())
+                std::fprintf(report, "%s: not run here: %s\n", target.c_str(), amd_paths::describeRange(range).c_str());
+}
+
+}  // namespace
 
 int runIsa(const CommandLine& options) {
     amdgpu_isa::IsaRequest request;
@@ -38,6 +67,8 @@ int runIsa(const CommandLine& options) {
     json["version"] = kVersion;
     int status =
         amdgpu_isa::runIsaReport(request, report, stderr, options.jsonPath || options.htmlPath ? &json : nullptr);
+
+    if (status == kExitPass) reportLinesNotRunHere(options, report);
 
     if (options.htmlPath) {
         const nlohmann::json rows = json.contains("isa") ? json.at("isa") : nlohmann::json::array();

@@ -144,4 +144,31 @@ TEST(AmdPathsSweep, StrictFailsASweepWithLinesNotRunHereAndReportsThemInJson) {
     EXPECT_EQ(sample.exitStatus, 0) << sample.out << sample.err;
 }
 
+#ifdef KERNELSWEEP_HAS_COMGR
+// --isa names, per target, the lines its macros choose that a check device does
+// not compile: here a branch for waves of 32, which gfx900's macros pass over.
+TEST(AmdPathsIsa, NamesTheLinesOfEachTargetNoCheckRuns) {
+    testproc::TempDir dir;
+    dir.write("kernels.cl",
+              "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+              "                  uint itemsToDerive, uint startIndex) {\n"
+              "#if __AMDGCN_WAVEFRONT_SIZE == 32\n"
+              "  result[0] = 32;\n"
+              "#else\n"
+              "  result[0] = 64;\n"
+              "#endif\n"
+              "}\n");
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "--isa", "gfx900,gfx1030", "-k", "Init1"};
+    launch.workingDirectory = dir.path();
+    const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "gfx1030: not run here: "),
+              std::vector<std::string>{
+                  "gfx1030: not run here: kernels.cl:4, under __AMDGCN_WAVEFRONT_SIZE=32 (compiled for gfx1030 only)"})
+        << outcome.out;
+    EXPECT_TRUE(testproc::linesStarting(outcome.out, "gfx900: not run here: ").empty()) << outcome.out;
+}
+#endif
+
 }  // namespace
