@@ -41,7 +41,11 @@ void FailureShape::addMismatch(const Mismatch& mismatch) {
 void FailureShape::addGuardWrite(std::uint64_t item, std::uint32_t localId) {
     ++guardWritten_;
     // A shape made without a range (default) has no local ids to count at.
-    if (!byLocalId_.empty()) ++byLocalId_[localId % localSize_];
+    if (!byLocalId_.empty()) {
+        ++byLocalId_[localId % localSize_];
+        guardByLocalId_.resize(byLocalId_.size());
+        ++guardByLocalId_[localId % localSize_];
+    }
     if (item <= 0xFFFFFFFFull) ranges_.add(static_cast<std::uint32_t>(item), MismatchKind::writtenOutside);
 }
 

@@ -51,6 +51,8 @@ class FailureShape {
     const MismatchRanges& ranges() const { return ranges_; }
     // Failed items (wrong, unwritten and guard writes) per local id 0 .. localSize - 1.
     const std::vector<std::uint64_t>& byLocalId() const { return byLocalId_; }
+    // Of those, the guard writes per local id.
+    const std::vector<std::uint64_t>& guardByLocalId() const { return guardByLocalId_; }
     std::uint64_t guardChecked() const { return guardChecked_; }
     std::uint64_t guardWritten() const { return guardWritten_; }
     bool empty() const { return count_ == 0; }
@@ -60,6 +62,7 @@ class FailureShape {
     std::vector<StripCell> cells_;
     MismatchRanges ranges_;
     std::vector<std::uint64_t> byLocalId_;
+    std::vector<std::uint64_t> guardByLocalId_;
     std::uint64_t guardChecked_ = 0, guardWritten_ = 0;
 };
 

@@ -30,7 +30,8 @@ std::string pre(const std::string& lines, const char* cssClass) {
 std::string legend() {
     const std::pair<const char*, const char*> entries[] = {
         {kColourRight, "right"},           {kColourWrong, "wrong"},
-        {kColourUnwritten, "unwritten"},   {kColourOutside, "written outside (guard)"},
+        {kColourUnwritten, "unwritten"},   {kColourGuard, "guard zone, untouched"},
+        {kColourOutside, "written outside (guard)"},
         {kColourUnchecked, "not checked"}, {kColourError, "no items (error)"}};
     std::string html = "<p class=\"legend\">Colours:";
     for (const auto& [colour, name] : entries)
@@ -112,7 +113,7 @@ std::string runPictures(const RunRecord& record, const Scenario& scenario) {
     if (!record.shape.empty()) html += stripSvg(record.shape, scenario.cache.items);
     const std::vector<std::uint64_t>& byLocalId = record.shape.byLocalId();
     if (std::any_of(byLocalId.begin(), byLocalId.end(), [](std::uint64_t failed) { return failed > 0; }))
-        html += localIdSvg(byLocalId);
+        html += localIdSvg(byLocalId, record.shape.guardByLocalId());
     return html;
 }
 

@@ -166,7 +166,7 @@ std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems) {
             kCellHeight * static_cast<double>(std::min(guardWritten, guardChecked)) / static_cast<double>(guardChecked);
         if (writtenHeight > 0) svg += rect(guardX, kTop, kGuardWidth, writtenHeight, kColourOutside);
         if (writtenHeight < kCellHeight)
-            svg += rect(guardX, kTop + writtenHeight, kGuardWidth, kCellHeight - writtenHeight, kColourRight);
+            svg += rect(guardX, kTop + writtenHeight, kGuardWidth, kCellHeight - writtenHeight, kColourGuard);
     }
     svg += "</g>\n" + text(guardX + kGuardWidth / 2, kTop - 6, "guard") + "\n";
 
@@ -177,6 +177,15 @@ std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems) {
                title("dataset item " + std::to_string(cacheItems) + ": the first past the Cache's Item count") +
                line(x, 4, x, bottom, " stroke-width=\"2\" stroke-dasharray=\"4 3\"") +
                text(x + 4, 14, "Cache's Item count " + std::to_string(cacheItems), "start") + "</g>\n";
+    }
+
+    // Dataset item 2^24, where the range crosses it: arithmetic kept in 24 bits fails from there on.
+    constexpr std::uint64_t kItem24 = std::uint64_t{1} << 24;
+    if (shape.start() < kItem24 && kItem24 < std::uint64_t{shape.start()} + shape.count()) {
+        const double x = xOf(static_cast<double>(kItem24 - shape.start()));
+        svg += "<g class=\"mark-2-24\">" + title("dataset item 16777216 (2^24): the first past 24 bits") +
+               line(x, 4, x, bottom, " stroke-width=\"2\" stroke-dasharray=\"2 2\"") +
+               text(x - 4, 14, "2^24", "end") + "</g>\n";
     }
 
     // Axes: dataset items along, the share of each cell's items up.
@@ -193,7 +202,7 @@ std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems) {
     return svg + "</svg>\n";
 }
 
-std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId) {
+std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId, const std::vector<std::uint64_t>& guardByLocalId) {
     constexpr double kTop = 10, kPlotHeight = 90;
     const double plotWidth = kWidth - kLeft - kRight;
     const double bottom = kTop + kPlotHeight;
@@ -206,10 +215,18 @@ std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId) {
     for (std::size_t id = 0; id < byLocalId.size(); ++id) {
         if (byLocalId[id] == 0) continue;
         const double height = kPlotHeight * static_cast<double>(byLocalId[id]) / static_cast<double>(most);
+        const std::uint64_t guard = id < guardByLocalId.size() ? std::min(guardByLocalId[id], byLocalId[id]) : 0;
+        const double guardHeight = height * static_cast<double>(guard) / static_cast<double>(byLocalId[id]);
+        const double x = kLeft + barWidth * static_cast<double>(id);
         svg += "<g class=\"bar\"" + attribute("data-local-id", std::to_string(id)) +
-               attribute("data-failed", std::to_string(byLocalId[id])) + ">" +
-               title("local id " + std::to_string(id) + ": " + std::to_string(byLocalId[id]) + " failed items") +
-               rect(kLeft + barWidth * static_cast<double>(id), bottom - height, barWidth, height, kColourWrong) +
+               attribute("data-failed", std::to_string(byLocalId[id])) +
+               (guard > 0 ? attribute("data-guard-writes", std::to_string(guard)) : std::string()) + ">" +
+               title("local id " + std::to_string(id) + ": " + std::to_string(byLocalId[id]) + " failed items" +
+                     (guard > 0 ? ", " + std::to_string(guard) + " of them written into the guard" : "")) +
+               (guardHeight > 0 ? rect(x, bottom - height, barWidth, guardHeight, kColourOutside) : std::string()) +
+               (height > guardHeight ? rect(x, bottom - height + guardHeight, barWidth, height - guardHeight,
+                                            kColourWrong)
+                                     : std::string()) +
                "</g>\n";
     }
     std::vector<std::pair<double, std::string>> ticks;

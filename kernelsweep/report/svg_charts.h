@@ -20,6 +20,7 @@ constexpr const char* kColourWrong = "#E69F00";      // orange
 constexpr const char* kColourUnwritten = "#7F7F7F";  // grey
 constexpr const char* kColourUnchecked = "#F2F2F2";  // near white: not compared (an interrupted run)
 constexpr const char* kColourOutside = "#CC79A7";    // reddish purple: guard items written
+constexpr const char* kColourGuard = "#009E73";      // bluish green: a guard zone nothing wrote into
 constexpr const char* kColourError = "#000000";      // a run without items
 constexpr const char* kColourDim = "#A6CDE6";        // pale blue: a figure shown but not ranked
 
@@ -33,8 +34,10 @@ std::string escapeMarkup(const std::string& text);
 // data-last, data-checked, data-right, data-wrong and data-unwritten.
 std::string stripSvg(const FailureShape& shape, std::uint32_t cacheItems);
 
-// Failed items per local id, one bar each.
-std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId);
+// Failed items per local id, one bar each; the guard writes among them
+// (guardByLocalId, empty when none) on top, in the guard's written colour.
+std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId,
+                       const std::vector<std::uint64_t>& guardByLocalId = {});
 
 // One value per cell of a grid: the failed items of a device in a pass, or
 // none when a run of it produced no items.

@@ -474,3 +474,60 @@ TEST_F(Page, TenThousandRunsStayUnderTheBound) {
 
 }  // namespace
 }  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// The guard zone in a colour of its own until something is written into it; the
+// guard writes in their own colour per local id too; dataset item 2^24 marked
+// where a range crosses it.
+TEST(StripSvg, GuardZoneColoursAndTheMarkAt2To24) {
+    FailureShape across(16776960, 512, 64);
+    across.addChecked(16776960, 512);
+    across.addGuardChecked(64);
+    const std::string untouched = stripSvg(across, 264179);
+    const std::string guard = untouched.substr(untouched.find("<g class=\"guard\""));
+    EXPECT_TRUE(contains(guard.substr(0, guard.find("</g>")), fillOf(kColourGuard))) << guard;
+    EXPECT_FALSE(contains(guard.substr(0, guard.find("</g>")), fillOf(kColourRight))) << guard;
+    std::smatch mark, cell;
+    ASSERT_TRUE(std::regex_search(untouched, mark,
+                                  std::regex(R"re(<g class="mark-2-24"><title>[^<]*</title><line x1="([0-9.]+)")re")))
+        << untouched;
+    ASSERT_TRUE(std::regex_search(untouched, cell,
+                                  std::regex(R"re(<g class="cell" data-first="16777216"[^>]*><title>[^<]*</title><rect x="([0-9.]+)")re")))
+        << untouched;
+    EXPECT_NEAR(std::stod(mark[1]), std::stod(cell[1]), 1.0) << "the mark stands where item 2^24's cell begins";
+
+    FailureShape below(10265, 4161, 64);
+    below.addChecked(10265, 4161);
+    EXPECT_FALSE(contains(stripSvg(below, 12345), "mark-2-24"));
+    FailureShape endingAt(16777216 - 512, 512, 64);
+    endingAt.addChecked(16777216 - 512, 512);
+    EXPECT_FALSE(contains(stripSvg(endingAt, 264179), "mark-2-24")) << "a range that ends before 2^24 crosses nothing";
+
+    // Local id 5 wrote into the guard twice and got one item wrong; local id 9 only got items wrong.
+    FailureShape written(0, 128, 64);
+    written.addChecked(0, 128);
+    written.addMismatch(failing(5, false));
+    written.addMismatch(failing(9, false));
+    written.addGuardWrite(128, 5);
+    written.addGuardWrite(128 + 64, 5);
+    EXPECT_EQ(written.guardByLocalId().at(5), 2u);
+    const std::string bars = localIdSvg(written.byLocalId(), written.guardByLocalId());
+    const std::string five = groupWith(bars, "<g class=\"bar\"", "local id 5:");
+    const std::string nine = groupWith(bars, "<g class=\"bar\"", "local id 9:");
+    EXPECT_TRUE(contains(five, "data-failed=\"3\" data-guard-writes=\"2\"")) << five;
+    EXPECT_TRUE(contains(five, fillOf(kColourOutside)) && contains(five, fillOf(kColourWrong))) << five;
+    EXPECT_FALSE(contains(nine, fillOf(kColourOutside))) << nine;
+    EXPECT_TRUE(contains(nine, fillOf(kColourWrong))) << nine;
+}
+
+TEST_F(Page, LegendNamesTheUntouchedGuardZone) {
+    const std::string page = pageOf(plan, {record(0, 0), record(1, 0)});
+    EXPECT_TRUE(contains(page, std::string("<span class=\"swatch\" style=\"background:") + kColourGuard +
+                                   "\"></span>guard zone, untouched"))
+        << page;
+}
+
+}  // namespace
+}  // namespace kernelsweep
