@@ -35,6 +35,7 @@ namespace {
 // The simulator's name for the source in its reports and build logs.
 constexpr const char* kSimulatorSourceName = "input.cl";
 
+
 // The file's name as the user gave it, without its folders.
 std::string fileName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -73,6 +74,34 @@ bool needsGenericAddressSpace(const std::string& fatalError) {
     return fatalError.find("addrspacecast") != std::string::npos;
 }
 
+// The option that keeps the compiler from optimising: the simulator then runs
+// every access the source makes (an optimised build drops an out-of-bounds
+// store as undefined behaviour before the simulator can see it), and clang
+// forms no intrinsics the simulator lacks (llvm.fshl from a shift-pair rotate).
+constexpr const char* kOptimisationOff = "-cl-opt-disable";
+
+// One build the simulator may get.
+struct SimulatorBuild {
+    std::string options;
+    // An OpenCL 1.2 build of the one before: only for a run that build stopped
+    // on the generic address space.
+    bool afterGenericStop = false;
+};
+
+// The builds in the order they are tried, until one runs a kernel: the user's
+// options unoptimised, the same as OpenCL 1.2, then the user's options as
+// given (optimised), and those as OpenCL 1.2.
+std::vector<SimulatorBuild> simulatorBuilds(const std::string& options) {
+    std::vector<SimulatorBuild> builds;
+    const bool off = options.find(kOptimisationOff) != std::string::npos;
+    for (const std::string& base : {off ? options : options + " " + kOptimisationOff, options}) {
+        if (!builds.empty() && base == builds.front().options) break;
+        builds.push_back({base, false});
+        if (const std::optional<std::string> older = withoutGenericAddressSpace(base)) builds.push_back({*older, true});
+    }
+    return builds;
+}
+
 // The first line of a build log that says "error", else its first line.
 std::string firstError(const std::string& log) {
     std::size_t begin = 0;
@@ -88,64 +117,125 @@ std::string firstError(const std::string& log) {
     return first;
 }
 
-// One pass over the runs on the simulator, with one build's options.
+// A kernel the simulator could not create, from what its worker wrote:
+// "OCLGRIND FATAL ERROR ... / Undefined external function: helper / When
+// creating kernel 'Init1'". Nothing when the worker wrote no such stop.
+struct CreationStop {
+    std::string kernel;
+    std::string reason;
+};
+
+std::optional<CreationStop> creationStop(const std::string& workerErrors) {
+    const std::string marker = "When creating kernel '";
+    const std::size_t at = workerErrors.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t begin = at + marker.size();
+    const std::size_t end = workerErrors.find('\'', begin);
+    if (end == std::string::npos) return std::nullopt;
+    const std::string reason = readSimulatorLog(workerErrors, "").fatalError;
+    return CreationStop{workerErrors.substr(begin, end - begin),
+                        "cannot create the kernel: " + (reason.empty() ? std::string("(no reason given)") : reason)};
+}
+
+// What became of one planned run on the simulator so far.
+struct SimulatedRun {
+    RunRecord record;
+    bool done = false;                  // the simulator ran it (record holds what it found)
+    std::vector<std::string> stops;     // why each build tried could not run it, in order
+    std::vector<std::string> stoppedAt; // the build options of each stop
+    bool lastStopGeneric = false;       // the last stop was the generic address space
+};
+
+// The simulator's runs of one build and one setting of its checks.
 class SimulatorPass {
   public:
     SimulatorPass(const SweepPlan& plan, const std::string& file, HostCaches& caches,
-                  const std::vector<std::uint32_t>& expected, ActivityLine& activity)
-        : plan_(plan), file_(file), caches_(caches), expected_(expected), activity_(activity) {}
+                  const std::vector<std::vector<std::uint32_t>>& expected, ActivityLine& activity,
+                  std::vector<SimulatedRun>& runs)
+        : plan_(plan), file_(file), caches_(caches), expected_(expected), activity_(activity), runs_(runs) {}
 
-    // Runs every slice of the plan on device; false when stopped early.
-    bool run(DeviceSweep& device, const std::atomic<bool>& stop) {
+    // Runs the plan's slices of the runs given; false when stopped early.
+    bool run(DeviceSweep& device, const std::vector<std::size_t>& slices, const std::string& buildOptions,
+             const std::atomic<bool>& stop) {
+        slices_ = slices;
+        buildOptions_ = buildOptions;
+        std::vector<SliceRequest> requests;
+        for (std::size_t slice : slices)
+            requests.push_back(plan_.slices[slice]);
         showActivity(0);
         return device.run(
-            plan_.slices,
+            requests,
             [&](const CacheChoice& cache) -> const std::vector<std::uint8_t>& { return caches_.get(cache); },
-            [&](std::size_t, std::size_t sliceIndex, SliceOutcome&& outcome) { take(sliceIndex, std::move(outcome)); },
-            &stop);
+            [&](std::size_t, std::size_t index, SliceOutcome&& outcome) { take(index, std::move(outcome)); }, &stop);
     }
-
-    // The runs finished, by plan run index, each with the fatal error that
-    // stopped the simulator (empty when it ran).
-    std::map<std::size_t, RunRecord>& records() { return records_; }
-    const std::map<std::size_t, std::string>& fatalErrors() const { return fatalErrors_; }
 
   private:
-    void showActivity(std::size_t sliceIndex) {
-        if (sliceIndex >= plan_.slices.size()) return activity_.clear();
-        activity_.show("simulating " + plan_.slices[sliceIndex].kernel + " (" + std::to_string(sliceIndex + 1) +
-                       " of " + std::to_string(plan_.slices.size()) + ")");
+    void showActivity(std::size_t index) {
+        if (index >= slices_.size()) return activity_.clear();
+        const SliceRequest& slice = plan_.slices[slices_[index]];
+        activity_.show("simulating " + slice.kernel + " at local " + std::to_string(slice.localSize) + " (" +
+                       std::to_string(index + 1) + " of " + std::to_string(slices_.size()) + ")");
     }
 
-    void take(std::size_t sliceIndex, SliceOutcome&& outcome) {
+    void take(std::size_t index, SliceOutcome&& outcome) {
+        const std::size_t sliceIndex = slices_[index];
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t run = plan_.runOfSlice[sliceIndex];
-        auto found = records_.find(run);
-        if (found == records_.end()) found = records_.emplace(run, openRun(plan_, run, 0)).first;
-        RunRecord& record = found->second;
+        SimulatedRun& state = runs_[run];
         const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_);
+        if (!log.fatalError.empty()) {
+            state.stops.push_back("the simulator stopped: " + log.fatalError);
+            state.stoppedAt.push_back(buildOptions_);
+            state.lastStopGeneric = needsGenericAddressSpace(log.fatalError);
+            showActivity(index + 1);
+            return;
+        }
+        RunRecord& record = state.record;
+        const bool checks = record.uninitializedChecks;
+        record = openRun(plan_, run, 0);
+        record.uninitializedChecks = checks;
+        state.done = true;
         record.findings = log.findings;
         record.toolFindings = log.toolFindings;
         record.reportLimitReached = log.reportLimitReached;
-        if (log.fatalError.empty()) {
-            foldSlice(slice, outcome, expected_, caches_.get(slice.cache), record);
-        } else {
-            // The simulator stopped: neither the outcome's error nor its items say anything of the kernel.
-            ++record.slicesDone;
-            record.facts = outcome.facts;
-            fatalErrors_[run] = log.fatalError;
-        }
-        showActivity(sliceIndex + 1);
+        record.buildOptionsUsed = buildOptions_;
+        if (checks) record.uninitializedIgnored = keepUninitializedIn(record.findings, keptUninitializedSpaces());
+        foldSlice(slice, outcome, expected_[plan_.hostRangeOfSlice[sliceIndex]], caches_.get(slice.cache), record);
+        showActivity(index + 1);
     }
 
     const SweepPlan& plan_;
     const std::string& file_;
     HostCaches& caches_;
-    const std::vector<std::uint32_t>& expected_;
+    const std::vector<std::vector<std::uint32_t>>& expected_;
     ActivityLine& activity_;
-    std::map<std::size_t, RunRecord> records_;
-    std::map<std::size_t, std::string> fatalErrors_;
+    std::vector<SimulatedRun>& runs_;
+    std::vector<std::size_t> slices_;
+    std::string buildOptions_;
 };
+
+// Opens the simulator for kernels with setup's build. A kernel the simulator
+// cannot create is left out, its reason in stops, and the rest opened again.
+// Returns null when no kernel is left (failure then says none), or when the
+// setup fails otherwise (failure says why).
+std::unique_ptr<DeviceSweep> openSimulator(SweepSetup setup, std::vector<std::string> kernels,
+                                           const SimulatedDevice& simulator,
+                                           std::map<std::string, std::string>& stops, SetupReport& failure) {
+    for (;;) {
+        failure = SetupReport{};
+        if (kernels.empty()) return nullptr;
+        setup.kernels = kernels;
+        simulator.takeWorkerErrors();
+        std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure);
+        if (device) return device;
+        if (failure.failure != SetupFailure::unknownKernel) return nullptr;
+        const std::optional<CreationStop> stop = creationStop(simulator.takeWorkerErrors());
+        const auto kernel = stop ? std::find(kernels.begin(), kernels.end(), stop->kernel) : kernels.end();
+        if (kernel == kernels.end()) return nullptr;  // a kernel the program does not have
+        stops[stop->kernel] = stop->reason;
+        kernels.erase(kernel);
+    }
+}
 
 }  // namespace
 
@@ -160,17 +250,18 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
         return reporters.stopBeforeRuns(result, SweepStop{message, buildLog});
     };
 
-    const Scenario scenario = sanitizeScenario(options);
-    if (std::uint64_t{scenario.start} + scenario.count > (std::uint64_t{1} << 32))
-        return stopBeforeRuns("--start/--count: the range " + std::to_string(scenario.start) + " + " +
-                              std::to_string(scenario.count) + " goes beyond item 4294967295");
-    if (scenario.count > kSliceItems)
+    const std::vector<SimulatedScenario> simulated = sanitizeScenarios(options);
+    const Scenario& asked = simulated.front().scenario;
+    if (std::uint64_t{asked.start} + asked.count > (std::uint64_t{1} << 32))
+        return stopBeforeRuns("--start/--count: the range " + std::to_string(asked.start) + " + " +
+                                  std::to_string(asked.count) + " goes beyond item 4294967295");
+    if (asked.count > kSliceItems)
         return stopBeforeRuns("--count: --sanitize simulates at most " + std::to_string(kSliceItems) +
-                              " items per kernel (10 to 25 a second), not " + std::to_string(scenario.count));
-    if (scenario.localSize > kSimulatedMaxWorkGroupSize)
-        return stopBeforeRuns("--local: " + std::to_string(scenario.localSize) +
-                              " is above the simulated device's largest work-group size, " +
-                              std::to_string(kSimulatedMaxWorkGroupSize));
+                                  " items per kernel (10 to 25 a second), not " + std::to_string(asked.count));
+    if (asked.localSize > kSimulatedMaxWorkGroupSize)
+        return stopBeforeRuns("--local: " + std::to_string(asked.localSize) +
+                                  " is above the simulated device's largest work-group size, " +
+                                  std::to_string(kSimulatedMaxWorkGroupSize));
 
     SweepSetup setup;
     std::string reason;
@@ -180,90 +271,157 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     std::string error;
     const std::unique_ptr<SimulatedDevice> simulator = SimulatedDevice::prepare(error);
     if (!simulator) return stopBeforeRuns(error);
-    setup.buildOptions = options.buildOptions;
+    const std::vector<SimulatorBuild> builds = simulatorBuilds(options.buildOptions);
+    setup.buildOptions = builds.front().options;
     setup.kernels = options.kernels;
     setup.timeoutSeconds = options.timeoutSeconds;
-    simulator->configure(setup);
+    simulator->configure(setup, false);
     result.setting.selection = setup.selection;
+    result.setting.simulatorBuildOptions = builds.front().options;
     const std::string file = fileName(options.source);
 
+    // The first build, opened for every kernel, gives the kernels' facts
+    // (their declared work-group sizes) that the plan needs.
+    std::map<std::string, std::string> firstCreationStops;
     SetupReport failure;
-    std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure);
-    if (!device)
+    std::unique_ptr<DeviceSweep> device =
+        openSimulator(setup, options.kernels, *simulator, firstCreationStops, failure);
+    if (!device && failure.failure != SetupFailure::none)
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed
                                                    ? withUserFileName(failure.buildLog, file)
                                                    : "");
-    result.devices = device->devices();
-    result.plan = planSweep({scenario}, options.kernels, options.repeat);
+    std::vector<DeviceInfo> devices;
+    if (device) devices = device->devices();
+    if (devices.empty()) {
+        DeviceInfo simulatorInfo;
+        simulatorInfo.name = "Oclgrind Simulator";
+        simulatorInfo.platformName = "Oclgrind";
+        devices.push_back(simulatorInfo);
+    }
+    // A kernel's facts by name: those of the first build, for the kernels it created.
+    std::map<std::string, KernelFacts> kernelFacts;
+    {
+        std::size_t k = 0;
+        for (const std::string& kernel : options.kernels) {
+            if (firstCreationStops.count(kernel) != 0) continue;
+            if (k < devices.front().kernels.size()) kernelFacts[kernel] = devices.front().kernels[k];
+            ++k;
+        }
+    }
+
+    std::vector<Scenario> scenarios;
+    for (const SimulatedScenario& one : simulated)
+        scenarios.push_back(one.scenario);
+    result.devices = devices;
+    result.plan = planSweep(
+        scenarios, options.kernels, options.repeat, kSliceItems, [&](const Scenario& scenario, const std::string& kernel) {
+            const auto known = kernelFacts.find(kernel);
+            const std::uint64_t declared = known == kernelFacts.end() ? 0 : known->second.requiredWorkGroupSize;
+            const std::uint64_t limit = known == kernelFacts.end() ? 0 : known->second.maxWorkGroupSize;
+            return localSizeFor(scenario, declared, limit);
+        });
     planResult(result);
     const SweepPlan& plan = result.plan;
     reporters.begin(result);
 
     HostCaches caches;
-    const std::vector<std::uint8_t>& cache = caches.get(scenario.cache);
-    std::vector<std::uint32_t> expected(std::size_t{scenario.count} * kItemWords);
-    refhash::deriveItemsParallel(cache.data(), scenario.cache.items, scenario.start, scenario.count, expected.data());
-
-    ActivityLine activity(progressTerminal());
-    SimulatorPass first(plan, file, caches, expected, activity);
-    bool completed = first.run(*device, stop);
-    device.reset();
-    std::map<std::size_t, RunRecord> records = std::move(first.records());
-
-    // Runs the simulator stopped for the generic address space go again, built as OpenCL 1.2.
-    std::vector<std::size_t> again;
-    std::vector<std::string> againKernels;
-    const std::optional<std::string> fallback = withoutGenericAddressSpace(options.buildOptions);
-    for (const auto& [run, fatal] : first.fatalErrors()) {
-        records[run].notSimulated = "the simulator stopped: " + fatal;
-        if (!fallback || !needsGenericAddressSpace(fatal)) continue;
-        again.push_back(run);
-        const std::string& kernel = plan.runs[run].kernel;
-        if (std::find(againKernels.begin(), againKernels.end(), kernel) == againKernels.end())
-            againKernels.push_back(kernel);
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (const HostRange& range : plan.hostRanges) {
+        const std::vector<std::uint8_t>& cache = caches.get(range.cache);
+        expected.emplace_back(std::size_t{range.count} * kItemWords);
+        refhash::deriveItemsParallel(cache.data(), range.cache.items, range.start, range.count,
+                                     expected.back().data());
     }
-    if (completed && !again.empty()) {
-        SweepSetup retry = setup;
-        retry.buildOptions = *fallback;
-        retry.kernels = againKernels;
-        device = DeviceSweep::open(retry, failure);
-        if (!device) {
-            const std::string why = failure.failure == SetupFailure::buildFailed
-                                        ? "it does not compile: " + firstError(withUserFileName(failure.buildLog, file))
-                                        : failure.message;
-            for (std::size_t run : again)
-                records[run].notSimulated += "; built with \"" + *fallback + "\" instead, " + why;
-        } else {
-            const SweepPlan retryPlan = planSweep({scenario}, againKernels, options.repeat);
-            SimulatorPass second(retryPlan, file, caches, expected, activity);
-            completed = second.run(*device, stop) && completed;
-            device.reset();
-            for (auto& [retryRun, record] : second.records()) {
-                const PlannedRun& planned = retryPlan.runs[retryRun];
-                for (std::size_t run : again) {
-                    if (plan.runs[run].kernel != planned.kernel || plan.runs[run].pass != planned.pass) continue;
-                    const auto fatal = second.fatalErrors().find(retryRun);
-                    RunRecord rebuilt = record;
-                    rebuilt.run = run;
-                    rebuilt.buildOptionsUsed = *fallback;
-                    rebuilt.rebuildReason = first.fatalErrors().at(run);
-                    if (fatal != second.fatalErrors().end())
-                        rebuilt.notSimulated =
-                            "the simulator stopped, also when built with \"" + *fallback + "\": " + fatal->second;
-                    records[run] = rebuilt;
+
+    std::vector<SimulatedRun> runs(plan.runs.size());
+    for (std::size_t run = 0; run < plan.runs.size(); ++run) {
+        runs[run].record.run = run;
+        runs[run].record.uninitializedChecks = simulated[plan.runs[run].scenario].uninitializedChecks;
+    }
+    ActivityLine activity(progressTerminal());
+    bool completed = true;
+    for (std::size_t b = 0; b < builds.size() && completed; ++b) {
+        for (const bool checks : {false, true}) {
+            // The runs this build and setting can still run: those no build ran yet, and for an
+            // OpenCL 1.2 build only those the build before stopped on the generic address space.
+            std::vector<std::size_t> slices;
+            std::vector<std::string> kernels;
+            for (std::size_t slice = 0; slice < plan.slices.size(); ++slice) {
+                const SimulatedRun& state = runs[plan.runOfSlice[slice]];
+                if (state.done || state.record.uninitializedChecks != checks) continue;
+                if (b > 0 && state.stops.empty()) continue;  // not reached by the builds before (interrupted)
+                if (builds[b].afterGenericStop && !state.lastStopGeneric) continue;
+                slices.push_back(slice);
+                const std::string& kernel = plan.slices[slice].kernel;
+                if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end()) kernels.push_back(kernel);
+            }
+            if (slices.empty()) continue;
+            std::map<std::string, std::string> creationStops = b == 0 ? firstCreationStops : std::map<std::string, std::string>{};
+            std::vector<std::string> creatable;
+            for (const std::string& kernel : kernels)
+                if (creationStops.count(kernel) == 0) creatable.push_back(kernel);
+            std::unique_ptr<DeviceSweep> opened;
+            if (b == 0 && !checks && device) {
+                opened = std::move(device);
+            } else if (!creatable.empty()) {
+                SweepSetup built = setup;
+                built.buildOptions = builds[b].options;
+                simulator->configure(built, checks);
+                opened = openSimulator(built, creatable, *simulator, creationStops, failure);
+                if (!opened && failure.failure != SetupFailure::none) {
+                    const std::string why = failure.failure == SetupFailure::buildFailed
+                                                ? "it does not compile: " +
+                                                      firstError(withUserFileName(failure.buildLog, file))
+                                                : failure.message;
+                    for (const std::string& kernel : creatable)
+                        creationStops[kernel] = why;
                 }
             }
+            std::vector<std::size_t> runnable;
+            for (std::size_t slice : slices) {
+                SimulatedRun& state = runs[plan.runOfSlice[slice]];
+                const auto stopped = creationStops.find(plan.slices[slice].kernel);
+                if (stopped == creationStops.end()) {
+                    runnable.push_back(slice);
+                    continue;
+                }
+                state.stops.push_back(stopped->second);
+                state.stoppedAt.push_back(builds[b].options);
+                state.lastStopGeneric = false;
+            }
+            if (!opened || runnable.empty()) continue;
+            SimulatorPass pass(plan, file, caches, expected, activity, runs);
+            completed = pass.run(*opened, runnable, builds[b].options, stop) && completed;
+            if (!completed) break;
         }
     }
+    device.reset();
     activity.clear();
 
-    for (auto& [run, record] : records)
+    for (SimulatedRun& state : runs) {
+        RunRecord& record = state.record;
+        if (!state.done && state.stops.empty()) continue;  // never reached: the sweep was interrupted
+        if (!state.done) {
+            const bool checks = record.uninitializedChecks;
+            record = openRun(plan, record.run, 0);
+            record.uninitializedChecks = checks;
+            record.notSimulated = state.stops.front();
+            for (std::size_t i = 1; i < state.stops.size(); ++i)
+                record.notSimulated += "; built with \"" + state.stoppedAt[i] + "\"" +
+                                       (state.stops[i] == state.stops.front() ? ", the same" : ": " + state.stops[i]);
+        } else if (!state.stops.empty()) {
+            record.rebuildReason = "\"" + state.stoppedAt.front() + "\": " + state.stops.front();
+        }
         result.records.push_back(std::move(record));
+    }
     result.interrupted = !completed;
     result.cutShort = result.interrupted;
     result.host.derivePath = refhash::derivePathName(refhash::activeDerivePath());
-    result.host.referenceItems = scenario.count;
-    result.host.derivedItems = scenario.count;
+    std::uint64_t items = 0;
+    for (const HostRange& range : plan.hostRanges)
+        items += range.count;
+    result.host.referenceItems = items;
+    result.host.derivedItems = items;
     settleResult(result);
     for (RunRecord& record : result.records) {
         if (record.verdict == Verdict::fail)

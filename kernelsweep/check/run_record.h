@@ -41,6 +41,8 @@ struct RunRecord {
     std::vector<Finding> findings;
     std::vector<Finding> toolFindings;  // in the lines the tool put before the source: not the kernel's
     bool reportLimitReached = false;
+    bool uninitializedChecks = false;          // the simulator looked for reads of uninitialized values
+    std::uint64_t uninitializedIgnored = 0;    // their reports in memories where correct kernels get them too
     std::string notSimulated;
     std::string buildOptionsUsed;
     std::string rebuildReason;  // why the user's options could not be simulated

@@ -151,6 +151,30 @@ std::string withoutNumbers(const std::string& headline) {
 
 }  // namespace
 
+bool isUninitializedKind(const std::string& kind) {
+    return startsWith(kind, "uninitialized-");
+}
+
+const std::vector<std::string>& keptUninitializedSpaces() {
+    static const std::vector<std::string> spaces = {"local", "private"};
+    return spaces;
+}
+
+std::uint64_t keepUninitializedIn(std::vector<Finding>& findings, const std::vector<std::string>& spaces) {
+    std::uint64_t dropped = 0;
+    std::vector<Finding> kept;
+    for (Finding& finding : findings) {
+        if (isUninitializedKind(finding.kind) &&
+            std::find(spaces.begin(), spaces.end(), finding.space) == spaces.end()) {
+            dropped += finding.count;
+            continue;
+        }
+        kept.push_back(std::move(finding));
+    }
+    findings = std::move(kept);
+    return dropped;
+}
+
 std::string findingSpace(const std::string& headline) {
     for (const char* name : {"global", "local", "private", "constant"}) {
         if (headline.find(std::string(" ") + name + " memory") != std::string::npos) return name;

@@ -73,6 +73,21 @@ std::string findingKind(const std::string& headline);
 
 constexpr const char* kSimulatorReport = "simulator-report";
 
+// Whether a kind is one of the uninitialized-value checks' (uninitialized-*).
+bool isUninitializedKind(const std::string& kind);
+
+// The memories whose uninitialized-value reports are kept. Measured on
+// correct kernels (the samples and a kernel staging its items in local memory
+// behind a barrier, built unoptimised): the checks report global memory
+// (uninitialized-address-global at Cache reads whose index came through
+// private values) and values without a memory (uninitialized-branch), never
+// local or private memory.
+const std::vector<std::string>& keptUninitializedSpaces();
+
+// Removes the uninitialized-value findings outside spaces; returns how many
+// reports they held.
+std::uint64_t keepUninitializedIn(std::vector<Finding>& findings, const std::vector<std::string>& spaces);
+
 // The memory a report's first line names ("... at local memory address ..."
 // -> "local"), or empty.
 std::string findingSpace(const std::string& headline);

@@ -24,6 +24,7 @@ void settleResult(SweepResult& result) {
         if (record.tally.matching < record.tally.checked) ++totals.wrongItems;
         if (record.tally.writtenOutside()) ++totals.wroteOutside;
         if (record.verdict == Verdict::notSimulated) ++totals.notSimulated;
+        if (!record.findings.empty()) ++totals.withFindings;
         if (!record.interrupted) ++totals.finished;
         totals.checked += record.tally.checked;
         totals.matching += record.tally.matching;

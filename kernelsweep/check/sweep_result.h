@@ -31,6 +31,7 @@ struct SweepSetting {
     DeviceSelection selection;
     unsigned repeat = 1;
     bool simulated = false;  // --sanitize: the runs went to the simulated device, with its findings
+    std::string simulatorBuildOptions;  // --sanitize: the build options the simulator gets first
 };
 
 // What the host did for the reference.
@@ -49,6 +50,7 @@ struct RunTotals {
     std::size_t wrongItems = 0;       // runs with an item that differs
     std::size_t wroteOutside = 0;     // runs that wrote a guard item
     std::size_t notSimulated = 0;     // runs the simulator could not run
+    std::size_t withFindings = 0;     // runs the simulator reported faults in
     std::uint64_t checked = 0;        // items over every run
     std::uint64_t matching = 0;
 };

@@ -1,5 +1,7 @@
 #include "kernelsweep/device/simulated_device.h"
 
+#include "kernelsweep/device/worker_main.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@ constexpr const char* kLibraryPlaces[] = {
 
 constexpr const char* kIcdFile = "oclgrind.icd";
 constexpr const char* kLogFile = "oclgrind.log";
+constexpr const char* kWorkerErrorsFile = "workers.err";
 
 bool readable(const std::string& path) {
     return access(path.c_str(), R_OK) == 0;
@@ -73,20 +76,37 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::prepare(std::string& error) {
 SimulatedDevice::~SimulatedDevice() {
     std::remove((folder_ + "/" + kIcdFile).c_str());
     std::remove((folder_ + "/" + kLogFile).c_str());
+    std::remove((folder_ + "/" + kWorkerErrorsFile).c_str());
     rmdir(folder_.c_str());
 }
 
-void SimulatedDevice::configure(SweepSetup& setup) const {
+std::string SimulatedDevice::takeWorkerErrors() const {
+    const std::string path = folder_ + "/" + kWorkerErrorsFile;
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[1 << 14];
+        std::size_t n = 0;
+        // The first lines say why; a worker that printed without end is cut at 1 MiB.
+        while (text.size() < (1u << 20) && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    return text;
+}
+
+void SimulatedDevice::configure(SweepSetup& setup, bool uninitialized) const {
     setup.selection = DeviceSelection{"Oclgrind", "0", "all"};
     setup.deviceLogPath = folder_ + "/" + kLogFile;
     setup.workerPerSlice = true;
     setup.workerEnvironment = {
         "OCL_ICD_VENDORS=" + folder_,
         "OCLGRIND_LOG=" + setup.deviceLogPath,
+        std::string(kWorkerErrorsVariable) + "=" + folder_ + "/" + kWorkerErrorsFile,
         "OCLGRIND_DATA_RACES=1",
-        // Its uninitialized-value checks report correct kernels (an address
-        // computed from local memory filled behind a barrier).
-        "OCLGRIND_UNINITIALIZED=0",
+        // Of its uninitialized-value reports only those in memories that
+        // correct kernels never get are kept (see keepUninitializedIn).
+        std::string("OCLGRIND_UNINITIALIZED=") + (uninitialized ? "1" : "0"),
         "OCLGRIND_LOCAL_MEM_SIZE=" + std::to_string(kSimulatedLocalMemoryBytes),
         "OCLGRIND_MAX_WGSIZE=" + std::to_string(kSimulatedMaxWorkGroupSize),
         "OCLGRIND_MAX_ERRORS=" + std::to_string(kSimulatorMaxReports),

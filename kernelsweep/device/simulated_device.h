@@ -44,8 +44,15 @@ class SimulatedDevice {
 
     // Points setup at the simulated device: its selection, the workers'
     // environment, the log, one worker per slice (each run starts with a
-    // fresh simulator: its report limit and log start again).
-    void configure(SweepSetup& setup) const;
+    // fresh simulator: its report limit and log start again). uninitialized
+    // turns on the simulator's uninitialized-value checks (about 3 times
+    // slower).
+    void configure(SweepSetup& setup, bool uninitialized = false) const;
+
+    // What the workers wrote on their standard output and error since the
+    // last call (the simulator's fatal error when it cannot create a kernel
+    // goes there, not to its log); the file starts again empty.
+    std::string takeWorkerErrors() const;
 
     // The ICD library found.
     const std::string& library() const { return library_; }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,16 @@ std::optional<int> runWorkerIfAsked(int argc, char** argv) {
     if (end == argv[2] || *end != '\0' || fd < 0) return kWorkerMisled;
     // The parent decides what an interrupt means; the worker finishes its launch.
     signal(SIGINT, SIG_IGN);
+    // A device that says why it stopped on standard error (the simulator, when
+    // it cannot create a kernel) gets a file the parent reads instead.
+    if (const char* errors = std::getenv(kWorkerErrorsVariable); errors != nullptr && *errors != '\0') {
+        const int file = open(errors, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            dup2(file, STDERR_FILENO);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+    }
     ParentLink link(static_cast<int>(fd));
     const int status = serveParent(link);
     close(static_cast<int>(fd));

@@ -389,7 +389,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--strict", options.strict,
                  "Exit 1 when lines an AMD GPU compiles were run by no check (\"not run here\")");
     app.add_flag("--sanitize", options.sanitize,
-                 "Each kernel once on Oclgrind's simulated device, with memory and race checks");
+                 "Each kernel on Oclgrind's simulated device at local 64 and 256, memory and race checks");
     std::optional<std::string> isa;
     app.add_option("--isa", isa,
                    "AMD GPU targets (comma-separated, or list): registers and occupancy, compiled offline")

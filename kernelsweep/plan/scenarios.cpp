@@ -92,6 +92,21 @@ Scenario sanitizeScenario(const CommandLine& options) {
                     options.localSize.value_or(kDefaultLocalSize)};
 }
 
+std::vector<SimulatedScenario> sanitizeScenarios(const CommandLine& options) {
+    const Scenario asked = sanitizeScenario(options);
+    if (options.start || options.count || options.localSize || options.cacheItems || options.epoch)
+        return {{asked, asked.count <= asked.localSize}};
+    Scenario wide{"sanitize-wide",
+                  "one work-group of 256 (or the kernel's largest), partly filled: local ids past 64, spare "
+                  "work-items; with uninitialized-value checks",
+                  asked.cache,
+                  asked.start,
+                  kSanitizeWideCount,
+                  kSanitizeWideLocalSize,
+                  true};
+    return {{asked, false}, {wide, true}};
+}
+
 std::string describeCache(const CacheChoice& cache) {
     std::string items = std::to_string(cache.items) + " Items";
     if (cache.epoch) return "epoch " + std::to_string(*cache.epoch) + " Cache of " + items;

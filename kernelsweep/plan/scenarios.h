@@ -52,6 +52,29 @@ std::vector<Scenario> planScenarios(const CommandLine& options);
 // and --epoch change it.
 Scenario sanitizeScenario(const CommandLine& options);
 
+// --sanitize's second default scenario: one work-group of 256 (or the
+// kernel's largest), partly filled, over the same first items: local ids
+// past 64, where a local array sized for 64 work-items overruns, and 184
+// spare work-items. Kept short: it runs with the uninitialized-value checks,
+// which simulate about three times slower.
+constexpr std::uint32_t kSanitizeWideLocalSize = 256;
+constexpr std::uint32_t kSanitizeWideCount = 72;
+
+// A scenario of --sanitize, and whether the simulator checks it for reads of
+// uninitialized values.
+struct SimulatedScenario {
+    Scenario scenario;
+    bool uninitializedChecks = false;
+};
+
+// --sanitize's scenarios. By default sanitizeScenario's at local 64, without
+// the uninitialized-value checks, and the wide one above, with them; a
+// kernel that declares its work-group size runs both at that size. With
+// --start, --count, --local, --cache-items or --epoch the one scenario asked
+// for, with the checks when it is one work-group (they run on one work-group
+// per kernel, for their cost).
+std::vector<SimulatedScenario> sanitizeScenarios(const CommandLine& options);
+
 // The Cache in words: "generated Cache of 12345 Items", "epoch 0 Cache of 262139 Items".
 std::string describeCache(const CacheChoice& cache);
 

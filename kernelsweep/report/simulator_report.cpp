@@ -53,9 +53,9 @@ std::string idText(const std::array<std::uint64_t, 3>& ids) {
 
 std::string simulatorLines(const RunRecord& record) {
     std::string lines;
-    if (!record.buildOptionsUsed.empty())
-        lines += "  built with \"" + record.buildOptionsUsed + "\" for the simulator instead of the options given" +
-                 (record.rebuildReason.empty() ? "" : ", which it could not run: " + record.rebuildReason) + "\n";
+    if (!record.rebuildReason.empty())
+        lines += "  built with \"" + record.buildOptionsUsed + "\" for the simulator instead, which could not run " +
+                 record.rebuildReason + "\n";
     for (const Finding& finding : record.findings)
         lines += findingLines(finding, record.reportLimitReached, "  ");
     if (!record.toolFindings.empty()) {
@@ -99,6 +99,8 @@ void addSimulatorFacts(nlohmann::ordered_json& document, const std::vector<RunRe
         for (const Finding& finding : record.toolFindings)
             toolFindings.push_back(findingJson(finding));
         runs[i]["tool_findings"] = toolFindings;
+        runs[i]["uninitialized_checks"] = record.uninitializedChecks;
+        runs[i]["uninitialized_reports_ignored"] = record.uninitializedIgnored;
         runs[i]["findings_capped"] = record.reportLimitReached;
         runs[i]["simulator_build_options"] = record.buildOptionsUsed.empty()
                                                  ? nlohmann::ordered_json(nullptr)

@@ -121,7 +121,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
             " local " + std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "");
     line += ": ";
     if (!record.notSimulated.empty()) {
-        line += record.notSimulated + "\n";
+        line += record.notSimulated;
     } else if (!record.error.empty()) {
         line += record.error;
         if (record.tally.checked > 0)
@@ -131,7 +131,9 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
         line += std::to_string(record.tally.matching) + " of " + std::to_string(record.tally.checked) + " match, " +
                 secondsText(record.kernelSeconds) + runRateText(record);
     }
-    const std::string unknown = uncomparedLimits(record.facts, device, cacheBytes(scenario.cache));
+    // A run the simulator could not run has no limits to compare.
+    const std::string unknown =
+        record.notSimulated.empty() ? uncomparedLimits(record.facts, device, cacheBytes(scenario.cache)) : "";
     if (!unknown.empty()) line += "; " + unknown;
     line += "\n";
 
@@ -193,8 +195,8 @@ std::string verdictLine(const SweepResult& result) {
     const std::string counts =
         std::to_string(totals.matching) + " of " + counted(totals.checked, "item") + " match";
     if (result.verdict == Verdict::notSimulated)
-        return "NOT SIMULATED: " + std::to_string(totals.notSimulated) + " of " + std::to_string(runs) +
-               " runs could not run on the simulator, " + std::to_string(failed - totals.notSimulated) + " failed, " +
+        return "NOT SIMULATED: " + std::to_string(totals.notSimulated) + " of " + counted(runs, "run") +
+               " could not run on the simulator, " + std::to_string(failed - totals.notSimulated) + " failed, " +
                counts + "\n";
     if (result.verdict == Verdict::interrupted)
         return "INTERRUPTED: " + std::to_string(totals.finished) + " of " + counted(result.runsPlanned, "run") +
@@ -206,11 +208,12 @@ std::string verdictLine(const SweepResult& result) {
     if (totals.wroteOutside > 0)
         causes.push_back(std::to_string(totals.wroteOutside) + " wrote past the items asked for");
     if (totals.producedNothing > 0) causes.push_back(std::to_string(totals.producedNothing) + " produced no items");
+    if (totals.withFindings > 0) causes.push_back(std::to_string(totals.withFindings) + " with simulator findings");
     std::string why;
     for (const std::string& cause : causes)
         why += (why.empty() ? "" : ", ") + cause;
-    return "FAIL: " + std::to_string(failed) + " of " + counted(runs, "run") + " failed (" + why + "), " +
-           counts + "\n";
+    return "FAIL: " + std::to_string(failed) + " of " + counted(runs, "run") + " failed" +
+           (why.empty() ? "" : " (" + why + ")") + ", " + counts + "\n";
 }
 
 }  // namespace

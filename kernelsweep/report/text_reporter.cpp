@@ -27,6 +27,9 @@ void TextReporter::begin(const SweepResult& result) {
     write(result.notes);
     for (const Scenario& scenario : result.plan.scenarios)
         write(scenarioLine(scenario));
+    if (!setting.simulatorBuildOptions.empty())
+        write("  built for the simulator with \"" + setting.simulatorBuildOptions +
+              "\": unoptimised, so that every access the source makes is simulated\n");
     std::fflush(out_);
 }
 

@@ -410,6 +410,31 @@ TEST(SimulatorLog, ReportsInThePreludeAreTheToolsAndTheRestMoveToTheUsersLines) 
               "Unsupported instruction: addrspacecast in line 8 of the tool's own code before f.cl");
 }
 
+// The uninitialized-value reports are kept only in the memories where correct
+// kernels get none; every other finding stays.
+TEST(SimulatorLog, UninitializedReportsKeptByMemory) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> kept;
+        std::uint64_t dropped;
+    };
+    const Case cases[] = {
+        {"uninitialized_counter", {"uninitialized-value-written-local"}, 8},
+        {"uninitialized_address", {"uninitialized-address-private"}, 4},
+        {"local_array_overrun", {"index-out-of-bounds", "invalid-write-local", "invalid-write-global"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        SimulatorLog log = readSimulatorLog(fixture(std::string(c.fixture) + ".log"), "f.cl");
+        EXPECT_EQ(keepUninitializedIn(log.findings, keptUninitializedSpaces()), c.dropped);
+        std::vector<std::string> kinds;
+        for (const Finding& finding : log.findings)
+            kinds.push_back(finding.kind);
+        EXPECT_EQ(kinds, c.kept);
+    }
+    EXPECT_EQ(keptUninitializedSpaces(), (std::vector<std::string>{"local", "private"}));
+}
+
 // The captures are Oclgrind's real output: each .sim file's command, run again
 // on this machine's Oclgrind, writes a log that reads the same.
 class CapturedLogAgain : public ::testing::TestWithParam<Captured> {};

@@ -179,6 +179,44 @@ INSTANTIATE_TEST_SUITE_P(Options, SanitizePlan,
                                            OneRange{
                                                {"--start", "0", "--count", "64"}, std::nullopt, 12345, 0, 64, 64}));
 
+// --sanitize's runs: by default the three work-groups of 64 without the
+// uninitialized-value checks and one partly filled work-group of 256 (a
+// ceiling: the kernel's largest when smaller) with them; a launch of the
+// user's alone, with the checks when it is one work-group.
+TEST(SanitizePlan, TheBatterysLocalSizesByDefaultAndTheChecksOnOneWorkGroup) {
+    struct Expected {
+        std::uint32_t start, count, local;
+        bool ceiling, checks;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<Expected> scenarios;
+    };
+    const Case cases[] = {
+        {{}, {{12300, 150, 64, false, false}, {12300, 72, 256, true, true}}},
+        {{"--count", "70"}, {{12300, 70, 64, false, false}}},
+        {{"--count", "64"}, {{12300, 64, 64, false, true}}},
+        {{"--local", "128", "--count", "100"}, {{12300, 100, 128, false, true}}},
+        {{"--local", "32"}, {{12300, 150, 32, false, false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--sanitize");
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const std::vector<SimulatedScenario> scenarios = sanitizeScenarios(parsed(args));
+        ASSERT_EQ(scenarios.size(), c.scenarios.size());
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            const Scenario& got = scenarios[i].scenario;
+            EXPECT_EQ(got.cache.items, 12345u);
+            EXPECT_EQ(got.start, c.scenarios[i].start);
+            EXPECT_EQ(got.count, c.scenarios[i].count);
+            EXPECT_EQ(got.localSize, c.scenarios[i].local);
+            EXPECT_EQ(got.localUpToLimit, c.scenarios[i].ceiling);
+            EXPECT_EQ(scenarios[i].uninitializedChecks, c.scenarios[i].checks);
+        }
+    }
+}
+
 Scenario rangeOf(std::uint32_t start, std::uint32_t count, std::uint32_t local) {
     return Scenario{"range", "", CacheChoice{std::nullopt, 12345}, start, count, local};
 }

@@ -177,13 +177,18 @@ TEST(Sanitize, SampleKernelsPassAndAGenericAddressSpaceBuildIsSaid) {
         EXPECT_TRUE(run.at("findings").empty()) << run.at("findings").dump(1);
         EXPECT_TRUE(run.at("not_simulated").is_null());
     }
-    // Init1 runs as built; Init2 passes a private array to a function through the generic
-    // address space, which the simulator cannot run: it runs built as OpenCL 1.2, and says so.
-    EXPECT_TRUE(runOf(document, "Init1").at("simulator_build_options").is_null());
+    // Both are built unoptimised, and the run says so. Init1 runs so; Init2 passes a private
+    // array to a function through the generic address space, which the simulator cannot run:
+    // it runs built as OpenCL 1.2, and says so.
+    EXPECT_TRUE(contains(outcome.out, "built for the simulator with \"-cl-std=CL2.0 -Werror -cl-opt-disable\""))
+        << outcome.out;
+    EXPECT_EQ(runOf(document, "Init1").at("simulator_build_options"), "-cl-std=CL2.0 -Werror -cl-opt-disable");
+    EXPECT_TRUE(runOf(document, "Init1").at("simulator_build_reason").is_null());
     const nlohmann::json& init2 = runOf(document, "Init2");
-    EXPECT_EQ(init2.at("simulator_build_options"), "-cl-std=CL1.2 -Werror");
+    EXPECT_EQ(init2.at("simulator_build_options"), "-cl-std=CL1.2 -Werror -cl-opt-disable");
     EXPECT_TRUE(contains(init2.at("simulator_build_reason").get<std::string>(), "addrspacecast at kernels.cl:"));
-    EXPECT_TRUE(contains(outcome.out, "built with \"-cl-std=CL1.2 -Werror\" for the simulator")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "built with \"-cl-std=CL1.2 -Werror -cl-opt-disable\" for the simulator"))
+        << outcome.out;
 }
 
 TEST(Sanitize, KernelTheSimulatorCannotRunIsNotSimulated) {
@@ -207,13 +212,119 @@ TEST(Sanitize, KernelTheSimulatorCannotRunIsNotSimulated) {
     EXPECT_TRUE(contains(reason, "does not compile")) << reason;
 }
 
+// Kernels no build can simulate: their runs are NOT SIMULATED with the
+// simulator's own reason, and a stop that is not the generic address space is
+// never retried as OpenCL 1.2 (the 1.2 build changes what a pointer without an
+// address space means, which only that stop calls for).
+TEST(Sanitize, KernelTheSimulatorCannotCreateIsNotSimulatedWithItsReason) {
+    testproc::TempDir dir;
+    dir.write("undefined.cl",
+              "uint helper(uint x);\n"
+              "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+              "                  uint itemsToDerive, uint startIndex) {\n"
+              "    uint i = (uint)get_global_id(0);\n"
+              "    if (i < itemsToDerive) result[i * 16] = helper(cache[i]);\n"
+              "}\n"
+              "kernel void Init2(global const uint* cache, global uint* result, uint itemCount,\n"
+              "                  uint itemsToDerive, uint startIndex) {}\n");
+    const Outcome outcome = sanitize({"-s", dir.file("undefined.cl"), "--count", "1", "--json", dir.file("out.json")});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 2) << outcome.out << outcome.err;
+    EXPECT_FALSE(contains(outcome.err, "CL_INVALID_KERNEL_NAME")) << outcome.err;
+    EXPECT_FALSE(contains(outcome.err, "OCLGRIND")) << "the simulator's words on standard error: " << outcome.err;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    const nlohmann::json& init1 = runOf(document, "Init1");
+    EXPECT_EQ(init1.at("verdict"), "not simulated");
+    const std::string reason = init1.at("not_simulated");
+    EXPECT_EQ(reason.rfind("cannot create the kernel: Undefined external function: helper", 0), 0u) << reason;
+    EXPECT_FALSE(contains(reason, "CL1.2")) << reason;
+    // The other kernel of the program is simulated all the same.
+    EXPECT_TRUE(runOf(document, "Init2").at("not_simulated").is_null());
+    EXPECT_TRUE(contains(outcome.out, "NOT SIMULATED: 1 of 2 runs could not run on the simulator")) << outcome.out;
+}
+
+// A local counter that no work-item sets to 0: the uninitialized-value checks
+// report the read at its line.
+TEST(Sanitize, ALocalCounterNeverZeroedIsReportedAtItsRead) {
+    testproc::TempDir dir;
+    const std::string source = sourceOf({"local_counter_never_zeroed"});
+    dir.write("counter.cl", source);
+    const Outcome outcome = sanitize({"-s", dir.file("counter.cl"), "-k", "local_counter_never_zeroed", "--count",
+                                      "2", "--json", dir.file("out.json")});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    const nlohmann::json& run = runOf(document, "local_counter_never_zeroed");
+    EXPECT_EQ(run.at("verdict"), "fail");
+    EXPECT_EQ(run.at("uninitialized_checks"), true);
+    const unsigned line = lineOf(source, "local_counter_never_zeroed", "uint slot = atomic_inc(&next);");
+    const nlohmann::json* finding = findingOf(run, "uninitialized-value-written-local", line);
+    ASSERT_NE(finding, nullptr) << run.at("findings").dump(1);
+    EXPECT_EQ(finding->at("access"), "atomic");
+    EXPECT_TRUE(contains(outcome.out, "uninitialized-value-written-local counter.cl:" + std::to_string(line) + ":"))
+        << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "with simulator findings")) << outcome.out;
+}
+
+// Without a range or local size of the user's, each kernel runs at the local
+// sizes a battery runs it at: 64 over three work-groups, and one work-group
+// of 256 (with the uninitialized-value checks); a kernel that declares its
+// size runs both at that size. A local array sized for 64 work-items shows
+// only in the wide one.
+TEST(Sanitize, DefaultRunsAtTheBatterysLocalSizes) {
+    testproc::TempDir dir;
+    const std::string source =
+        "kernel void staged64(global const uint* cache, global uint* result, uint itemCount,\n"
+        "                     uint itemsToDerive, uint startIndex) {\n"
+        "    local uint staged[64];\n"
+        "    uint lid = (uint)get_local_id(0);\n"
+        "    staged[lid] = lid;\n"
+        "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+        "    uint i = (uint)get_global_id(0);\n"
+        "    if (i < itemsToDerive) result[i * 16] = staged[(lid + 1) % get_local_size(0)];\n"
+        "}\n"
+        "__attribute__((reqd_work_group_size(32, 1, 1)))\n"
+        "kernel void declared32(global const uint* cache, global uint* result, uint itemCount,\n"
+        "                       uint itemsToDerive, uint startIndex) {}\n";
+    dir.write("shapes.cl", source);
+    const Outcome outcome = sanitize(
+        {"-s", dir.file("shapes.cl"), "-k", "staged64", "-k", "declared32", "--json", dir.file("out.json")});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    struct Shape {
+        const char* kernel;
+        const char* scenario;
+        unsigned local;
+        bool uninitialized;
+        unsigned items;
+    };
+    const Shape shapes[] = {{"staged64", "sanitize", 64, false, 150},
+                            {"staged64", "sanitize-wide", 256, true, 72},
+                            {"declared32", "sanitize", 32, false, 150},
+                            {"declared32", "sanitize-wide", 32, true, 72}};
+    ASSERT_EQ(document.at("runs").size(), 4u) << document.at("runs").dump(1);
+    const unsigned store = 5;  // staged[lid] = lid;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::string(shape.kernel) + " " + shape.scenario);
+        const nlohmann::json* found = nullptr;
+        for (const nlohmann::json& run : document.at("runs"))
+            if (run.at("kernel") == shape.kernel && run.at("scenario") == shape.scenario) found = &run;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->at("local_size"), shape.local);
+        EXPECT_EQ(found->at("uninitialized_checks"), shape.uninitialized);
+        EXPECT_EQ(found->at("checked"), shape.items);
+        const bool overruns = std::string(shape.kernel) == "staged64" && shape.local > 64;
+        EXPECT_EQ(findingOf(*found, "invalid-write-local", store) != nullptr, overruns) << found->at("findings").dump(1);
+    }
+}
+
 TEST(Sanitize, ShowsProgressOnATerminal) {
     testproc::TempDir dir;
     dir.write("generic.cl", sourceOf({"generic_pointers"}));
     const Outcome outcome = sanitize({"-s", dir.file("generic.cl"), "-k", "generic_pointers", "--count", "1"}, {},
                                      testproc::Input::Terminal);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
-    EXPECT_TRUE(contains(outcome.out, "simulating generic_pointers (1 of 1)")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "simulating generic_pointers at local 64 (1 of 1)")) << outcome.out;
 }
 
 struct Road {
@@ -242,6 +353,45 @@ TEST_P(SanitizeRoad, EndsWithStatus2BeforeAnySimulation) {
         EXPECT_TRUE(contains(outcome.err, part)) << outcome.err;
     EXPECT_FALSE(contains(outcome.err, "input.cl")) << outcome.err;
 }
+
+// Settings at the edge of what is allowed: the simulated device's largest
+// work-group, and an empty KERNELSWEEP_OCLGRIND_LIBRARY (as unset: the usual
+// places). The kernel writes nothing, so its one item is wrong: the run was
+// simulated and checked.
+class SanitizeAccepts : public ::testing::TestWithParam<Road> {};
+
+TEST_P(SanitizeAccepts, SimulatesTheRun) {
+    const Road& road = GetParam();
+    testproc::TempDir dir;
+    dir.write(road.fileName, road.source);
+    std::vector<std::string> args;
+    for (const std::string& arg : road.args)
+        args.push_back(arg.rfind("@/", 0) == 0 ? dir.file(arg.substr(2)) : arg);
+    const Outcome outcome = sanitize(args, road.env);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "FAIL Init1 device 0 sanitize: 0 of 1 match")) << outcome.out << outcome.err;
+}
+
+const char* kWritesNothing =
+    "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+    "                  uint itemsToDerive, uint startIndex) {}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SanitizeAccepts,
+    ::testing::Values(Road{"LargestWorkGroup",
+                           {"-s", "@/ok.cl", "-k", "Init1", "--local", "1024", "--count", "1"},
+                           {},
+                           "ok.cl",
+                           kWritesNothing,
+                           {}},
+                      Road{"EmptyLibraryVariable",
+                           {"-s", "@/ok.cl", "-k", "Init1", "--count", "1"},
+                           {{"KERNELSWEEP_OCLGRIND_LIBRARY", ""}},
+                           "ok.cl",
+                           kWritesNothing,
+                           {}}),
+    [](const ::testing::TestParamInfo<Road>& info) { return info.param.name; });
 
 const char* kBrokenSource =
     "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
