@@ -71,7 +71,7 @@ std::string deviceLine(const DeviceInfo& device) {
     std::string identity = "  " + (device.vendor.empty() ? std::string("vendor unknown") : device.vendor) +
                            ", driver " + (device.driverVersion.empty() ? "unknown" : device.driverVersion) + ", ";
     identity += device.pciAddress.empty()
-                    ? "no PCI address from the platform: told apart only by host, platform, device index and the "
+                    ? "no PCI address from the platform\n  so told apart only by host, platform, device index and the "
                       "GPU assigned"
                     : "PCI " + device.pciAddress;
     return "device " + std::to_string(device.index) + ": " + quoted(device.name) + ", " +

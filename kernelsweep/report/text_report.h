@@ -24,9 +24,11 @@ std::string settingLine(const std::string& source, const std::vector<std::string
 // "host NAME", and under Slurm the job, the array job and task, and the GPUs it assigned.
 std::string placementLine(const RunPlacement& placement);
 
-// Three lines: "device 0: "name", 2 compute units, work-groups up to 4096",
+// Three lines (four without a PCI address): "device 0: "name", 2 compute units, work-groups up to 4096",
 // "  platform "...", allocations up to 8 GiB, global memory 21.5 GiB" and
-// "  VENDOR, driver VERSION, PCI dddd:bb:dd.f" (or why the card has no PCI address).
+// "  VENDOR, driver VERSION, PCI dddd:bb:dd.f" (or "no PCI address from the
+// platform", with what still tells the card apart on a line of its own, so
+// that each line fits a terminal of 120 columns whatever the vendor's name).
 std::string deviceLine(const DeviceInfo& device);
 
 // What the device says of a built kernel, once per kernel and device (the run

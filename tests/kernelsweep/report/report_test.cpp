@@ -126,16 +126,19 @@ TEST_F(Report, KernelFiguresOncePerKernelAndDevice) {
               "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
               "multiple 64\n");
     const std::vector<std::string> text = lines(deviceLine(device));
-    ASSERT_EQ(text.size(), 3u) << "name on the first line, platform and memory on the second, identity on the third";
+    ASSERT_EQ(text.size(), 4u) << "name on the first line, platform and memory on the second, identity on the third, "
+                                  "and without a PCI address what tells the card apart on the fourth";
     EXPECT_EQ(text[0].rfind("device 3: \"Tahiti\", ", 0), 0u) << text[0];
     EXPECT_EQ(text[1].rfind("  platform \"AMD Accelerated Parallel Processing\", ", 0), 0u) << text[1];
-    EXPECT_EQ(text[2], "  vendor unknown, driver unknown, no PCI address from the platform: told apart only by host, "
-                       "platform, device index and the GPU assigned");
+    EXPECT_EQ(text[2], "  vendor unknown, driver unknown, no PCI address from the platform");
+    EXPECT_EQ(text[3], "  so told apart only by host, platform, device index and the GPU assigned");
     DeviceInfo addressed = device;
     addressed.vendor = "Advanced Micro Devices, Inc.";
     addressed.driverVersion = "3590.0";
     addressed.pciAddress = "0000:c3:00.0";
-    EXPECT_EQ(lines(deviceLine(addressed))[2], "  Advanced Micro Devices, Inc., driver 3590.0, PCI 0000:c3:00.0");
+    const std::vector<std::string> addressedText = lines(deviceLine(addressed));
+    ASSERT_EQ(addressedText.size(), 3u);
+    EXPECT_EQ(addressedText[2], "  Advanced Micro Devices, Inc., driver 3590.0, PCI 0000:c3:00.0");
 }
 
 TEST_F(Report, PlacementLineNamesTheHostAndUnderSlurmTheJobAndItsGpus) {
