@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -229,7 +230,9 @@ char processState(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
 }
 
-std::vector<pid_t> childrenOf(pid_t pid) {
+// The worker processes among pid's children; the parent may have other
+// children for a moment (the preprocessor it runs over the source).
+std::vector<pid_t> workersOf(pid_t pid) {
     std::vector<pid_t> children;
     const std::string list =
         testproc::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -237,7 +240,11 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     while (at < list.size()) {
         const std::size_t end = list.find(' ', at);
         const std::string number = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!number.empty()) children.push_back(static_cast<pid_t>(std::stol(number)));
+        if (!number.empty()) {
+            std::string arguments = testproc::readFile("/proc/" + number + "/cmdline");
+            std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+            if (contains(arguments, "--kernelsweep-worker")) children.push_back(static_cast<pid_t>(std::stol(number)));
+        }
         if (end == std::string::npos) break;
         at = end + 1;
     }
@@ -280,7 +287,7 @@ TEST(WorkerRoads, AWorkerInAHungLaunchDiesWithAKilledParent) {
     std::vector<pid_t> workers;
     while (std::chrono::steady_clock::now() < giveUp &&
            (workers.empty() || !contains(testproc::readFile(dir.file("out")), "scenario "))) {
-        workers = childrenOf(parent);
+        workers = workersOf(parent);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(workers.size(), 1u) << testproc::readFile(dir.file("out"));

@@ -1158,11 +1158,16 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     EXPECT_TRUE(contains(
         page, "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(runs) + " of 500 runs"))
         << page.substr(0, 2000);
-    std::size_t sections = 0;
+    // Identical passing passes share one strip (data-passes="N"); every finished run is drawn once.
+    std::size_t runsDrawn = 0;
     for (std::size_t at = page.find("<section class=\"run\""); at != std::string::npos;
-         at = page.find("<section class=\"run\"", at + 1))
-        ++sections;
-    EXPECT_EQ(sections, runs);
+         at = page.find("<section class=\"run\"", at + 1)) {
+        const std::size_t end = page.find('>', at);
+        const std::string tag = page.substr(at, end - at);
+        const std::size_t shared = tag.find("data-passes=\"");
+        runsDrawn += shared == std::string::npos ? 1 : std::stoul(tag.substr(shared + 13));
+    }
+    EXPECT_EQ(runsDrawn, runs);
 }
 
 // Failed runs do not outrank the interruption: the sweep still ends by SIGINT,

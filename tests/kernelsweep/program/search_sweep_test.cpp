@@ -38,7 +38,9 @@ SearchSweep searchSweepOf(const std::string& source, const std::vector<std::stri
     testproc::Launch launch;
     launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
     launch.argv.insert(launch.argv.end(), options.begin(), options.end());
-    const bool page = std::find(options.begin(), options.end(), "--html") == options.end();
+    // --sanitize writes no page (it refuses --html).
+    const bool page = std::find(options.begin(), options.end(), "--html") == options.end() &&
+                      std::find(options.begin(), options.end(), "--sanitize") == options.end();
     if (page) {
         launch.argv.push_back("--html");
         launch.argv.push_back(dir.file("page.html"));
