@@ -22,7 +22,8 @@ expected="./usr/bin/kernelcheck
 ./usr/share/doc/kernelcheck/README.md
 ./usr/share/doc/kernelcheck/glossary.md
 ./usr/share/doc/kernelcheck/kernels.cl
-./usr/share/doc/kernelcheck/performance.md"
+./usr/share/doc/kernelcheck/performance.md
+./usr/share/doc/kernelcheck/search.cl"
 [[ "$(sort <<<"$contents")" == "$(sort <<<"$expected")" ]] ||
   fail "the package holds other files than the programs and their documentation:
 $contents"
