@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kernelsweep/format/hex_text.h"
+
 namespace kernelsweep {
 namespace {
 
@@ -34,23 +36,13 @@ std::vector<std::string> commonWords(const CommandLine& options, const std::stri
     return words;
 }
 
-std::string hexBytes(const std::array<std::uint8_t, 32>& bytes) {
-    std::string text;
-    char digits[3];
-    for (std::uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        text += digits;
-    }
-    return text;
-}
-
 // The search's own options as given: nonces, target, header, dataset size.
 void addSearch(std::vector<std::string>& words, const CommandLine& options) {
     const SearchSetting& search = options.searchSetting;
     if (search.start) addValue(words, "--start", std::to_string(*search.start));
     if (search.count) addValue(words, "--count", std::to_string(*search.count));
     if (search.target) addValue(words, "--target", std::to_string(*search.target));
-    if (search.header != SearchSetting{}.header) addValue(words, "--header", hexBytes(search.header));
+    if (search.header != SearchSetting{}.header) addValue(words, "--header", hexText(search.header));
     if (search.datasetItems) addValue(words, "--dataset-items", std::to_string(*search.datasetItems));
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "kernelsweep/format/hex_text.h"
 #include "kernelsweep/report/output_files.h"
 
 namespace kernelsweep {
@@ -11,21 +12,13 @@ namespace {
 
 constexpr std::uint64_t kBlockNonces = 1u << 14;
 
-void appendHex(std::string& text, const std::array<std::uint8_t, 32>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    for (std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-}
-
 }  // namespace
 
 std::string searchLine(std::uint64_t nonce, const refhash::SearchResult& result) {
     std::string line = std::to_string(nonce) + ": ";
-    appendHex(line, result.finalHash);
+    line += hexText(result.finalHash);
     line += ' ';
-    appendHex(line, result.mixDigest);
+    line += hexText(result.mixDigest);
     line += '\n';
     return line;
 }

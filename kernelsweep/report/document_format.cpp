@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kernelsweep/format/hex_text.h"
 #include "refhash/keccak_sponge.h"
 
 namespace kernelsweep {
@@ -10,13 +11,7 @@ namespace kernelsweep {
 std::string sourceKeccak256(const std::string& sourceText) {
     std::uint8_t digest[32];
     refhash::keccak256(sourceText.data(), sourceText.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (std::uint8_t byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
+    return hexText(digest, sizeof digest);
 }
 
 }  // namespace kernelsweep

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kernelsweep/format/hex_text.h"
 #include "kernelsweep/format/rate_text.h"
 
 namespace kernelsweep {
@@ -38,13 +39,7 @@ std::string nonceCountText(std::uint64_t count) {
 }
 
 std::string hashText(const FinalHash& hash) {
-    std::string text;
-    char digits[3];
-    for (std::uint8_t byte : hash) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        text += digits;
-    }
-    return text;
+    return hexText(hash);
 }
 
 std::string verificationText(const SearchTally& t) {
