@@ -79,6 +79,30 @@ std::int64_t shiftWithinRange(const Shape& shape) {
     return 0;
 }
 
+// Items from `period` on all differ, and each item below it either matches or
+// holds an item a multiple of `period` later.
+bool looksWrapped(const Shape& shape, std::uint32_t period) {
+    const ReadBack& rb = shape.rb;
+    if (rb.count <= period || shape.matching > period) return false;
+    for (std::uint32_t j = period; j < rb.count; ++j)
+        if (shape.matches(j)) return false;
+    for (std::uint32_t j = 0; j < period; ++j) {
+        if (shape.matches(j)) continue;
+        bool landed = false;
+        for (std::uint64_t k = j + std::uint64_t{period}; k < rb.count && !landed; k += period)
+            landed = sameItem(shape.got(j), shape.expected(k));
+        if (!landed) return false;
+    }
+    return true;
+}
+
+// The period of a wrapped result offset, or 0.
+std::uint32_t wrapPeriod(const Shape& shape) {
+    for (const std::uint32_t period : {1024u, 4096u})
+        if (looksWrapped(shape, period)) return period;
+    return 0;
+}
+
 std::vector<Hint> startIndexHints(const Shape& shape, const ItemDeriver& derive) {
     const ReadBack& rb = shape.rb;
     const std::int64_t start = rb.start;
@@ -102,6 +126,9 @@ std::vector<Hint> startIndexHints(const Shape& shape, const ItemDeriver& derive)
     if (start > 0 && followsShift(shape, start, derive))
         return {{HintKind::startTwice,
                  "each item is dataset item 2 * startIndex + i instead of startIndex + i: startIndex added twice?"}};
+    // Work-items racing to wrapped places can leave every written item one
+    // multiple of the period later: that is the wrap's evidence, not a shift.
+    if (wrapPeriod(shape) != 0) return {};
     const std::int64_t shift = shiftWithinRange(shape);
     if (followsShift(shape, shift, derive))
         return {{HintKind::shifted, "each item is the host's item " + std::to_string(shift < 0 ? -shift : shift) +
@@ -221,23 +248,6 @@ bool looksLikeFirstGroupOnly(const Shape& shape) {
     return firstGroupAloneMatches(shape, repeats) && repeats == 0;
 }
 
-// Items from `period` on all differ, and each item below it either matches or
-// holds an item a multiple of `period` later.
-bool looksWrapped(const Shape& shape, std::uint32_t period) {
-    const ReadBack& rb = shape.rb;
-    if (rb.count <= period || shape.matching > period) return false;
-    for (std::uint32_t j = period; j < rb.count; ++j)
-        if (shape.matches(j)) return false;
-    for (std::uint32_t j = 0; j < period; ++j) {
-        if (shape.matches(j)) continue;
-        bool landed = false;
-        for (std::uint64_t k = j + std::uint64_t{period}; k < rb.count && !landed; k += period)
-            landed = sameItem(shape.got(j), shape.expected(k));
-        if (!landed) return false;
-    }
-    return true;
-}
-
 bool looksLikeSeedNotModulo(const Shape& shape) {
     const ReadBack& rb = shape.rb;
     const std::uint64_t end = std::uint64_t{rb.start} + rb.count;
@@ -324,8 +334,7 @@ std::vector<Hint> findRunHints(const ReadBack& rb, const ItemDeriver& derive) {
                                      std::to_string(past) +
                                      " from 2^24 on differ: an index or parent selector computed in 24 bits (mul24, "
                                      "mad24, float)?"});
-            } else if (looksWrapped(shape, 1024) || looksWrapped(shape, 4096)) {
-                const std::uint32_t period = looksWrapped(shape, 1024) ? 1024 : 4096;
+            } else if (const std::uint32_t period = wrapPeriod(shape)) {
                 hints.push_back({HintKind::offset16Bits,
                                  "items from " + std::to_string(period) +
                                      " on are missing or land on the first ones: result offset kept in 16 bits?"});

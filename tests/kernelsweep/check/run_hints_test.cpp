@@ -243,6 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
                           last += 1024;
                       testing::syntheticItem(start + last, out);
                   },
+                  {HintKind::offset16Bits}},
+        // Stored at gid % 4096 by racing work-groups: here one pass over the
+        // slots won everywhere, so every written item is the host's item
+        // 45056 places later. A sample of places agrees on that shift; the
+        // wrap still names the cause, and no constant shift is blamed.
+        BuiltCase{"stored at gid % 4096, one pass won every place",
+                  200,
+                  65836,
+                  [](std::uint32_t j, std::uint32_t* out, std::uint32_t start, std::uint32_t) {
+                      if (j >= 4096) return fill(out);
+                      testing::syntheticItem(start + j + 11 * 4096, out);
+                  },
                   {HintKind::offset16Bits}}),
     [](const ::testing::TestParamInfo<BuiltCase>& info) { return "Case" + std::to_string(info.index); });
 
