@@ -31,7 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-scripts/setup.sh
+scripts/setup.sh --tests  # Google Benchmark, OpenSSL and TBB come with the tests' packages
 
 repetitions=${BENCH_REPETITIONS:-9}
 pairs=${BENCH_PAIRS:-61}

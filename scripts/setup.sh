@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the benchmarks need.
+# Installs the Debian packages that the programs' build and their runs need.
 # Idempotent: when every package is already installed it only checks and returns.
 # `scripts/setup.sh --tests` (what scripts/test.sh runs) adds the packages only
-# the tests use: Chromium, which opens kernelsweep's HTML page headless, and
-# libpng's headers, which read its screenshots.
+# the tests and benchmarks use: GoogleTest, Google Benchmark, OpenSSL and TBB
+# (second implementations to compare with), valgrind, clang with libFuzzer for
+# the fuzzers, dpkg-dev for the package check, Chromium, which opens
+# kernelsweep's HTML page headless, libpng's headers, which read its
+# screenshots, and Slurm with munge for the one-node cluster.
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  cmake make g++
   ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers pocl-opencl-icd clinfo
-  valgrind dpkg-dev
-  libcli11-dev nlohmann-json3-dev libtbb-dev
+  libcli11-dev nlohmann-json3-dev
   libamd-comgr-dev rocm-device-libs clang-15 llvm-15
   oclgrind
   libsqlite3-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(chromium libpng-dev slurmctld slurmd slurm-client munge)
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev
+    valgrind clang libclang-rt-14-dev dpkg-dev
+    chromium libpng-dev slurmctld slurmd slurm-client munge
+  )
 fi
 
 missing=()
