@@ -10,7 +10,7 @@ std::vector<PassSpeed> passSpeeds(const std::vector<RunRecord>& records, const S
     for (const RunRecord& record : records) {
         if (record.interrupted || !record.error.empty() || record.tally.checked == 0) continue;
         const PlannedRun& run = plan.runs[record.run];
-        const std::uint32_t local = std::max<std::uint32_t>(plan.scenarios[run.scenario].localSize, 1);
+        const std::uint32_t local = std::max<std::uint32_t>(run.local.size, 1);
         PassSpeed pass;
         pass.deviceSlot = record.deviceSlot;
         pass.kernel = run.kernel;

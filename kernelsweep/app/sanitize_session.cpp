@@ -18,6 +18,7 @@
 #include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/format/shell_words.h"
+#include "kernelsweep/plan/fit_plan.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
@@ -298,28 +299,24 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
         simulatorInfo.platformName = "Oclgrind";
         devices.push_back(simulatorInfo);
     }
-    // A kernel's facts by name: those of the first build, for the kernels it created.
-    std::map<std::string, KernelFacts> kernelFacts;
+    // Each kernel's figures from the first build, in the order of the kernels;
+    // a kernel it could not create declares nothing.
+    std::vector<DeviceInfo> shapedBy = {devices.front()};
     {
+        std::vector<KernelFacts> inOrder;
         std::size_t k = 0;
         for (const std::string& kernel : options.kernels) {
-            if (firstCreationStops.count(kernel) != 0) continue;
-            if (k < devices.front().kernels.size()) kernelFacts[kernel] = devices.front().kernels[k];
-            ++k;
+            const bool created = firstCreationStops.count(kernel) == 0 && k < devices.front().kernels.size();
+            inOrder.push_back(created ? devices.front().kernels[k++] : KernelFacts{});
         }
+        shapedBy.front().kernels = std::move(inOrder);
     }
 
     std::vector<Scenario> scenarios;
     for (const SimulatedScenario& one : simulated)
         scenarios.push_back(one.scenario);
     result.devices = devices;
-    result.plan = planSweep(
-        scenarios, options.kernels, options.repeat, kSliceItems, [&](const Scenario& scenario, const std::string& kernel) {
-            const auto known = kernelFacts.find(kernel);
-            const std::uint64_t declared = known == kernelFacts.end() ? 0 : known->second.requiredWorkGroupSize;
-            const std::uint64_t limit = known == kernelFacts.end() ? 0 : known->second.maxWorkGroupSize;
-            return localSizeFor(scenario, declared, limit);
-        });
+    result.plan = shapePlan(scenarios, options.kernels, shapedBy, options.repeat);
     planResult(result);
     const SweepPlan& plan = result.plan;
     reporters.begin(result);
@@ -411,6 +408,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
                                        (state.stops[i] == state.stops.front() ? ", the same" : ": " + state.stops[i]);
         } else if (!state.stops.empty()) {
             record.rebuildReason = "\"" + state.stoppedAt.front() + "\": " + state.stops.front();
+            result.plan.runs[record.run].build = BuildVariant::simulatorRebuild;
         }
         result.records.push_back(std::move(record));
     }

@@ -27,6 +27,7 @@
 #include "kernelsweep/device/device_sweep.h"
 #include "kernelsweep/format/shell_words.h"
 #include "kernelsweep/plan/rerun_command.h"
+#include "kernelsweep/plan/fit_plan.h"
 #include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/reference_feed.h"
@@ -42,102 +43,12 @@
 namespace kernelsweep {
 namespace {
 
-// How the scenarios were chosen: the whole battery, battery scenarios by name, or one range.
-enum class ScenarioChoice { battery, named, range };
-
-ScenarioChoice scenarioChoice(const CommandLine& options) {
-    if (!runsBattery(options)) return ScenarioChoice::range;
-    return options.scenarios.empty() ? ScenarioChoice::battery : ScenarioChoice::named;
-}
-
-// Checks every scenario against every device's limits. A battery scenario whose
-// Cache a device cannot hold is left out (with a note), one whose local size is
-// a ceiling comes down to the smallest device's largest work-group; a Cache the
-// command line chose (by its range options or a scenario's name), or a
-// work-group too large, stops the sweep. Returns false with the one-line
-// reason in error.
-bool fitScenarios(std::vector<Scenario>& scenarios, const std::vector<DeviceInfo>& devices, ScenarioChoice choice,
-                  std::string& notes, std::string& error) {
-    for (const DeviceInfo& device : devices) {
-        for (Scenario& scenario : scenarios) {
-            if (device.maxWorkGroupSize == 0 || scenario.localSize <= device.maxWorkGroupSize) continue;
-            if (scenario.localUpToLimit) {
-                scenario.localSize = static_cast<std::uint32_t>(device.maxWorkGroupSize);
-                continue;
-            }
-            error = "--local: " + std::to_string(scenario.localSize) +
-                    " is above the largest work-group size of device " + std::to_string(device.index) + " (\"" +
-                    device.name + "\"), " + std::to_string(device.maxWorkGroupSize);
-            return false;
-        }
-    }
-    std::vector<Scenario> kept;
-    for (const Scenario& scenario : scenarios) {
-        const DeviceInfo* tooSmall = nullptr;
-        for (const DeviceInfo& device : devices)
-            if (cacheBytes(scenario.cache) > device.maxAllocBytes) tooSmall = &device;
-        if (tooSmall == nullptr) {
-            kept.push_back(scenario);
-            continue;
-        }
-        const std::string sizes = "the " + describeCache(scenario.cache) + " takes " +
-                                  std::to_string(cacheBytes(scenario.cache)) + " bytes, more than device " +
-                                  std::to_string(tooSmall->index) + "'s largest allocation of " +
-                                  std::to_string(tooSmall->maxAllocBytes) + " bytes";
-        if (choice == ScenarioChoice::named) {
-            error = "--scenario " + scenario.name + ": " + sizes;
-            return false;
-        }
-        if (choice == ScenarioChoice::range) {
-            error = std::string(scenario.cache.epoch ? "--epoch" : "--cache-items") + ": " + sizes;
-            return false;
-        }
-        notes += "note: scenario " + scenario.name + " left out: " + sizes + "\n";
-    }
-    scenarios = kept;
-    return true;
-}
-
 // How often each host range is handed out: once per slice over it and device.
 std::vector<std::size_t> hostRangeTakers(const SweepPlan& plan, std::size_t devices) {
     std::vector<std::size_t> takers(plan.hostRanges.size(), 0);
     for (std::size_t range : plan.hostRangeOfSlice)
         takers[range] += devices;
     return takers;
-}
-
-// An explicit --local that a kernel's reqd_work_group_size forbids: the device
-// would refuse every launch. Returns false with the one-line reason in error.
-bool localFitsDeclaredSizes(const CommandLine& options, const std::vector<DeviceInfo>& devices, std::string& error) {
-    if (!options.localSize || devices.empty()) return true;
-    const std::vector<KernelFacts>& facts = devices.front().kernels;
-    for (std::size_t k = 0; k < options.kernels.size() && k < facts.size(); ++k) {
-        const std::uint64_t declared = facts[k].requiredWorkGroupSize;
-        if (declared == 0 || declared == *options.localSize) continue;
-        error = "--local: " + std::to_string(*options.localSize) + " is refused: kernel \"" + options.kernels[k] +
-                "\" declares reqd_work_group_size(" + std::to_string(declared) + ") and runs only in work-groups of " +
-                std::to_string(declared);
-        return false;
-    }
-    return true;
-}
-
-// Each kernel's local size per scenario: its declared size when it has one, and
-// for a scenario whose local size is a ceiling, no more than the kernel allows
-// on every device.
-LocalSizeRule localSizeRule(const std::vector<std::string>& kernels, const std::vector<DeviceInfo>& devices) {
-    return [&kernels, &devices](const Scenario& scenario, const std::string& kernel) {
-        const std::size_t k =
-            static_cast<std::size_t>(std::find(kernels.begin(), kernels.end(), kernel) - kernels.begin());
-        std::uint64_t declared = 0, limit = 0;
-        for (const DeviceInfo& device : devices) {
-            if (k >= device.kernels.size()) continue;
-            declared = std::max(declared, device.kernels[k].requiredWorkGroupSize);
-            const std::uint64_t most = device.kernels[k].maxWorkGroupSize;
-            if (most > 0) limit = limit == 0 ? most : std::min(limit, most);
-        }
-        return localSizeFor(scenario, declared, limit);
-    };
 }
 
 // The sweep's state while the runs come back.
@@ -206,6 +117,26 @@ class Sweep {
             for (const Hint& hint : confirmed[i]) {
                 meter_.clear();
                 reporters_.hint(result_, done[i], hint);
+            }
+        }
+    }
+
+    // Runs whose launch the plan refuses (a kernel whose declared work-group
+    // size forbids a scenario's exact launch): failed on every device before
+    // any slice is sent.
+    void refuseUnlaunchable() {
+        for (std::size_t run = 0; run < plan_.runs.size(); ++run) {
+            const PlannedRun& planned = plan_.runs[run];
+            if (planned.local.refusal.empty()) continue;
+            const std::size_t k = static_cast<std::size_t>(
+                std::find(options_.kernels.begin(), options_.kernels.end(), planned.kernel) - options_.kernels.begin());
+            for (std::size_t slot = 0; slot < result_.devices.size(); ++slot) {
+                RunRecord record = openRun(plan_, run, slot);
+                record.error = planned.local.refusal;
+                const std::vector<KernelFacts>& facts = result_.devices[slot].kernels;
+                if (k < facts.size()) record.facts = facts[k];
+                open_.emplace(std::make_pair(slot, run), std::move(record));
+                finish(slot, run);
             }
         }
     }
@@ -342,17 +273,16 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
                                                    : "");
     result.devices = devices->devices();
 
-    std::string unfit;
-    if (!fitScenarios(scenarios, result.devices, scenarioChoice(options), result.notes, unfit))
-        return stopBeforeRuns(unfit);
-    if (!localFitsDeclaredSizes(options, result.devices, unfit)) return stopBeforeRuns(unfit);
-    const std::uint64_t slices = countSlices(scenarios, options.kernels.size(), options.repeat);
-    if (slices > kMaxPlannedSlices)
-        return stopBeforeRuns("--repeat: " + std::to_string(options.repeat) + " passes make " + std::to_string(slices) +
-                              " slices of at most " + std::to_string(kSliceItems) + " items, more than the " +
-                              std::to_string(kMaxPlannedSlices) + " a sweep holds");
-    result.plan = planSweep(scenarios, options.kernels, options.repeat, kSliceItems,
-                            localSizeRule(options.kernels, result.devices));
+    PlanLimits limits;
+    limits.devices = result.devices;
+    limits.choice = scenarioChoice(options);
+    limits.localAsked = options.localSize;
+    limits.repeat = options.repeat;
+    limits.build = result.amdPaths.features > 0 ? BuildVariant::amdPrelude : BuildVariant::plain;
+    FittedPlan fitted = fitPlan(std::move(scenarios), options.kernels, limits);
+    if (!fitted.error.empty()) return stopBeforeRuns(fitted.error);
+    result.plan = std::move(fitted.plan);
+    result.notes = fitted.notes;
     planResult(result);
     const SweepPlan& plan = result.plan;
     reporters.begin(result);
@@ -371,6 +301,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         cacheWait += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         return bytes;
     };
+    sweep.refuseUnlaunchable();
     const bool completed = devices->run(
         plan.slices, hostCache,
         [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {

@@ -22,6 +22,12 @@ RangeKey rangeKey(const Scenario& scenario, std::uint32_t sliceItems) {
 }  // namespace
 
 RunLocalSize localSizeFor(const Scenario& scenario, std::uint64_t declaredSize, std::uint64_t limit) {
+    if (scenario.shape == ShapePolicy::exact) {
+        if (declaredSize == 0 || declaredSize == scenario.localSize) return {scenario.localSize, false, ""};
+        return {scenario.localSize, false,
+                "declares reqd_work_group_size(" + std::to_string(declaredSize) + "): kernelcheck's launch of " +
+                    std::to_string(scenario.localSize) + " is refused"};
+    }
     if (declaredSize > 0) return {static_cast<std::uint32_t>(declaredSize), true};
     if (scenario.localUpToLimit && limit > 0 && limit < scenario.localSize)
         return {static_cast<std::uint32_t>(limit), false};
@@ -52,7 +58,7 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
                 for (const std::string& kernel : kernels)
                     plan.runs.push_back(
                         PlannedRun{kernel, s, pass, 0,
-                                   localSize ? localSize(all[s], kernel) : RunLocalSize{all[s].localSize, false}});
+                                   localSize ? localSize(all[s], kernel) : RunLocalSize{all[s].localSize, false, ""}});
 
         bool firstSlice = true;
         for (std::uint64_t done = 0; done < shape.count;) {
@@ -61,6 +67,7 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
             plan.hostRanges.push_back(HostRange{shape.cache, start, count});
             for (std::size_t run = firstRun; run < plan.runs.size(); ++run) {
                 PlannedRun& runOfGroup = plan.runs[run];
+                if (!runOfGroup.local.refusal.empty()) continue;
                 const Scenario& scenario = all[runOfGroup.scenario];
                 SliceRequest slice;
                 slice.kernel = runOfGroup.kernel;

@@ -25,27 +25,38 @@ namespace kernelsweep {
 // (about 20 s on a CPU device through PoCL).
 constexpr std::uint32_t kSliceItems = 1u << 20;
 
-// One pass of one kernel over one scenario: one run line.
 // The work-group size one kernel runs one scenario at.
 struct RunLocalSize {
     std::uint32_t size = 0;
     bool declaredByKernel = false;  // the kernel's reqd_work_group_size chose it
+    // Not empty: the scenario's exact launch is one the kernel's declaration
+    // forbids; the run fails with this reason and has no slices.
+    std::string refusal{};
 };
 
-// A kernel that declares reqd_work_group_size (declaredSize > 0) runs every
-// scenario at that size; a scenario whose local size is a ceiling runs at
-// limit when that is smaller (limit 0: none known); the others at their own.
+// A scenario that takes its launch exactly runs at its own size, refused to a
+// kernel that declares another; otherwise a kernel that declares
+// reqd_work_group_size (declaredSize > 0) runs at that size; a scenario whose
+// local size is a ceiling runs at limit when that is smaller (limit 0: none
+// known); the others at their own.
 RunLocalSize localSizeFor(const Scenario& scenario, std::uint64_t declaredSize, std::uint64_t limit);
+
+// How a run's program is built: with the user's options as given, with the
+// AMD targets' prelude in front of the source, or rebuilt so that the
+// simulator can run it.
+enum class BuildVariant { plain, amdPrelude, simulatorRebuild };
 
 // The local size of each kernel (by name) in each scenario.
 using LocalSizeRule = std::function<RunLocalSize(const Scenario&, const std::string& kernel)>;
 
+// One pass of one kernel over one scenario: one run line.
 struct PlannedRun {
     std::string kernel;
     std::size_t scenario = 0;    // index into the plan's scenarios
     unsigned pass = 0;           // 0-based
     std::size_t sliceCount = 0;  // its slices (the sweep's slices of this run, see runOfSlice)
-    RunLocalSize local;          // the work-group size of its launches
+    RunLocalSize local;          // the shape of its launches: every reader takes the local size from here
+    BuildVariant build = BuildVariant::plain;
 };
 
 struct SweepPlan {
@@ -65,6 +76,7 @@ struct SweepPlan {
 // a warm-up launch. Each run's launches take the local size the rule gives
 // (the scenario's without a rule); a kernel's declared size that does not
 // divide the scenario's slices leaves a partial work-group at each slice's end.
+// A run the rule refuses gets no slices.
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
                     std::uint32_t sliceItems = kSliceItems, const LocalSizeRule& localSize = nullptr);
 

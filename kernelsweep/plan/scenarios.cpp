@@ -24,7 +24,7 @@ std::vector<Scenario> batteryScenarios(std::uint32_t local) {
     return {
         // kernelcheck's own launch, whatever --local says: the baseline the others are read against.
         Scenario{"kernelcheck-launch", "kernelcheck's launch: one work-group of 64 at item 0",
-                 generatedCache(testItems), 0, 64, kDefaultLocalSize},
+                 generatedCache(testItems), 0, 64, kDefaultLocalSize, false, ShapePolicy::exact},
         // 66 work-groups, the last one partial; items on both sides of the Cache's Item count;
         // more than 4096 items; a start that is no multiple of the work-group size.
         Scenario{"across-cache-end",

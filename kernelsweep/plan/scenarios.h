@@ -13,6 +13,16 @@
 
 namespace kernelsweep {
 
+// How a scenario's launches take their shape from a kernel.
+enum class ShapePolicy {
+    // The kernel's reqd_work_group_size, when it declares one, sets the local
+    // size (a ceiling scenario also comes down to what the kernel allows).
+    honourDeclared,
+    // The scenario's launch exactly, as kernelcheck launches: a kernel whose
+    // declaration forbids it fails the scenario without a launch.
+    exact,
+};
+
 // One range of one Cache at one work-group size.
 struct Scenario {
     std::string name;         // short, for run lines and JSON
@@ -24,6 +34,7 @@ struct Scenario {
     // localSize is a ceiling: a device or kernel whose work-groups are smaller
     // runs the scenario at its own largest instead.
     bool localUpToLimit = false;
+    ShapePolicy shape = ShapePolicy::honourDeclared;
 };
 
 // The generated Cache of the battery's large-Cache scenario: 2^20 + 7 Items

@@ -85,7 +85,7 @@ DeviceOpener fakeDevices(FakeRig& rig) {
             device.kernels.clear();
             for (const std::string& kernel : setup.kernels) {
                 const auto found = rig.kernels.find(kernel);
-                device.kernels.push_back(found == rig.kernels.end() ? KernelFacts{} : found->second.facts);
+                device.kernels.push_back(found == rig.kernels.end() ? FakeKernel{}.facts : found->second.facts);
             }
         }
         return std::make_unique<FakeDevices>(rig);
@@ -101,6 +101,8 @@ DeviceInfo fakeDevice(unsigned index, unsigned computeUnits) {
     device.globalMemBytes = std::uint64_t{4} << 30;
     device.maxWorkGroupSize = 1024;
     device.computeUnits = computeUnits;
+    device.localMemBytes = 65536;
+    device.maxConstantBytes = 65536;
     return device;
 }
 

@@ -18,6 +18,8 @@ namespace kernelsweep::testing {
 
 // How one kernel behaves on the fake devices.
 struct FakeKernel {
+    FakeKernel() { facts.cacheSpace = CacheSpace::global; }
+
     Fault fault = Fault::none;
     std::string error;         // not empty: every launch fails with it ("killed by signal 11 (SIGSEGV)")
     bool onlyInSweep = false;  // the mistake shows in the sweep, never in a run repeated alone

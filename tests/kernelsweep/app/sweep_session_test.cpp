@@ -292,3 +292,74 @@ TEST_F(Session, DevicesThatCannotGetReadyStopBeforeAnyRun) {
 
 }  // namespace
 }  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// A launch is too short to time when it has fewer work-groups than the device
+// has compute units; the work-groups are those of the local size the launches
+// ran at, which a kernel's declared size sets, not the scenario's.
+TEST_F(Session, SpeedCountsTheWorkGroupsOfTheLocalSizeTheLaunchesRanAt) {
+    struct Case {
+        std::uint64_t declared;  // Init2's reqd_work_group_size, 0: none
+        bool init2TooShort;      // 4161 items on 60 compute units
+    };
+    const Case cases[] = {
+        {0, false},    // 66 work-groups of 64
+        {32, false},   // 131 of 32
+        {256, true},   // 17 of 256, though the scenario's 64 would make 66
+        {128, true},   // 33 of 128
+    };
+    options.start = 10265;
+    options.count = 4161;
+    options.cacheItems = 12345;
+    options.repeat = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        rig = FakeRig{};
+        rig.devices = {testing::fakeDevice(0, 60)};
+        rig.secondsPerItem = 1e-6;  // 4 ms a launch: long enough by the clock
+        rig.kernels["Init2"].facts.requiredWorkGroupSize = c.declared;
+        const Sweep done = sweep();
+        ASSERT_EQ(done.status, kExitPass) << done.text;
+        const SpeedSummary& speed = done.heard->result.speed;
+        ASSERT_EQ(speed.rows.size(), 2u);
+        for (const SpeedRow& row : speed.rows)
+            EXPECT_EQ(row.tooShort, row.kernel == "Init2" && c.init2TooShort) << row.kernel;
+        // Only kernels timed honestly are compared.
+        EXPECT_EQ(speed.comparisons.size(), c.init2TooShort ? 0u : 1u);
+    }
+}
+
+}  // namespace
+}  // namespace kernelsweep
+
+namespace kernelsweep {
+namespace {
+
+// kernelcheck's launch stays kernelcheck's: a kernel whose declaration forbids
+// it fails that run, explained, with nothing sent; the other scenarios honour
+// the declaration.
+TEST_F(Session, AKernelThatForbidsKernelchecksLaunchFailsThatScenarioOnly) {
+    options.cacheItems.reset();
+    options.start.reset();
+    options.count.reset();
+    options.scenarios = {"kernelcheck-launch", "across-cache-end"};
+    rig.devices = {testing::fakeDevice(0), testing::fakeDevice(1)};
+    rig.kernels["Init2"].facts.requiredWorkGroupSize = 32;
+    const Sweep done = sweep();
+    EXPECT_EQ(done.status, kExitFail) << done.text;
+    for (unsigned device = 0; device < 2; ++device)
+        EXPECT_TRUE(contains(done.text, "FAIL Init2 device " + std::to_string(device) +
+                                            " kernelcheck-launch: declares reqd_work_group_size(32): kernelcheck's "
+                                            "launch of 64 is refused\n"))
+            << done.text;
+    EXPECT_TRUE(contains(done.text, "PASS Init2 device 0 across-cache-end local 32 (reqd_work_group_size): "))
+        << done.text;
+    EXPECT_TRUE(contains(done.text, "\nFAIL: 2 of 8 runs failed (2 produced no items), ")) << done.text;
+    for (const SliceRequest& slice : rig.slicesRun)
+        EXPECT_FALSE(slice.kernel == "Init2" && slice.count == 64) << "no launch of the refused run";
+}
+
+}  // namespace
+}  // namespace kernelsweep

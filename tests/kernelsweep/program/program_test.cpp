@@ -666,21 +666,24 @@ TEST_F(StandIn, HintsNameTheCauseTheIsolatedRepeatConfirms) {
     EXPECT_GE(stateHints, 2u);
 }
 
+// The sample kernels and a sound Fixed32 that declares reqd_work_group_size(32).
+std::string withFixed32() {
+    return sweeptest::sampleKernels() +
+           "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n"
+           "kernel void Fixed32(global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive,\n"
+           "                    uint startIndex) {\n"
+           "    uint i = (uint)get_global_id(0);\n"
+           "    if (i >= itemsToDerive) return;\n"
+           "    uint mix[ITEM_WORDS];\n"
+           "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+           "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+           "}\n";
+}
+
 // A kernel declaring reqd_work_group_size runs at its size; an explicit --local it forbids is refused
 // before any launch, naming the kernel and the size.
 TEST_F(StandIn, DeclaredWorkGroupSizeIsHonouredAndAnotherLocalSizeRefused) {
-    std::string source = sweeptest::sampleKernels();
-    source +=
-        "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n"
-        "kernel void Fixed32(global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive,\n"
-        "                    uint startIndex) {\n"
-        "    uint i = (uint)get_global_id(0);\n"
-        "    if (i >= itemsToDerive) return;\n"
-        "    uint mix[ITEM_WORDS];\n"
-        "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
-        "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
-        "}\n";
-    dir.write("fixed.cl", source);
+    dir.write("fixed.cl", withFixed32());
     const Outcome outcome = sweep({"-s", "fixed.cl", "-k", "Fixed32", "-k", "Init1", "--count", "128"});
     EXPECT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
     const std::vector<std::string> fixed = linesStarting(outcome.out, "PASS Fixed32 ");
@@ -701,6 +704,33 @@ TEST_F(StandIn, DeclaredWorkGroupSizeIsHonouredAndAnotherLocalSizeRefused) {
     }
     // The size it declares is no conflict.
     EXPECT_EQ(sweep({"-s", "fixed.cl", "-k", "Fixed32", "--count", "128", "--local", "32"}).exitStatus, 0);
+}
+
+// kernelcheck launches one work-group of 64 whatever a kernel declares: a kernel whose declared size
+// forbids that launch fails the battery's kernelcheck-launch, with the refusal explained, and passes the
+// scenarios that honour its declaration.
+TEST_F(StandIn, KernelchecksLaunchStaysExactForAKernelThatForbidsIt) {
+    dir.write("fixed.cl", withFixed32());
+    const Outcome outcome = sweep({"-s", "fixed.cl", "-k", "Fixed32", "-k", "Init1", "--scenario", "kernelcheck-launch",
+                                   "--scenario", "across-cache-end", "--timeout", "60", "--json", "out.json"});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL ");
+    ASSERT_EQ(failed.size(), 1u) << outcome.out;
+    EXPECT_TRUE(contains(failed[0], "FAIL Fixed32 device 0 kernelcheck-launch: declares reqd_work_group_size(32): "
+                                    "kernelcheck's launch of 64 is refused"))
+        << failed[0];
+    const std::vector<std::string> passed = linesStarting(outcome.out, "PASS Fixed32 ");
+    ASSERT_EQ(passed.size(), 1u) << outcome.out;
+    EXPECT_TRUE(namesScenario(passed[0], "across-cache-end")) << passed[0];
+    EXPECT_TRUE(contains(passed[0], " local 32 (reqd_work_group_size): ")) << passed[0];
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 2u) << outcome.out;
+    // The JSON's run says the same.
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    std::size_t refusals = 0;
+    for (const nlohmann::json& run : json.at("runs"))
+        if (contains(run.dump(), "kernelcheck's launch of 64 is refused")) ++refusals;
+    EXPECT_EQ(refusals, 1u) << json.dump(1);
 }
 
 // Launch shapes real hosts use: work-groups of 256, items past 2^24, more than 2^16 items in one launch.

@@ -1,0 +1,140 @@
+// The one place that shapes every launch: scenarios fitted to the devices,
+// --local against declared sizes, and each kernel's local size per scenario
+// under its shape policy.
+
+#include "kernelsweep/plan/fit_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kernelsweep {
+namespace {
+
+Scenario scenario(const std::string& name, std::uint32_t local, std::uint32_t cacheItems = 12345,
+                  ShapePolicy shape = ShapePolicy::honourDeclared, bool ceiling = false) {
+    return Scenario{name, "", CacheChoice{std::nullopt, cacheItems}, 100, 1000, local, ceiling, shape};
+}
+
+DeviceInfo device(std::size_t largestGroup, std::vector<std::uint64_t> declared) {
+    DeviceInfo info;
+    info.name = "gpu";
+    info.maxWorkGroupSize = largestGroup;
+    info.maxAllocBytes = std::uint64_t{1} << 26;  // 1 Mi Items of Cache
+    for (std::uint64_t size : declared) {
+        KernelFacts facts;
+        facts.requiredWorkGroupSize = size;
+        facts.maxWorkGroupSize = largestGroup;
+        info.kernels.push_back(facts);
+    }
+    return info;
+}
+
+// The local size and refusal of kernel B's run in each scenario, A declaring nothing.
+TEST(FitPlan, EachScenarioShapesItsLaunchesByItsPolicy) {
+    struct Case {
+        const char* name;
+        std::uint64_t declared;  // B's reqd_work_group_size
+        std::size_t largest;     // the device's largest work-group
+        // B's local size in: the exact 64, a plain 64, a ceiling of 256
+        std::uint32_t exact, plain, ceiling;
+        const char* refusal;  // B's exact run
+    };
+    const Case cases[] = {
+        {"nothing declared", 0, 1024, 64, 64, 256, ""},
+        {"64 declared", 64, 1024, 64, 64, 64, ""},
+        {"32 declared", 32, 1024, 64, 32, 32, "declares reqd_work_group_size(32): kernelcheck's launch of 64 is refused"},
+        {"256 declared", 256, 1024, 64, 256, 256,
+         "declares reqd_work_group_size(256): kernelcheck's launch of 64 is refused"},
+        {"a device of 128", 0, 128, 64, 64, 128, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanLimits limits;
+        limits.devices = {device(c.largest, {0, c.declared})};
+        const FittedPlan fitted =
+            fitPlan({scenario("exact", 64, 12345, ShapePolicy::exact), scenario("plain", 64),
+                     scenario("ceiling", 256, 12345, ShapePolicy::honourDeclared, true)},
+                    {"A", "B"}, limits);
+        ASSERT_EQ(fitted.error, "");
+        ASSERT_EQ(fitted.plan.runs.size(), 6u);
+        const std::uint32_t expected[] = {c.exact, c.plain, c.ceiling};
+        for (const PlannedRun& run : fitted.plan.runs) {
+            SCOPED_TRACE(run.kernel + " " + fitted.plan.scenarios[run.scenario].name);
+            const std::uint32_t aLocal = run.scenario == 2 ? std::min<std::uint32_t>(256, c.largest) : 64;
+            EXPECT_EQ(run.local.size, run.kernel == "B" ? expected[run.scenario] : aLocal);
+            EXPECT_EQ(run.local.declaredByKernel, run.kernel == "B" && run.scenario > 0 && c.declared > 0);
+            const bool refused = run.kernel == "B" && run.scenario == 0 && *c.refusal != '\0';
+            EXPECT_EQ(run.local.refusal, refused ? c.refusal : "");
+            EXPECT_EQ(run.sliceCount, refused ? 0u : 1u) << "a refused run sends nothing";
+        }
+        for (std::size_t i = 0; i < fitted.plan.slices.size(); ++i)
+            EXPECT_EQ(fitted.plan.slices[i].localSize, fitted.plan.runs[fitted.plan.runOfSlice[i]].local.size);
+    }
+}
+
+TEST(FitPlan, WhatTheDevicesOrTheKernelsCannotTakeIsLeftOutOrRefused) {
+    struct Case {
+        const char* name;
+        ScenarioChoice choice;
+        std::optional<std::uint32_t> local;
+        std::uint32_t cacheItems;  // of the second scenario
+        unsigned repeat;
+        const char* error;  // the start of the one line; empty: the plan stands
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"fits", ScenarioChoice::battery, std::nullopt, 12345, 1, "", ""},
+        {"a battery Cache too large", ScenarioChoice::battery, std::nullopt, 2u << 20, 1, "",
+         "note: scenario second left out: the generated Cache of 2097152 Items takes 134217728 bytes, more than "
+         "device 0's largest allocation of 67108864 bytes\n"},
+        {"a named scenario's Cache too large", ScenarioChoice::named, std::nullopt, 2u << 20, 1,
+         "--scenario second: the generated Cache of 2097152 Items", ""},
+        {"a range's Cache too large", ScenarioChoice::range, std::nullopt, 2u << 20, 1,
+         "--cache-items: the generated Cache of 2097152 Items", ""},
+        {"--local a kernel forbids", ScenarioChoice::battery, 128, 12345, 1,
+         "--local: 128 is refused: kernel \"B\" declares reqd_work_group_size(32)", ""},
+        // 1000 + 64000 items in slices of one work-group of 64, two kernels, 10000 passes: (16 + 1000) * 2 * 10000.
+        {"too many slices", ScenarioChoice::battery, std::nullopt, 12345, 10000,
+         "--repeat: 10000 passes make 20320000 slices", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanLimits limits;
+        limits.devices = {device(1024, {0, 32})};
+        limits.choice = c.choice;
+        limits.localAsked = c.local;
+        limits.repeat = c.repeat;
+        limits.sliceItems = 1;
+        limits.build = BuildVariant::amdPrelude;
+        Scenario second = scenario("second", 64, c.cacheItems);
+        second.count = c.repeat > 1 ? 64000 : 300;
+        const FittedPlan fitted = fitPlan({scenario("first", 64), second}, {"A", "B"}, limits);
+        EXPECT_EQ(fitted.error.rfind(c.error, 0), 0u) << fitted.error;
+        EXPECT_EQ(fitted.error.empty(), *c.error == '\0') << fitted.error;
+        EXPECT_EQ(fitted.notes, c.notes);
+        if (fitted.error.empty()) {
+            EXPECT_EQ(fitted.plan.scenarios.size(), *c.notes == '\0' ? 2u : 1u);
+            for (const PlannedRun& run : fitted.plan.runs)
+                EXPECT_EQ(run.build, BuildVariant::amdPrelude) << "every run built as the devices' program was";
+        } else
+            EXPECT_TRUE(fitted.plan.runs.empty());
+    }
+}
+
+TEST(FitPlan, KernelchecksLaunchIsTheBatterysOnlyExactScenario) {
+    CommandLine options;
+    options.localSize = 32;
+    const std::vector<Scenario> battery = planScenarios(options);
+    ASSERT_FALSE(battery.empty());
+    EXPECT_EQ(battery.front().name, "kernelcheck-launch");
+    EXPECT_EQ(battery.front().shape, ShapePolicy::exact);
+    EXPECT_EQ(battery.front().localSize, 64u) << "whatever --local says";
+    for (std::size_t s = 1; s < battery.size(); ++s)
+        EXPECT_EQ(battery[s].shape, ShapePolicy::honourDeclared) << battery[s].name;
+}
+
+}  // namespace
+}  // namespace kernelsweep
