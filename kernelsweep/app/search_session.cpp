@@ -18,6 +18,7 @@
 #include "kernelsweep/format/shell_words.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
+#include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/host_search_dataset.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
@@ -176,6 +177,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     setup.sourceText = sourceText;
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
+    const std::size_t searchKernels = setup.kernels.size();
+    // The dataset kernel of --dataset-from is built beside the search kernels.
+    const std::uint32_t datasetSlot =
+        options.searchSetting.datasetFrom ? static_cast<std::uint32_t>(searchKernels) : 0xFFFFFFFFu;
+    if (options.searchSetting.datasetFrom) setup.kernels.push_back(*options.searchSetting.datasetFrom);
     setup.selection = options.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
     std::unique_ptr<SimulatedDevice> simulator;
@@ -201,7 +207,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     }
 
     // A kernel that does not take the contract's arguments is refused before any work.
-    for (std::uint32_t k = 0; k < setup.kernels.size(); ++k) {
+    for (std::uint32_t k = 0; k < searchKernels; ++k) {
         const std::string mismatch = workers.front()->signatureMismatch(k);
         if (!mismatch.empty()) {
             opencl_host::diagnose("kernel %s: %s", setup.kernels[k].c_str(), mismatch.c_str());
@@ -233,7 +239,8 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     std::FILE* out = stdout;
     emit(out, "kernelsweep --search: " + options.source + ", kernels");
-    for (const std::string& kernel : setup.kernels) emit(out, " " + kernel);
+    for (std::size_t k = 0; k < searchKernels; ++k) emit(out, " " + setup.kernels[k]);
+    if (options.searchSetting.datasetFrom) emit(out, ", dataset from " + *options.searchSetting.datasetFrom);
     emit(out, ", build options \"" + setup.buildOptions + "\"\n");
     for (std::size_t d = 0; d < workers.size(); ++d)
         emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
@@ -258,6 +265,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::vector<Run> runs;
     std::map<std::pair<std::size_t, std::uint64_t>, double> bounds;  // per device and dataset
     std::set<std::pair<std::size_t, std::size_t>> warm;              // (device, kernel) launched once already
+    std::size_t datasetFailures = 0;                                 // datasets the dataset kernel built wrong
     bool interrupted = false;
     for (const SearchScenario& planned : kept) {
         emit(out, scenarioLine(planned));
@@ -274,7 +282,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
             return *bytes;
         };
         for (std::size_t d = 0; d < workers.size() && !interrupted; ++d) {
-            for (std::size_t k = 0; k < setup.kernels.size() && !interrupted; ++k) {
+            for (std::size_t k = 0; k < searchKernels && !interrupted; ++k) {
                 if (stop.load()) {
                     interrupted = true;
                     break;
@@ -297,11 +305,36 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                         message.measureBound = measure && !options.sanitize && bounds.count(key) == 0;
                         message.warmUp = measure && !options.sanitize && warm.insert({d, k}).second;
+                        if (datasetSlot != 0xFFFFFFFFu && !s.dataset.synthetic) {
+                            message.datasetKernelSlot = datasetSlot;
+                            fillHostCache(s.dataset.cache, message.cacheBytes);
+                        }
                         const SearchFoundMessage found =
                             worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
                         if (found.boundSeconds > 0)
                             bounds[key] = static_cast<double>(found.boundPages) / found.boundSeconds / 64;
                         run.cpuDevice = found.cpuDevice;
+                        if (measure && !found.builtDataset.empty()) {
+                            // The host checks every item the dataset kernel built.
+                            const refhash::SearchDataset view = host.view();
+                            const std::uint32_t* want = view.heldItems();
+                            std::uint64_t matching = 0;
+                            std::vector<std::uint64_t> wrong;
+                            for (std::uint64_t item = 0; item < view.items(); ++item) {
+                                const bool same = std::equal(want + item * 16, want + item * 16 + 16,
+                                                             found.builtDataset.begin() + static_cast<std::ptrdiff_t>(item * 16));
+                                if (same) ++matching;
+                                else if (wrong.size() < 8) wrong.push_back(item);
+                            }
+                            std::string line = std::string(matching == view.items() ? "PASS" : "FAIL") + " dataset by " +
+                                               setup.kernels[datasetSlot] + " on device " + std::to_string(d) + ": " +
+                                               std::to_string(matching) + " of " + std::to_string(view.items()) +
+                                               " items match the host's";
+                            for (std::size_t i = 0; i < wrong.size(); ++i)
+                                line += (i == 0 ? "; first differing: " : ", ") + std::to_string(wrong[i]);
+                            emit(out, line + "\n");
+                            if (matching != view.items()) ++datasetFailures;
+                        }
                         if (measure) run.deviceLog += found.deviceLog;
                         return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
                     };
@@ -375,7 +408,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     const std::size_t failed =
         static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.passed(); }));
-    const std::string verdict = interrupted ? "INTERRUPTED" : failed > 0 ? "FAIL" : "PASS";
+    const std::string verdict = interrupted ? "INTERRUPTED" : failed + datasetFailures > 0 ? "FAIL" : "PASS";
     emit(out, verdict + ": " + std::to_string(runs.size() - failed) + " of " + std::to_string(runs.size()) +
                   " search runs pass\n");
 
@@ -399,7 +432,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());
         return kExitUsage;
     }
-    return interrupted ? kExitInterrupted : failed > 0 ? kExitFail : kExitPass;
+    return interrupted ? kExitInterrupted : failed + datasetFailures > 0 ? kExitFail : kExitPass;
 }
 
 }  // namespace kernelsweep

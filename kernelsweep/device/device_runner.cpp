@@ -378,12 +378,18 @@ SearchFoundMessage DeviceRunner::runSearch(const SearchLaunchMessage& request, c
                           "allocation of " + std::to_string(info_.maxAllocBytes) + " bytes";
             return reply;
         }
-        const bool made =
-            request.synthetic
-                ? search_->fillSyntheticDataset(static_cast<std::uint32_t>(request.datasetItems / 2), reply.error)
-                : request.datasetBytes.size() == bytes &&
-                      search_->uploadDataset(reinterpret_cast<const std::uint32_t*>(request.datasetBytes.data()),
-                                             request.datasetItems, reply.error);
+        bool made = false;
+        if (request.datasetKernelSlot < kernels_.size()) {
+            made = search_->buildDataset(kernels_[request.datasetKernelSlot], request.cacheBytes, request.datasetItems,
+                                         reply.error) &&
+                   search_->readDataset(reply.builtDataset, reply.error);
+        } else if (request.synthetic) {
+            made = search_->fillSyntheticDataset(static_cast<std::uint32_t>(request.datasetItems / 2), reply.error);
+        } else {
+            made = request.datasetBytes.size() == bytes &&
+                   search_->uploadDataset(reinterpret_cast<const std::uint32_t*>(request.datasetBytes.data()),
+                                          request.datasetItems, reply.error);
+        }
         if (!made) {
             if (reply.error.empty()) reply.error = "the dataset's bytes do not match its item count";
             return reply;

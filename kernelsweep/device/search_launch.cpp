@@ -182,9 +182,36 @@ bool SearchDevice::fillSyntheticDataset(std::uint32_t pages, std::string& error)
     return true;
 }
 
-void SearchDevice::adoptDataset(cl::Buffer dataset, std::uint32_t pages) {
-    dataset_ = std::move(dataset);
-    pages_ = pages;
+bool SearchDevice::buildDataset(cl::Kernel& datasetKernel, const std::vector<std::uint8_t>& cache,
+                                std::uint64_t itemCount, std::string& error) {
+    if (!makeDataset(itemCount * kItemBytes, error)) return false;
+    cl_int status = CL_SUCCESS;
+    cl::Buffer cacheBuffer(context_, CL_MEM_READ_ONLY, cache.size(), nullptr, &status);
+    if (status == CL_SUCCESS) status = queue_.enqueueWriteBuffer(cacheBuffer, CL_TRUE, 0, cache.size(), cache.data());
+    if (status == CL_SUCCESS && (status = datasetKernel.setArg(0, cacheBuffer)) == CL_SUCCESS &&
+        (status = datasetKernel.setArg(1, dataset_)) == CL_SUCCESS &&
+        (status = datasetKernel.setArg(2, static_cast<cl_uint>(cache.size() / kItemBytes))) == CL_SUCCESS &&
+        (status = datasetKernel.setArg(3, static_cast<cl_uint>(itemCount))) == CL_SUCCESS &&
+        (status = datasetKernel.setArg(4, cl_uint{0})) == CL_SUCCESS) {
+        const std::uint64_t global = (itemCount + kFillLocalSize - 1) / kFillLocalSize * kFillLocalSize;
+        status = queue_.enqueueNDRangeKernel(datasetKernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(global)),
+                                             cl::NDRange(kFillLocalSize));
+    }
+    if (status == CL_SUCCESS) status = queue_.finish();
+    if (status != CL_SUCCESS) {
+        error = failedCall("the dataset kernel's build of the dataset", status);
+        dataset_ = cl::Buffer();
+        return false;
+    }
+    pages_ = static_cast<std::uint32_t>(itemCount / 2);
+    return true;
+}
+
+bool SearchDevice::readDataset(std::vector<std::uint32_t>& words, std::string& error) {
+    words.assign(static_cast<std::size_t>(pages_) * 32, 0);
+    const cl_int status = queue_.enqueueReadBuffer(dataset_, CL_TRUE, 0, words.size() * sizeof(std::uint32_t), words.data());
+    if (status != CL_SUCCESS) error = failedCall("clEnqueueReadBuffer (dataset)", status);
+    return status == CL_SUCCESS;
 }
 
 bool SearchDevice::setHeader(const std::array<std::uint8_t, 32>& header, std::string& error) {

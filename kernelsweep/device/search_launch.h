@@ -55,8 +55,13 @@ class SearchDevice {
     bool uploadDataset(const std::uint32_t* items, std::uint64_t itemCount, std::string& error);
     // The dataset as `pages` synthetic pages, made on the device.
     bool fillSyntheticDataset(std::uint32_t pages, std::string& error);
-    // A dataset buffer made elsewhere on this context (by the user's dataset kernel).
-    void adoptDataset(cl::Buffer dataset, std::uint32_t pages);
+    // The dataset of itemCount items built on the device by a dataset kernel
+    // under the item contract (Cache, result, itemCount, itemsToDerive,
+    // startIndex 0) in one launch of work-groups of 64, from the Cache's bytes.
+    bool buildDataset(cl::Kernel& datasetKernel, const std::vector<std::uint8_t>& cache, std::uint64_t itemCount,
+                      std::string& error);
+    // The dataset's Words read back.
+    bool readDataset(std::vector<std::uint32_t>& words, std::string& error);
 
     bool setHeader(const std::array<std::uint8_t, 32>& header, std::string& error);
 

@@ -137,7 +137,12 @@ SearchFoundMessage SearchWorker::launch(SearchLaunchMessage message, const Datas
     message.carriesDataset = !holdsDataset_ || !(held_ == dataset);
     message.synthetic = dataset.choice.synthetic;
     message.datasetItems = dataset.choice.items;
-    if (message.carriesDataset && !dataset.choice.synthetic) message.datasetBytes = bytes();
+    const bool built = message.datasetKernelSlot != 0xFFFFFFFFu;
+    if (message.carriesDataset && !dataset.choice.synthetic && !built) message.datasetBytes = bytes();
+    if (!message.carriesDataset || dataset.choice.synthetic) {
+        message.cacheBytes.clear();
+        message.datasetKernelSlot = 0xFFFFFFFFu;
+    }
     std::string error;
     wire::Frame frame;
     if (!worker_->send(static_cast<std::uint32_t>(MessageType::searchLaunch), encode(message)) ||

@@ -221,6 +221,7 @@ std::string encode(const SearchLaunchMessage& m) {
     w.u32(m.kernelSlot).u32(m.carriesDataset ? 1 : 0).u32(m.synthetic ? 1 : 0).u64(m.datasetItems);
     w.bytes(m.datasetBytes).bytes(m.header).u64(m.startNonce).u64(m.globalSize).u32(m.localSize).u64(m.target);
     w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.signatureOnly ? 1 : 0).u32(m.warmUp ? 1 : 0);
+    w.u32(m.datasetKernelSlot).bytes(m.cacheBytes);
     return w.payload();
 }
 
@@ -240,13 +241,15 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
     m.measureBound = r.u32() != 0;
     m.signatureOnly = r.u32() != 0;
     m.warmUp = r.u32() != 0;
+    m.datasetKernelSlot = r.u32();
+    m.cacheBytes = r.bytes();
     return r.complete() && m.header.size() == 32;
 }
 
 std::string encode(const SearchFoundMessage& m) {
     Writer w;
     w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
-    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0).text(m.deviceLog);
+    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0).text(m.deviceLog).words(m.builtDataset);
     return w.payload();
 }
 
@@ -261,6 +264,7 @@ bool decode(const std::string& payload, SearchFoundMessage& m) {
     m.cpuDevice = r.u32() != 0;
     m.refused = r.u32() != 0;
     m.deviceLog = r.text();
+    m.builtDataset = r.words();
     return r.complete();
 }
 

@@ -70,6 +70,11 @@ struct SearchLaunchMessage {
     bool measureBound = false;  // also measure the device's page-read rate over the dataset
     bool signatureOnly = false;  // no launch: only whether the kernel takes the contract's arguments
     bool warmUp = false;         // one untimed launch first, so that the timed one finds the kernel warm
+    // A dataset the kernel in this slot builds from the Cache (cacheBytes) on
+    // the device, under the item contract, instead of items sent; the worker
+    // reads it back for the host's check. kNoDatasetKernel: none.
+    std::uint32_t datasetKernelSlot = 0xFFFFFFFFu;
+    std::vector<std::uint8_t> cacheBytes;
 };
 
 // A Search launch's found buffer read back, its kernel time, and the page
@@ -84,6 +89,7 @@ struct SearchFoundMessage {
     bool cpuDevice = false;        // the device says it is a CPU
     bool refused = false;          // the kernel does not take the contract's arguments: error says what it takes
     std::string deviceLog;         // what the device wrote to its report log during the launch
+    std::vector<std::uint32_t> builtDataset;  // the dataset the dataset kernel built, when it built one
 };
 
 // Payload of the message.

@@ -175,7 +175,7 @@ std::string checkScenarioNames(const CommandLine& options) {
 // The checks of what --search reads; an empty text when all is well.
 std::string checkSearch(const CommandLine& options, const std::vector<std::string>& given) {
     if (!options.search) {
-        for (const char* name : {"--header", "--target", "--dataset-items"}) {
+        for (const char* name : {"--header", "--target", "--dataset-items", "--dataset-from"}) {
             if (std::find(given.begin(), given.end(), name) != given.end())
                 return std::string(name) + ": only with --search (it sets the search's input)";
         }
@@ -388,6 +388,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("M");
     app.add_flag("--strict", options.strict,
                  "Exit 1 when lines an AMD GPU compiles were run by no check (\"not run here\")");
+    app.add_option("--dataset-from", options.searchSetting.datasetFrom,
+                   "With --search: kernel K builds the dataset on the device; the host checks it")
+        ->type_name("K");
     app.add_flag("--sanitize", options.sanitize,
                  "Each kernel on Oclgrind's simulated device at local 64 and 256, memory and race checks");
     std::optional<std::string> isa;

@@ -23,6 +23,7 @@ struct SearchSetting {
     std::optional<std::uint64_t> start;         // --start: first nonce of the one range
     std::optional<std::uint64_t> count;         // --count: nonces in the one range, >= 1
     std::optional<std::uint32_t> datasetItems;  // --dataset-items: items derived from the generated Cache (even)
+    std::optional<std::string> datasetFrom;     // --dataset-from: the source's dataset kernel builds it on the device
 };
 
 // Everything the command line sets, defaults filled in.

@@ -44,6 +44,7 @@ void addSearch(std::vector<std::string>& words, const CommandLine& options) {
     if (search.target) addValue(words, "--target", std::to_string(*search.target));
     if (search.header != SearchSetting{}.header) addValue(words, "--header", hexText(search.header));
     if (search.datasetItems) addValue(words, "--dataset-items", std::to_string(*search.datasetItems));
+    if (search.datasetFrom) addValue(words, "--dataset-from", *search.datasetFrom);
 }
 
 // The range and Cache options as given.

@@ -183,6 +183,8 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     launch.measureBound = true;
     launch.signatureOnly = true;
     launch.warmUp = true;
+    launch.datasetKernelSlot = 1;
+    launch.cacheBytes = {9, 8, 7};
     SearchLaunchMessage back;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_EQ(back.kernelSlot, 2u);
@@ -199,6 +201,8 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_TRUE(back.measureBound);
     EXPECT_TRUE(back.signatureOnly);
     EXPECT_TRUE(back.warmUp);
+    EXPECT_EQ(back.datasetKernelSlot, 1u);
+    EXPECT_EQ(back.cacheBytes, launch.cacheBytes);
     launch.synthetic = true;
     ASSERT_TRUE(decode(encode(launch), back));
     EXPECT_TRUE(back.synthetic);
@@ -215,6 +219,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     found.cpuDevice = true;
     found.refused = true;
     found.deviceLog = "Write-write data race at global memory address";
+    found.builtDataset = {1, 2, 3, 4};
     SearchFoundMessage foundBack;
     const std::string payload = encode(found);
     ASSERT_TRUE(decode(payload, foundBack));
@@ -227,6 +232,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_TRUE(foundBack.cpuDevice);
     EXPECT_TRUE(foundBack.refused);
     EXPECT_EQ(foundBack.deviceLog, found.deviceLog);
+    EXPECT_EQ(foundBack.builtDataset, found.builtDataset);
     EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));
 }
 

@@ -146,7 +146,7 @@ TEST(SearchRerunCommand, KeepsTheSearchAndItsSetting) {
         {"--search", "-s", "my search.cl"},
         {"--search", "--start", "0xFFFFFFFF00000000", "--count", "65536", "--target", "0x0fffffffffffffff",
          "--header", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", "--dataset-items", "2042",
-         "--cache-items", "1000", "--local", "256"},
+         "--cache-items", "1000", "--local", "256", "--dataset-from", "Init1"},
     };
     for (const std::vector<std::string>& args : sweeps) {
         std::vector<std::string> words = {kProgram};
@@ -167,6 +167,7 @@ TEST(SearchRerunCommand, KeepsTheSearchAndItsSetting) {
         EXPECT_EQ(now.target, was.target);
         EXPECT_EQ(now.header, was.header);
         EXPECT_EQ(now.datasetItems, was.datasetItems);
+        EXPECT_EQ(now.datasetFrom, was.datasetFrom);
         EXPECT_EQ(o.cacheItems, sweep.options.cacheItems);
         EXPECT_EQ(o.localSize, sweep.options.localSize);
         EXPECT_EQ(o.scenarios, runsBattery(sweep.options) ? std::vector<std::string>{"across-2^32"}

@@ -260,3 +260,43 @@ TEST(SearchSweep, RepeatedPassesGiveTheRatesSpread) {
 }
 
 }  // namespace
+
+namespace {
+
+// --dataset-from: the source's dataset kernel builds the dataset on the
+// device, the host checks every item, and the search runs over it; a kernel
+// the source lacks stops the sweep before any run.
+TEST(SearchSweep, ADatasetKernelBuildsTheDatasetTheHostChecks) {
+    struct Case {
+        std::string datasetKernel;  // faulty_kernels/ file renamed BuildDataset; "" for a name the source lacks
+        int exitStatus;
+        std::string datasetLine;
+    };
+    const std::vector<Case> cases = {
+        {"grid_stride_loop", 0, "PASS dataset by BuildDataset on device 0: 32768 of 32768 items match the host's"},
+        {"seed_not_modulo", 1,
+         "FAIL dataset by BuildDataset on device 0: 12345 of 32768 items match the host's; first differing: 12345, "},
+        {"", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.datasetKernel);
+        testproc::TempDir dir;
+        dir.write("search.cl", sweeptest::searchKernel("right_search") +
+                                   (c.datasetKernel.empty() ? "" : sweeptest::renamedKernel(c.datasetKernel, "BuildDataset")));
+        testproc::Launch launch;
+        launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--dataset-from", "BuildDataset",
+                       "--dataset-items", "32768", "--count", "1024"};
+        launch.env = kStandIn;
+        const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+        ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.out << outcome.err;
+        if (c.datasetLine.empty()) {
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_TRUE(contains(outcome.err, "BuildDataset")) << outcome.err;
+        } else {
+            EXPECT_EQ(testproc::linesStarting(outcome.out, c.datasetLine).size(), 1u) << outcome.out;
+        }
+    }
+}
+
+}  // namespace
