@@ -10,7 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake -S . -B build >&2
+# Release: without debugging information the build takes about a quarter less
+# compiler time, and the programs are built as the benchmarks measure them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build build --target kernelcheck kernelsweep kernelsweep-isa standin_platform -j"$(nproc)" >&2
 
 cd sample_kernels
