@@ -73,6 +73,10 @@ struct KernelFacts {
     // kernel's reqd_work_group_size declares, the only one it launches with; 0: none declared.
     std::uint64_t requiredWorkGroupSize = 0;
     CacheSpace cacheSpace = CacheSpace::unknown;  // CL_KERNEL_ARG_ADDRESS_QUALIFIER of argument 0
+    // The signature against the host's arguments: false when the device gave no
+    // argument types, so that it was checked by count and size only.
+    bool argumentTypesCompared = false;
+    std::vector<std::string> signatureWarnings = {};  // one line per argument that differs in sign only
 };
 
 // The result of one SliceRequest on one device.
@@ -148,6 +152,7 @@ enum class SetupFailure {
     unknownKernel,  // message names the kernel and the status (CL_INVALID_KERNEL_NAME)
     openclFailed,   // another OpenCL call failed before any run: message names call and status
     workerFailed,   // the worker could not be started, or died or hung during the setup
+    wrongSignature,  // a kernel does not take the host's arguments: message says what it takes and what is passed
 };
 
 // Why the devices could not get ready: what a worker reports, and what

@@ -6,6 +6,7 @@
 #include "kernelsweep/device/launch_plan.h"
 #include "kernelsweep/device/page_read_rate.h"
 #include "kernelsweep/device/setup_hints.h"
+#include "kernelsweep/limits/kernel_contract.h"
 #include "kernelsweep/limits/kernel_limits.h"
 #include "opencl_host/program_build.h"
 #include "opencl_host/status_name.h"
@@ -93,6 +94,56 @@ double launchSeconds(const cl::Event& event, double wallSeconds) {
     return static_cast<double>(end - start) * 1e-9;
 }
 
+ArgumentSpace argumentSpace(cl_kernel_arg_address_qualifier qualifier) {
+    switch (qualifier) {
+        case CL_KERNEL_ARG_ADDRESS_GLOBAL:
+            return ArgumentSpace::global;
+        case CL_KERNEL_ARG_ADDRESS_CONSTANT:
+            return ArgumentSpace::constant;
+        case CL_KERNEL_ARG_ADDRESS_LOCAL:
+            return ArgumentSpace::local;
+        default:
+            return ArgumentSpace::value;
+    }
+}
+
+// The kernel's declared arguments: their types, spaces and names where the
+// implementation reports them (a program built with -cl-kernel-arg-info, or
+// one that always keeps them), and whether clSetKernelArg takes what the host
+// passes there: a memory object for a buffer, a 4-byte number otherwise.
+// Every argument is set again before each launch, so the probe leaves nothing behind.
+bool declaredArguments(cl::Kernel& kernel, const KernelContract& contract, std::vector<DeclaredArgument>& declared,
+                       std::string& failure) {
+    cl_int status = CL_SUCCESS;
+    const cl_uint count = kernel.getInfo<CL_KERNEL_NUM_ARGS>(&status);
+    if (status != CL_SUCCESS) {
+        failure = failedCall("clGetKernelInfo (CL_KERNEL_NUM_ARGS)", status);
+        return false;
+    }
+    declared.assign(count, DeclaredArgument{});
+    for (cl_uint i = 0; i < count; ++i) {
+        DeclaredArgument& argument = declared[i];
+        cl_int typeStatus = CL_SUCCESS, spaceStatus = CL_SUCCESS, nameStatus = CL_SUCCESS;
+        std::string type = kernel.getArgInfo<CL_KERNEL_ARG_TYPE_NAME>(i, &typeStatus);
+        const cl_kernel_arg_address_qualifier space = kernel.getArgInfo<CL_KERNEL_ARG_ADDRESS_QUALIFIER>(i, &spaceStatus);
+        std::string name = kernel.getArgInfo<CL_KERNEL_ARG_NAME>(i, &nameStatus);
+        while (!type.empty() && type.back() == '\0') type.pop_back();
+        while (!name.empty() && name.back() == '\0') name.pop_back();
+        if (typeStatus == CL_SUCCESS && spaceStatus == CL_SUCCESS) {
+            argument.type = type;
+            argument.space = argumentSpace(space);
+        }
+        if (nameStatus == CL_SUCCESS) argument.name = name;
+        if (i >= contract.arguments.size()) continue;
+        const cl_uint zero = 0;
+        const cl_int taken = contract.arguments[i].space == ArgumentSpace::value
+                                 ? ::clSetKernelArg(kernel(), i, sizeof zero, &zero)
+                                 : ::clSetKernelArg(kernel(), i, sizeof(cl_mem), nullptr);
+        argument.takesHostSize = taken == CL_SUCCESS;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, const DeviceInfo& info,
@@ -145,6 +196,16 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         if (!kernelFacts(kernel, device, facts, failure)) {
             return fail(SetupFailure::openclFailed, "kernel \"" + name + "\": " + failure);
         }
+        // The signature before any launch: a kernel that takes other arguments
+        // would otherwise fail in clSetKernelArg, or read garbage, run after run.
+        std::vector<DeclaredArgument> declared;
+        if (!declaredArguments(kernel, datasetItemContract(), declared, failure)) {
+            return fail(SetupFailure::openclFailed, "kernel \"" + name + "\": " + failure);
+        }
+        const SignatureCheck signature = checkSignature(name, datasetItemContract(), declared);
+        if (!signature.refusal.empty()) return fail(SetupFailure::wrongSignature, signature.refusal);
+        facts.signatureWarnings = signature.warnings;
+        facts.argumentTypesCompared = signature.typesCompared;
         runner->kernels_.push_back(kernel);
         runner->facts_.push_back(facts);
     }

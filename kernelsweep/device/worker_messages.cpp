@@ -9,10 +9,15 @@ using wire::Writer;
 // No list in a message comes near this; a larger count is a corrupt payload.
 constexpr std::uint64_t kMaxListLength = 1u << 20;
 
+void putStrings(Writer& w, const std::vector<std::string>& list);
+bool takeStrings(Reader& r, std::vector<std::string>& list);
+
 void put(Writer& w, const KernelFacts& facts) {
     w.u64(facts.privateMemBytes).u64(facts.localMemBytes).u64(facts.preferredMultiple).u64(facts.maxWorkGroupSize);
     w.u64(facts.requiredWorkGroupSize);
     w.u32(static_cast<std::uint32_t>(facts.cacheSpace));
+    w.u32(facts.argumentTypesCompared ? 1 : 0);
+    putStrings(w, facts.signatureWarnings);
 }
 
 KernelFacts takeFacts(Reader& r) {
@@ -26,6 +31,8 @@ KernelFacts takeFacts(Reader& r) {
     // A space this program does not know is as good as no answer.
     facts.cacheSpace =
         space <= static_cast<std::uint32_t>(CacheSpace::other) ? static_cast<CacheSpace>(space) : CacheSpace::unknown;
+    facts.argumentTypesCompared = r.u32() != 0;
+    takeStrings(r, facts.signatureWarnings);
     return facts;
 }
 
@@ -177,7 +184,7 @@ std::string encode(const SetupReport& report) {
 bool decode(const std::string& payload, SetupReport& report) {
     Reader r(payload);
     const std::uint32_t failure = r.u32();
-    if (failure > static_cast<std::uint32_t>(SetupFailure::workerFailed)) return false;
+    if (failure > static_cast<std::uint32_t>(SetupFailure::wrongSignature)) return false;
     report.failure = static_cast<SetupFailure>(failure);
     report.message = r.text();
     report.buildLog = r.text();

@@ -75,6 +75,8 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"private_mem_bytes", record.facts.privateMemBytes},
         {"local_mem_bytes", record.facts.localMemBytes},
         {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
+        {"argument_types_compared", record.facts.argumentTypesCompared},
+        {"signature_warnings", record.facts.signatureWarnings},
         {"hints", hints},
         {"verdict", verdictName(record.verdict)},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},

@@ -97,10 +97,26 @@ std::string placementLine(const RunPlacement& placement) {
     return line + "\n";
 }
 
+namespace {
+
+// Under a kernel's figures: each argument declared with the other sign, and
+// how far the signature could be checked when the device gave no types.
+std::string signatureLines(const KernelFacts& facts) {
+    std::string lines;
+    for (const std::string& warning : facts.signatureWarnings)
+        lines += "  warning: " + warning + "\n";
+    if (!facts.argumentTypesCompared)
+        lines += "  arguments checked by count and size only: the device gives no argument types\n";
+    return lines;
+}
+
+}  // namespace
+
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {
     return "kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +
            std::to_string(facts.privateMemBytes) + " B per work-item, local " + std::to_string(facts.localMemBytes) +
-           " B per work-group, work-group size multiple " + std::to_string(facts.preferredMultiple) + "\n";
+           " B per work-group, work-group size multiple " + std::to_string(facts.preferredMultiple) + "\n" +
+           signatureLines(facts);
 }
 
 std::string scenarioLine(const Scenario& scenario) {

@@ -103,8 +103,14 @@ cl_int clSetKernelArg(cl_kernel kernel, cl_uint arg_index, size_t arg_size, cons
     auto* object = static_cast<_cl_kernel*>(liveObject(kernel, Kind::Kernel));
     if (object == nullptr) return call.done(CL_INVALID_KERNEL);
     if (arg_index >= kKernelArgumentCount) return call.done(CL_INVALID_ARG_INDEX);
-    if (arg_value == nullptr || arg_size == 0) return call.done(CL_INVALID_ARG_VALUE);
+    // A buffer argument (the first two) may be set to no buffer; a number needs its value.
+    const bool noBuffer = arg_value == nullptr && arg_index < 2 && arg_size == sizeof(cl_mem);
+    if ((arg_value == nullptr && !noBuffer) || arg_size == 0) return call.done(CL_INVALID_ARG_VALUE);
     if (const cl_int scripted = call.scriptedStatus()) return call.done(scripted);
+    if (noBuffer) {
+        object->args[arg_index].assign(arg_size, 0);
+        return call.done(CL_SUCCESS);
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(arg_value);
     object->args[arg_index].assign(bytes, bytes + arg_size);
     return call.done(CL_SUCCESS);

@@ -92,6 +92,14 @@ cl_int clGetKernelArgInfo(cl_kernel kernel, cl_uint arg_index, cl_kernel_arg_inf
     const auto* program = static_cast<_cl_program*>(liveObject(object->program, Kind::Program));
     if (state().script.argInfoNeedsOption && (program == nullptr || !program->argInfo))
         return call.done(CL_KERNEL_ARG_INFO_NOT_AVAILABLE);
+    // The types and names of kernelcheck's kernels.
+    if (param_name == CL_KERNEL_ARG_TYPE_NAME || param_name == CL_KERNEL_ARG_NAME) {
+        static const char* const types[kKernelArgumentCount] = {"uint*", "uint*", "uint", "uint", "uint"};
+        static const char* const names[kKernelArgumentCount] = {"cache", "result", "itemCount", "itemsToDerive",
+                                                                "startIndex"};
+        const std::string text = param_name == CL_KERNEL_ARG_TYPE_NAME ? types[arg_index] : names[arg_index];
+        return call.done(copyInfo(text.c_str(), text.size() + 1, param_value_size, param_value, param_value_size_ret));
+    }
     if (param_name != CL_KERNEL_ARG_ADDRESS_QUALIFIER) return call.done(CL_INVALID_VALUE);
     const cl_kernel_arg_address_qualifier qualifier = arg_index == 0   ? object->figures.cacheQualifier
                                                       : arg_index == 1 ? CL_KERNEL_ARG_ADDRESS_GLOBAL

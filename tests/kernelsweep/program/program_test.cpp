@@ -1019,6 +1019,46 @@ TEST_F(StandIn, ReportFileThatIsTheSourceOrTheOtherReportIsRefusedAndTheSourceKe
     }
 }
 
+// A kernel that does not take the host's five arguments is refused before
+// any run with one line naming what it takes and what the host passes; the
+// stand-in gives no argument types, so the sample's signature is checked by
+// count and size, and the run says so.
+TEST_F(StandIn, KernelWhoseArgumentsAreNotTheHostsIsRefusedBeforeAnyRun) {
+    const std::string prefix = sweeptest::sampleHelpers();
+    const auto kernelTaking = [](const std::string& arguments) {
+        return "kernel void Init1(" + arguments + ") { result[get_global_id(0)] = 0; }\n";
+    };
+    const struct {
+        const char* what;
+        std::string kernel;
+        const char* refusal;
+    } cases[] = {
+        {"four arguments", kernelTaking("global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive"),
+         "kernelsweep: Init1 takes 4 arguments; the host passes 5: global uint* cache, global uint* result, uint "
+         "itemCount, uint itemsToDerive, uint startIndex\n"},
+        {"ulong startIndex",
+         kernelTaking("global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive, ulong startIndex"),
+         "kernelsweep: Init1's argument 5 (startIndex) refuses a 4-byte uint in clSetKernelArg; the host passes 5: "},
+        {"a number where the Cache goes",
+         kernelTaking("uint cache, global uint* result, uint itemCount, uint itemsToDerive, uint startIndex"),
+         "kernelsweep: Init1's argument 1 (cache) refuses a buffer in clSetKernelArg; the host passes 5: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("wrong.cl", prefix + c.kernel);
+        const Outcome outcome = sweep({"-s", "wrong.cl", "-k", "Init1", "--count", "64"});
+        EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+        EXPECT_EQ(linesStarting(outcome.out, "PASS ").size() + linesStarting(outcome.out, "FAIL ").size(), 0u)
+            << outcome.out;
+        ASSERT_EQ(lines(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.refusal, 0), 0u) << outcome.err;
+    }
+    const Outcome sample = sweep({"-k", "Init1", "--count", "64"});
+    EXPECT_EQ(sample.exitStatus, 0) << testproc::describe(sample);
+    EXPECT_TRUE(contains(sample.out, "\n  arguments checked by count and size only: the device gives no argument types\n"))
+        << sample.out;
+}
+
 // text as HTML shows it: the five characters that mean markup written as references.
 std::string htmlEscaped(const std::string& text) {
     std::string escaped;
