@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/limits/kernel_contract.h"
 #include "opencl_host/build_options.h"
 
 namespace kernelsweep {
@@ -124,6 +125,9 @@ struct SweepSetup {
     std::string sourceText;  // the OpenCL C source, read by the caller
     std::string buildOptions = kDefaultBuildOptions;
     std::vector<std::string> kernels;  // kernel names, each created once per device
+    // The contract each kernel's arguments are held against, by position; a
+    // kernel past the list's end takes the dataset-item contract.
+    std::vector<ContractKind> contracts;
     DeviceSelection selection;         //
     double timeoutSeconds = 120;       // limit on each launch (the setup, a build included, gets at least 300 s)
     std::string workerProgram = "/proc/self/exe";  // the program started as a worker

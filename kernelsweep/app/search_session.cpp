@@ -24,6 +24,7 @@
 #include "kernelsweep/report/progress_meter.h"
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_lines.h"
+#include "kernelsweep/report/text_report.h"
 #include "kernelsweep/report/search_page.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
@@ -182,6 +183,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     const std::uint32_t datasetSlot =
         options.searchSetting.datasetFrom ? static_cast<std::uint32_t>(searchKernels) : 0xFFFFFFFFu;
     if (options.searchSetting.datasetFrom) setup.kernels.push_back(*options.searchSetting.datasetFrom);
+    // Search kernels take the search contract; the dataset kernel, the item contract.
+    setup.contracts.assign(searchKernels, ContractKind::search);
+    setup.contracts.resize(setup.kernels.size(), ContractKind::datasetItems);
     setup.selection = options.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
     std::unique_ptr<SimulatedDevice> simulator;
@@ -204,15 +208,6 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         opencl_host::diagnose("%s", report.message.c_str());
         if (!report.buildLog.empty()) std::fputs(report.buildLog.c_str(), stderr);
         return kExitUsage;
-    }
-
-    // A kernel that does not take the contract's arguments is refused before any work.
-    for (std::uint32_t k = 0; k < searchKernels; ++k) {
-        const std::string mismatch = workers.front()->signatureMismatch(k);
-        if (!mismatch.empty()) {
-            opencl_host::diagnose("kernel %s: %s", setup.kernels[k].c_str(), mismatch.c_str());
-            return kExitUsage;
-        }
     }
 
     // A dataset no device can hold leaves its scenario out of the battery; on
@@ -245,6 +240,14 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     for (std::size_t d = 0; d < workers.size(); ++d)
         emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
                       memoryText(workers[d]->device().maxAllocBytes) + "\n");
+    // How far each kernel's signature was checked against the search contract.
+    for (std::size_t d = 0; d < workers.size(); ++d) {
+        const std::vector<KernelFacts>& facts = workers[d]->device().kernels;
+        for (std::size_t k = 0; k < setup.kernels.size() && k < facts.size(); ++k) {
+            const std::string lines = signatureLines(facts[k]);
+            if (!lines.empty()) emit(out, "kernel " + setup.kernels[k] + " on device " + std::to_string(d) + ":\n" + lines);
+        }
+    }
 
     emit(out, notes);
 

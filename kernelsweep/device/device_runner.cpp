@@ -110,7 +110,7 @@ ArgumentSpace argumentSpace(cl_kernel_arg_address_qualifier qualifier) {
 // The kernel's declared arguments: their types, spaces and names where the
 // implementation reports them (a program built with -cl-kernel-arg-info, or
 // one that always keeps them), and whether clSetKernelArg takes what the host
-// passes there: a memory object for a buffer, a 4-byte number otherwise.
+// passes there: a memory object for a buffer, a number of the contract's size otherwise.
 // Every argument is set again before each launch, so the probe leaves nothing behind.
 bool declaredArguments(cl::Kernel& kernel, const KernelContract& contract, std::vector<DeclaredArgument>& declared,
                        std::string& failure) {
@@ -135,9 +135,10 @@ bool declaredArguments(cl::Kernel& kernel, const KernelContract& contract, std::
         }
         if (nameStatus == CL_SUCCESS) argument.name = name;
         if (i >= contract.arguments.size()) continue;
-        const cl_uint zero = 0;
-        const cl_int taken = contract.arguments[i].space == ArgumentSpace::value
-                                 ? ::clSetKernelArg(kernel(), i, sizeof zero, &zero)
+        const cl_ulong zero = 0;
+        const ContractArgument& want = contract.arguments[i];
+        const cl_int taken = want.space == ArgumentSpace::value
+                                 ? ::clSetKernelArg(kernel(), i, openclTypeBytes(want.type), &zero)
                                  : ::clSetKernelArg(kernel(), i, sizeof(cl_mem), nullptr);
         argument.takesHostSize = taken == CL_SUCCESS;
     }
@@ -198,11 +199,14 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         }
         // The signature before any launch: a kernel that takes other arguments
         // would otherwise fail in clSetKernelArg, or read garbage, run after run.
+        const std::size_t slot = runner->kernels_.size();
+        const KernelContract& contract =
+            kernelContract(slot < hello.contracts.size() ? hello.contracts[slot] : ContractKind::datasetItems);
         std::vector<DeclaredArgument> declared;
-        if (!declaredArguments(kernel, datasetItemContract(), declared, failure)) {
+        if (!declaredArguments(kernel, contract, declared, failure)) {
             return fail(SetupFailure::openclFailed, "kernel \"" + name + "\": " + failure);
         }
-        const SignatureCheck signature = checkSignature(name, datasetItemContract(), declared);
+        const SignatureCheck signature = checkSignature(name, contract, declared);
         if (!signature.refusal.empty()) return fail(SetupFailure::wrongSignature, signature.refusal);
         facts.signatureWarnings = signature.warnings;
         facts.argumentTypesCompared = signature.typesCompared;
@@ -423,13 +427,6 @@ SearchFoundMessage DeviceRunner::runSearch(const SearchLaunchMessage& request, c
         reply.error = "no kernel in slot " + std::to_string(request.kernelSlot);
         return reply;
     }
-    const std::string mismatch = searchSignatureMismatch(kernels_[request.kernelSlot]);
-    if (!mismatch.empty()) {
-        reply.error = mismatch;
-        reply.refused = true;
-        return reply;
-    }
-    if (request.signatureOnly) return reply;
     if (!search_) search_ = std::make_unique<SearchDevice>(context_, device_, queue_);
     if (request.carriesDataset) {
         beforeStep();

@@ -98,6 +98,7 @@ struct DeviceSweep::Impl {
         hello.sourceText = setup.sourceText;
         hello.buildOptions = setup.buildOptions;
         hello.kernels = setup.kernels;
+        hello.contracts = setup.contracts;
         hello.largestCacheBytes = setup.largestCacheBytes;
         hello.deviceLogPath = setup.deviceLogPath;
         hello.workerPerSlice = setup.workerPerSlice;

@@ -23,49 +23,6 @@ std::size_t foundGuardWords(std::uint64_t globalSize) {
     return kFoundGuardWords + 2 * static_cast<std::size_t>(std::min(globalSize, kFoundGuardEntries));
 }
 
-std::string searchSignatureMismatch(const cl::Kernel& kernel) {
-    struct Expected {
-        cl_kernel_arg_address_qualifier space;
-        std::vector<std::string> types;  // accepted spellings of the type
-    };
-    static const Expected expected[kSearchArguments] = {
-        {CL_KERNEL_ARG_ADDRESS_GLOBAL, {"uint16*"}},
-        {CL_KERNEL_ARG_ADDRESS_PRIVATE, {"uint", "unsigned int"}},
-        {CL_KERNEL_ARG_ADDRESS_CONSTANT, {"uint*", "unsigned int*"}},
-        {CL_KERNEL_ARG_ADDRESS_PRIVATE, {"ulong", "unsigned long"}},
-        {CL_KERNEL_ARG_ADDRESS_PRIVATE, {"ulong", "unsigned long"}},
-        {CL_KERNEL_ARG_ADDRESS_GLOBAL, {"uint*", "unsigned int*"}},
-        {CL_KERNEL_ARG_ADDRESS_PRIVATE, {"uint", "unsigned int"}},
-    };
-    static const char* contract =
-        "the search contract's Search takes (global const uint16* dataset, uint datasetPages, constant uint* header, "
-        "ulong startNonce, ulong target, global volatile uint* found, uint capacity)";
-    cl_uint count = 0;
-    if (kernel.getInfo(CL_KERNEL_NUM_ARGS, &count) != CL_SUCCESS) return "";
-    std::string takes;
-    bool known = true, matches = count == kSearchArguments;
-    for (cl_uint i = 0; i < count && known; ++i) {
-        std::string type;
-        cl_kernel_arg_address_qualifier space = 0;
-        known = kernel.getArgInfo(i, CL_KERNEL_ARG_TYPE_NAME, &type) == CL_SUCCESS &&
-                kernel.getArgInfo(i, CL_KERNEL_ARG_ADDRESS_QUALIFIER, &space) == CL_SUCCESS;
-        while (!type.empty() && type.back() == '\0') type.pop_back();
-        const char* spaceName = space == CL_KERNEL_ARG_ADDRESS_GLOBAL     ? "global "
-                                : space == CL_KERNEL_ARG_ADDRESS_CONSTANT ? "constant "
-                                : space == CL_KERNEL_ARG_ADDRESS_LOCAL    ? "local "
-                                                                          : "";
-        takes += (i == 0 ? "" : ", ") + std::string(spaceName) + type;
-        if (known && i < kSearchArguments) {
-            const Expected& want = expected[i];
-            matches = matches && space == want.space &&
-                      std::find(want.types.begin(), want.types.end(), type) != want.types.end();
-        }
-    }
-    if (matches) return "";
-    return "the kernel takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") +
-           (known && count > 0 ? " (" + takes + ")" : "") + "; " + contract;
-}
-
 const std::string& ownKernelsSource() {
     static const std::string source = R"CL(
 /* The synthetic dataset: Word w of page p is SplitMix64's output at counter

@@ -30,9 +30,6 @@ constexpr std::uint64_t kFoundGuardEntries = std::uint64_t{1} << 20;
 // The guard's Words for a launch of globalSize work-items.
 std::size_t foundGuardWords(std::uint64_t globalSize);
 
-// The contract's arguments, in order.
-constexpr unsigned kSearchArguments = 7;
-
 struct SearchLaunchRequest {
     std::uint64_t startNonce = 0;
     std::uint64_t globalSize = 0;  // a multiple of localSize
@@ -85,11 +82,6 @@ class SearchDevice {
     cl::Buffer header_;
     std::uint32_t pages_ = 0;
 };
-
-// Empty when kernel takes the search contract's seven arguments, else one
-// line naming what it takes. Argument types and address spaces are compared
-// where the implementation reports them; the count always.
-std::string searchSignatureMismatch(const cl::Kernel& kernel);
 
 // The kernels of ours that run beside a user's: the synthetic page fill, and
 // the page-read probe of pageReadRate. OpenCL C.

@@ -75,6 +75,7 @@ bool SearchWorker::start(SetupReport& report) {
     hello.sourceText = setup_.sourceText;
     hello.buildOptions = setup_.buildOptions;
     hello.kernels = setup_.kernels;
+    hello.contracts = setup_.contracts;
     hello.deviceLogPath = setup_.deviceLogPath;
     if (!worker_->send(static_cast<std::uint32_t>(MessageType::hello), encode(hello))) return failed(worker_->reap());
     const double setupSeconds = std::max(setup_.timeoutSeconds, kMinimumSetupSeconds);
@@ -101,27 +102,6 @@ bool SearchWorker::start(SetupReport& report) {
         }
     }
     return true;
-}
-
-std::string SearchWorker::signatureMismatch(std::uint32_t kernelSlot) {
-    SearchLaunchMessage probe;
-    probe.kernelSlot = kernelSlot;
-    probe.header.assign(32, 0);
-    probe.signatureOnly = true;
-    if (!worker_) {
-        SetupReport report;
-        if (!start(report)) return report.message;
-    }
-    std::string error;
-    wire::Frame frame;
-    SearchFoundMessage reply;
-    if (!worker_->send(static_cast<std::uint32_t>(MessageType::searchLaunch), encode(probe)) ||
-        !awaitFrame(frame, setup_.timeoutSeconds, error) ||
-        frame.type != static_cast<std::uint32_t>(MessageType::searchFound) || !decode(frame.payload, reply)) {
-        worker_.reset();
-        return error.empty() ? "the worker gave no answer" : error;
-    }
-    return reply.error;
 }
 
 SearchFoundMessage SearchWorker::launch(SearchLaunchMessage message, const DatasetKey& dataset,

@@ -42,10 +42,6 @@ class SearchWorker {
     // How many devices the selection names (this worker uses one of them).
     std::size_t selectedDevices() const { return selected_; }
 
-    // Empty when kernel slot takes the search contract's arguments on this
-    // device, else what it takes (or why the worker could not answer).
-    std::string signatureMismatch(std::uint32_t kernelSlot);
-
     // One launch. The dataset goes along when the worker does not hold it.
     SearchFoundMessage launch(SearchLaunchMessage message, const DatasetKey& dataset, const DatasetBytes& bytes);
 

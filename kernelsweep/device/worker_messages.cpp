@@ -73,6 +73,8 @@ std::string encode(const WorkerHello& hello) {
     w.text(hello.selection.platform).text(hello.selection.device).text(hello.selection.type);
     w.u32(hello.deviceSlot).text(hello.sourceText).text(hello.buildOptions);
     putStrings(w, hello.kernels);
+    w.u64(hello.contracts.size());
+    for (const ContractKind contract : hello.contracts) w.u32(static_cast<std::uint32_t>(contract));
     w.u64(hello.largestCacheBytes).u32(hello.cacheSpacesOnly ? 1 : 0);
     w.text(hello.deviceLogPath).u32(hello.workerPerSlice ? 1 : 0);
     return w.payload();
@@ -87,6 +89,14 @@ bool decode(const std::string& payload, WorkerHello& hello) {
     hello.sourceText = r.text();
     hello.buildOptions = r.text();
     if (!takeStrings(r, hello.kernels)) return false;
+    const std::uint64_t contracts = r.u64();
+    if (contracts > hello.kernels.size()) return false;
+    hello.contracts.clear();
+    for (std::uint64_t i = 0; i < contracts; ++i) {
+        const std::uint32_t contract = r.u32();
+        if (contract >= kernelContracts().size()) return false;
+        hello.contracts.push_back(static_cast<ContractKind>(contract));
+    }
     hello.largestCacheBytes = r.u64();
     hello.cacheSpacesOnly = r.u32() != 0;
     hello.deviceLogPath = r.text();
@@ -227,7 +237,7 @@ std::string encode(const SearchLaunchMessage& m) {
     Writer w;
     w.u32(m.kernelSlot).u32(m.carriesDataset ? 1 : 0).u32(m.synthetic ? 1 : 0).u64(m.datasetItems);
     w.bytes(m.datasetBytes).bytes(m.header).u64(m.startNonce).u64(m.globalSize).u32(m.localSize).u64(m.target);
-    w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.signatureOnly ? 1 : 0).u32(m.warmUp ? 1 : 0);
+    w.u32(m.capacity).u32(m.measureBound ? 1 : 0).u32(m.warmUp ? 1 : 0);
     w.u32(m.datasetKernelSlot).bytes(m.cacheBytes);
     return w.payload();
 }
@@ -246,7 +256,6 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
     m.target = r.u64();
     m.capacity = r.u32();
     m.measureBound = r.u32() != 0;
-    m.signatureOnly = r.u32() != 0;
     m.warmUp = r.u32() != 0;
     m.datasetKernelSlot = r.u32();
     m.cacheBytes = r.bytes();
@@ -256,7 +265,7 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
 std::string encode(const SearchFoundMessage& m) {
     Writer w;
     w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
-    w.u32(m.cpuDevice ? 1 : 0).u32(m.refused ? 1 : 0).text(m.deviceLog).words(m.builtDataset);
+    w.u32(m.cpuDevice ? 1 : 0).text(m.deviceLog).words(m.builtDataset);
     return w.payload();
 }
 
@@ -269,7 +278,6 @@ bool decode(const std::string& payload, SearchFoundMessage& m) {
     m.boundPages = r.u64();
     m.boundSeconds = r.f64();
     m.cpuDevice = r.u32() != 0;
-    m.refused = r.u32() != 0;
     m.deviceLog = r.text();
     m.builtDataset = r.words();
     return r.complete();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernelsweep/device/wire_format.h"
+#include "kernelsweep/limits/kernel_contract.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -36,6 +37,9 @@ struct WorkerHello {
     std::string sourceText;
     std::string buildOptions;
     std::vector<std::string> kernels;
+    // SweepSetup::contracts: each kernel's signature is held against its
+    // contract before any launch.
+    std::vector<ContractKind> contracts;
     std::uint64_t largestCacheBytes = 0;  // SweepSetup::largestCacheBytes
     // A helper of a worker: it only answers, in its Ready message, the kernels'
     // Cache address spaces from a build with -cl-kernel-arg-info, and ends.
@@ -68,8 +72,7 @@ struct SearchLaunchMessage {
     std::uint64_t target = 0;
     std::uint32_t capacity = 0;
     bool measureBound = false;  // also measure the device's page-read rate over the dataset
-    bool signatureOnly = false;  // no launch: only whether the kernel takes the contract's arguments
-    bool warmUp = false;         // one untimed launch first, so that the timed one finds the kernel warm
+    bool warmUp = false;        // one untimed launch first, so that the timed one finds the kernel warm
     // A dataset the kernel in this slot builds from the Cache (cacheBytes) on
     // the device, under the item contract, instead of items sent; the worker
     // reads it back for the host's check. kNoDatasetKernel: none.
@@ -87,7 +90,6 @@ struct SearchFoundMessage {
     std::uint64_t boundPages = 0;  // pages the page-read probe read
     double boundSeconds = 0;       // in this kernel time
     bool cpuDevice = false;        // the device says it is a CPU
-    bool refused = false;          // the kernel does not take the contract's arguments: error says what it takes
     std::string deviceLog;         // what the device wrote to its report log during the launch
     std::vector<std::uint32_t> builtDataset;  // the dataset the dataset kernel built, when it built one
 };

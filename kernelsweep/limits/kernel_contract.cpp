@@ -39,6 +39,11 @@ std::string normalType(std::string type) {
     return type;
 }
 
+// "4-byte", "8-byte": the size of a contract's number.
+std::string byteText(const std::string& type) {
+    return std::to_string(openclTypeBytes(type)) + "-byte";
+}
+
 bool isPointer(const std::string& type) {
     return !type.empty() && type.back() == '*';
 }
@@ -99,12 +104,24 @@ const std::vector<KernelContract>& kernelContracts() {
           {"itemsToDerive", ArgumentSpace::value, {}, "uint", "a launch of 2^31 items or more"},
           {"startIndex", ArgumentSpace::value, {}, "uint",
            "startIndex from 2^31 on (dataset items 2147483648..4294967295)"}}},
+        {"search",
+         {{"dataset", ArgumentSpace::global, {}, "uint16", "", true},
+          {"datasetPages", ArgumentSpace::value, {}, "uint", "a dataset of 2^31 pages or more (256 GiB)"},
+          {"header", ArgumentSpace::constant, {}, "uint", "", true},
+          {"startNonce", ArgumentSpace::value, {}, "ulong", "nonces from 2^63 on"},
+          {"target", ArgumentSpace::value, {}, "ulong", "a target of 2^63 or more"},
+          {"found", ArgumentSpace::global, {}, "uint", "", true},
+          {"capacity", ArgumentSpace::value, {}, "uint", "a capacity of 2^31 entries or more"}}},
     };
     return contracts;
 }
 
+const KernelContract& kernelContract(ContractKind kind) {
+    return kernelContracts().at(static_cast<std::size_t>(kind));
+}
+
 const KernelContract& datasetItemContract() {
-    return kernelContracts().front();
+    return kernelContract(ContractKind::datasetItems);
 }
 
 SignatureCheck checkSignature(const std::string& kernel, const KernelContract& contract,
@@ -131,7 +148,8 @@ SignatureCheck checkSignature(const std::string& kernel, const KernelContract& c
         if (!got.type) {
             if (got.takesHostSize == false) {
                 refuse(i, std::string("(") + want.name + ") refuses " +
-                              (wantsBuffer ? "a buffer" : "a 4-byte " + want.type) + " in clSetKernelArg");
+                              (wantsBuffer ? "a buffer" : (byteText(want.type)[0] == '8' ? "an " : "a ") + byteText(want.type) + " " + want.type) +
+                              " in clSetKernelArg");
                 return check;
             }
             continue;
@@ -149,6 +167,10 @@ SignatureCheck checkSignature(const std::string& kernel, const KernelContract& c
                               spaceWord(want.space) + "buffer (" + want.name + ")");
                 return check;
             }
+            if (want.elementTypeFixed && type != want.type + "*") {
+                refuse(i, "is " + type + " where the host passes " + want.type + "* " + want.name);
+                return check;
+            }
             continue;
         }
         if (isPointer(type)) {
@@ -159,7 +181,8 @@ SignatureCheck checkSignature(const std::string& kernel, const KernelContract& c
         if (bytes == 0) {
             // A typedef or another name the table does not know: its size as clSetKernelArg saw it.
             if (got.takesHostSize == false) {
-                refuse(i, "is " + type + ", which refuses the host's 4-byte " + want.type + " (" + want.name + ")");
+                refuse(i, "is " + type + ", which refuses the host's " + byteText(want.type) + " " + want.type + " (" +
+                              want.name + ")");
                 return check;
             }
             continue;

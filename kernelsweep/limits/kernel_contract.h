@@ -28,6 +28,9 @@ struct ContractArgument {
     std::string type;                            // the number's type, or the buffer's element type
     // For a number: what a declaration of the same size but the other sign would misread.
     std::string misreadBySign;
+    // For a buffer: whether its element type must be this one (the search's
+    // pages and words), or any (the Cache read as uint or as whole uint16 Items).
+    bool elementTypeFixed = false;
 };
 
 // A kind of kernel the host runs, and its arguments in order.
@@ -36,8 +39,14 @@ struct KernelContract {
     std::vector<ContractArgument> arguments;
 };
 
+// The kinds of kernel the host runs, in the order of kernelContracts().
+enum class ContractKind : std::uint32_t { datasetItems, search };
+
 // Every contract the host runs kernels under; the dataset-item contract first.
 const std::vector<KernelContract>& kernelContracts();
+
+// The contract of one kind of kernel.
+const KernelContract& kernelContract(ContractKind kind);
 
 // The contract of kernels that derive dataset items (Init1, Init2 and the user's own).
 const KernelContract& datasetItemContract();
@@ -46,8 +55,8 @@ const KernelContract& datasetItemContract();
 struct DeclaredArgument {
     std::optional<std::string> type;  // CL_KERNEL_ARG_TYPE_NAME ("uint", "uint*"); empty when not reported
     ArgumentSpace space = ArgumentSpace::value;
-    // Whether clSetKernelArg took the host's value for it: a 4-byte number, or
-    // a memory object for a buffer. Empty when not tried.
+    // Whether clSetKernelArg took the host's value for it: a number of the
+    // contract's size, or a memory object for a buffer. Empty when not tried.
     std::optional<bool> takesHostSize;
     std::string name;  // the kernel's name for it, when reported
 };

@@ -97,10 +97,6 @@ std::string placementLine(const RunPlacement& placement) {
     return line + "\n";
 }
 
-namespace {
-
-// Under a kernel's figures: each argument declared with the other sign, and
-// how far the signature could be checked when the device gave no types.
 std::string signatureLines(const KernelFacts& facts) {
     std::string lines;
     for (const std::string& warning : facts.signatureWarnings)
@@ -109,8 +105,6 @@ std::string signatureLines(const KernelFacts& facts) {
         lines += "  arguments checked by count and size only: the device gives no argument types\n";
     return lines;
 }
-
-}  // namespace
 
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {
     return "kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +

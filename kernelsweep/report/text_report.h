@@ -35,6 +35,11 @@ std::string deviceLine(const DeviceInfo& device);
 // lines leave it out): "kernel Init1 on device 0: private 1024 B per work-item, ...".
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts);
 
+// Under a kernel's figures, indented: a "warning:" line per argument declared
+// with the other sign, and, when the device gave no argument types, that the
+// signature was checked by count and size only. Empty when neither.
+std::string signatureLines(const KernelFacts& facts);
+
 // "scenario across-cache-end: generated Cache of 12345 Items, items 10265..14425 (4161), local 64", and
 // under it, indented, what the scenario is for. The run lines name the scenario only.
 std::string scenarioLine(const Scenario& scenario);

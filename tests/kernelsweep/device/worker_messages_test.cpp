@@ -89,9 +89,11 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     hello.sourceText = std::string("kernel\0text", 11);
     hello.buildOptions = "-cl-std=CL2.0";
     hello.kernels = {"Init1", "Init2", ""};
+    hello.contracts = {ContractKind::search, ContractKind::datasetItems};
     hello.largestCacheBytes = 67109312;
     WorkerHello helloBack;
     ASSERT_TRUE(decode(encode(hello), helloBack));
+    EXPECT_EQ(helloBack.contracts, hello.contracts);
     EXPECT_EQ(helloBack.selection.platform, "stand-in");
     EXPECT_EQ(helloBack.selection.device, "all");
     EXPECT_EQ(helloBack.selection.type, "cpu");
@@ -181,7 +183,6 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     launch.target = 0x8000000000000001ull;
     launch.capacity = 77;
     launch.measureBound = true;
-    launch.signatureOnly = true;
     launch.warmUp = true;
     launch.datasetKernelSlot = 1;
     launch.cacheBytes = {9, 8, 7};
@@ -199,7 +200,6 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(back.target, launch.target);
     EXPECT_EQ(back.capacity, 77u);
     EXPECT_TRUE(back.measureBound);
-    EXPECT_TRUE(back.signatureOnly);
     EXPECT_TRUE(back.warmUp);
     EXPECT_EQ(back.datasetKernelSlot, 1u);
     EXPECT_EQ(back.cacheBytes, launch.cacheBytes);
@@ -217,7 +217,6 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     found.boundPages = 1u << 20;
     found.boundSeconds = 0.5;
     found.cpuDevice = true;
-    found.refused = true;
     found.deviceLog = "Write-write data race at global memory address";
     found.builtDataset = {1, 2, 3, 4};
     SearchFoundMessage foundBack;
@@ -230,7 +229,6 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(foundBack.boundPages, found.boundPages);
     EXPECT_EQ(foundBack.boundSeconds, 0.5);
     EXPECT_TRUE(foundBack.cpuDevice);
-    EXPECT_TRUE(foundBack.refused);
     EXPECT_EQ(foundBack.deviceLog, found.deviceLog);
     EXPECT_EQ(foundBack.builtDataset, found.builtDataset);
     EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));

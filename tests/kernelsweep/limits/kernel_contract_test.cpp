@@ -145,6 +145,55 @@ TEST(KernelContract, TypeSizesOfOpenClScalarsAndVectors) {
         EXPECT_EQ(openclTypeBytes(type), bytes) << type;
 }
 
+// The search contract from the same table: its pages and found words have
+// fixed element types, its nonces and target are 8-byte numbers.
+TEST(KernelContract, SearchKernelsAreHeldAgainstTheSearchContract) {
+    const auto search = [](std::size_t i, DeclaredArgument argument) {
+        std::vector<DeclaredArgument> arguments = {
+            typed("uint16*", kGlobal, "dataset"),          typed("uint", kValue, "datasetPages"),
+            typed("uint*", ArgumentSpace::constant, "header"), typed("ulong", kValue, "startNonce"),
+            typed("ulong", kValue, "target"),              typed("uint*", kGlobal, "found"),
+            typed("uint", kValue, "capacity")};
+        if (i < arguments.size()) arguments[i] = std::move(argument);
+        return arguments;
+    };
+    const std::string passes = "; the host passes 7: global uint16* dataset, uint datasetPages, constant uint* header, "
+                               "ulong startNonce, ulong target, global uint* found, uint capacity";
+    const struct {
+        const char* what;
+        std::vector<DeclaredArgument> declared;
+        std::string refusal;  // empty: taken
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"the sample's", search(99, {}), "", ""},
+        {"unsigned long spelt out", search(3, typed("unsigned long", kValue, "startNonce")), "", ""},
+        {"uint startNonce", search(3, typed("uint", kValue, "startNonce")),
+         "argument 4 is uint (4 bytes) where the host passes ulong startNonce (8 bytes)" + passes, ""},
+        {"the dataset as uint words", search(0, typed("uint*", kGlobal, "dataset")),
+         "argument 1 is uint* where the host passes uint16* dataset" + passes, ""},
+        {"the header in global memory", search(2, typed("uint*", kGlobal, "header")),
+         "argument 3 points to global memory where the host passes a constant buffer (header)", ""},
+        {"no types: the target refuses 8 bytes", untyped({true, true, true, true, false, true, true}),
+         "Search's argument 5 (target) refuses an 8-byte ulong in clSetKernelArg" + passes, ""},
+        {"long target", search(4, typed("long", kValue, "target")), "",
+         "Search declares target (argument 5) as long, the host passes ulong: it would misread a target of 2^63 or "
+         "more as negative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SignatureCheck check = checkSignature("Search", kernelContract(ContractKind::search), c.declared);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(check.refusal, "");
+        } else {
+            EXPECT_NE(check.refusal.find(c.refusal), std::string::npos) << check.refusal;
+        }
+        ASSERT_EQ(check.warnings.size(), c.warning.empty() ? 0u : 1u);
+        if (!c.warning.empty()) {
+            EXPECT_EQ(check.warnings[0], c.warning);
+        }
+    }
+}
+
 TEST(KernelContract, TheTableHoldsTheDatasetItemContractFirst) {
     ASSERT_FALSE(kernelContracts().empty());
     EXPECT_EQ(&kernelContracts().front(), &datasetItemContract());

@@ -163,6 +163,10 @@ namespace {
 // nothing written: a kernel that does not take the contract's arguments, and
 // a range's dataset larger than the device's largest allocation.
 TEST(SearchSweep, RefusalsComeBeforeAnyWork) {
+    std::string uintStartNonce = sweeptest::sampleSearchKernel();
+    const std::size_t at = uintStartNonce.find("ulong startNonce");
+    ASSERT_NE(at, std::string::npos);
+    uintStartNonce.replace(at, 5, "uint");
     struct Case {
         std::string what;
         std::string source;
@@ -175,7 +179,14 @@ TEST(SearchSweep, RefusalsComeBeforeAnyWork) {
          "    found[0] = dataset[0] + pages;\n"
          "}\n",
          {},
-         "kernel Search: the kernel takes 3 arguments; the search contract's Search takes ("},
+         "kernelsweep: Search takes 3 arguments; the host passes 7: global uint16* dataset, uint datasetPages, "
+         "constant uint* header, ulong startNonce, ulong target, global uint* found, uint capacity"},
+        {"a 4-byte startNonce, no argument types", uintStartNonce, {},
+         "kernelsweep: Search's argument 4 (startNonce) refuses an 8-byte ulong in clSetKernelArg; the host passes 7: "},
+        {"a 4-byte startNonce, argument types", uintStartNonce, {"--build-options", "-cl-kernel-arg-info"},
+         "kernelsweep: Search takes (global uint16* dataset, uint datasetPages, constant uint* header, uint startNonce, "
+         "ulong target, global uint* found, uint capacity); its argument 4 is uint (4 bytes) where the host passes "
+         "ulong startNonce (8 bytes); the host passes 7: "},
         {"a dataset past the largest allocation", sweeptest::sampleSearchKernel(),
          {"--dataset-items", "4000000000", "--count", "64"},
          "kernelsweep: the dataset of 238.4 GiB is larger than the largest allocation of device \""},
@@ -253,6 +264,12 @@ TEST(SearchSweep, RepeatedPassesGiveTheRatesSpread) {
     const auto spread = testproc::linesStarting(sweep.outcome.out, "  rate over 3 passes: median ");
     ASSERT_EQ(spread.size(), 1u) << sweep.outcome.out;
     EXPECT_TRUE(contains(spread[0], "H/s to ")) << spread[0];
+    // PoCL keeps no argument types without -cl-kernel-arg-info: the run says how far it checked.
+    EXPECT_EQ(testproc::linesStarting(sweep.outcome.out,
+                                      "  arguments checked by count and size only: the device gives no argument types")
+                  .size(),
+              1u)
+        << sweep.outcome.out;
     const auto& passes = sweep.json["runs"][0]["hash_rate"]["passes"];
     ASSERT_EQ(passes.size(), 3u);
     for (const auto& rate : passes) EXPECT_GT(rate.get<double>(), 0);
