@@ -4,50 +4,29 @@
 // the right half only (read back from a screenshot's pixels), and the page
 // looks the same with no network at all.
 
-#include <png.h>
 #include <sched.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "headless_chromium.h"
 #include "kernel_sources.h"
 #include "temp_dir.h"
 
 namespace {
 
+using browsertest::Picture;
+using browsertest::Rgb;
 using testproc::Launch;
 using testproc::Outcome;
 
-using Rgb = std::array<std::uint8_t, 3>;
 constexpr Rgb kBlue = {0x00, 0x72, 0xB2};    // right items
 constexpr Rgb kOrange = {0xE6, 0x9F, 0x00};  // wrong items
 constexpr Rgb kBlack = {0x00, 0x00, 0x00};   // axes
-
-struct Picture {
-    unsigned width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    Rgb at(unsigned x, unsigned y) const {
-        const std::size_t i = (std::size_t{y} * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool readPng(const std::string& path, Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
 
 class Browser : public ::testing::Test {
   protected:
@@ -68,21 +47,9 @@ class Browser : public ::testing::Test {
     }
     void SetUp() override { ASSERT_EQ(sweep->exitStatus, 1) << testproc::describe(*sweep); }
 
-    // Chromium, headless, on page with extra arguments; withoutNetwork runs it in a
-    // network namespace of its own, which has no interface but a loopback that is down.
     static Outcome chromium(const std::vector<std::string>& arguments, const std::string& page,
                             bool withoutNetwork = false) {
-        Launch launch;
-        if (withoutNetwork) launch.argv = {"/usr/bin/unshare", "--net"};
-        for (const std::string& argument :
-             {std::string(CHROMIUM), std::string("--headless"), std::string("--no-sandbox"),
-              std::string("--disable-gpu"), std::string("--no-first-run"), std::string("--hide-scrollbars"),
-              std::string("--disable-background-networking"), "--user-data-dir=" + folder->file("profile"),
-              std::string("--enable-logging=stderr"), std::string("--v=0")})
-            launch.argv.push_back(argument);
-        launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-        launch.argv.push_back("file://" + page);
-        return testproc::runToEnd(launch, std::chrono::seconds(120));
+        return browsertest::chromium(arguments, page, folder->file("profile"), withoutNetwork);
     }
 
     static Picture screenshot(const std::string& name, bool withoutNetwork = false) {
@@ -97,7 +64,7 @@ class Browser : public ::testing::Test {
         }
         EXPECT_EQ(shot.exitStatus, 0) << testproc::describe(shot);
         Picture picture;
-        EXPECT_TRUE(readPng(path, picture)) << path;
+        EXPECT_TRUE(browsertest::readPng(path, picture)) << path;
         return picture;
     }
 
@@ -108,30 +75,16 @@ class Browser : public ::testing::Test {
 testproc::TempDir* Browser::folder = nullptr;
 Outcome* Browser::sweep = nullptr;
 
-// The page's console messages as Chromium logs them.
-std::vector<std::string> consoleLines(const std::string& log) {
-    std::vector<std::string> found;
-    std::size_t begin = 0;
-    while (begin < log.size()) {
-        std::size_t end = log.find('\n', begin);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(begin, end - begin);
-        if (line.find(":CONSOLE") != std::string::npos) found.push_back(line);
-        begin = end + 1;
-    }
-    return found;
-}
-
 TEST_F(Browser, PageLoadsWithoutConsoleMessages) {
     const Outcome loaded = chromium({"--dump-dom"}, folder->file("page.html"));
     ASSERT_EQ(loaded.exitStatus, 0) << testproc::describe(loaded);
     EXPECT_NE(loaded.out.find("<section class=\"run\""), std::string::npos) << "the page was laid out";
-    EXPECT_EQ(consoleLines(loaded.err), std::vector<std::string>{}) << loaded.err;
+    EXPECT_EQ(browsertest::consoleLines(loaded.err), std::vector<std::string>{}) << loaded.err;
 
     // The check itself sees a page that does log.
     folder->write("planted.html", "<!DOCTYPE html><p>x</p><script>console.error('planted')</script>\n");
     const Outcome planted = chromium({"--dump-dom"}, folder->file("planted.html"));
-    EXPECT_EQ(consoleLines(planted.err).size(), 1u) << planted.err;
+    EXPECT_EQ(browsertest::consoleLines(planted.err).size(), 1u) << planted.err;
 }
 
 // The first run of rows from y on (down the picture) whose pixels of colour

@@ -3,17 +3,15 @@
 // browser built it (its row, its one orange cell) and from the screenshot's
 // pixels (the orange cells lie in one row only).
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "headless_chromium.h"
 #include "synthetic_documents.h"
 #include "temp_dir.h"
 
@@ -48,18 +46,7 @@ class FleetPageInBrowser : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(mergeStatus, 1) << "one card fails"; }
 
     static testproc::Outcome chromium(const std::vector<std::string>& arguments) {
-        testproc::Launch launch;
-        launch.argv = {CHROMIUM,
-                       "--headless",
-                       "--no-sandbox",
-                       "--disable-gpu",
-                       "--no-first-run",
-                       "--hide-scrollbars",
-                       "--disable-background-networking",
-                       "--user-data-dir=" + folder->file("profile")};
-        launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-        launch.argv.push_back("file://" + folder->file("fleet.html"));
-        return testproc::runToEnd(launch, std::chrono::seconds(120));
+        return browsertest::chromium(arguments, folder->file("fleet.html"), folder->file("profile"));
     }
 
     static testproc::TempDir* folder;
@@ -90,25 +77,19 @@ TEST_F(FleetPageInBrowser, OrangeCellsLieInOneRowOfThePicture) {
     const std::string path = folder->file("fleet.png");
     const testproc::Outcome shot = chromium({"--screenshot=" + path, "--window-size=1000,2400"});
     ASSERT_EQ(shot.exitStatus, 0) << testproc::describe(shot);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-    const std::array<std::uint8_t, 3> orange = {0xE6, 0x9F, 0x00}, blue = {0x00, 0x72, 0xB2};
-    auto is = [&](const std::array<std::uint8_t, 3>& colour, unsigned x, unsigned y) {
-        return std::equal(colour.begin(), colour.end(), &rgb[(std::size_t{y} * image.width + x) * 3]);
-    };
+    browsertest::Picture picture;
+    ASSERT_TRUE(browsertest::readPng(path, picture)) << path;
+    const browsertest::Rgb orange = {0xE6, 0x9F, 0x00}, blue = {0x00, 0x72, 0xB2};
+    auto is = [&](const browsertest::Rgb& colour, unsigned x, unsigned y) { return picture.at(x, y) == colour; };
     // Bands of rows holding orange: the legend's swatch, then the failed cell alone.
     struct Band {
         unsigned top, bottom, left, right;
     };
     std::vector<Band> bands;
-    unsigned gridTop = image.height, gridBottom = 0;
-    for (unsigned y = 0; y < image.height; ++y) {
-        unsigned left = image.width, right = 0, blues = 0;
-        for (unsigned x = 0; x < image.width; ++x) {
+    unsigned gridTop = picture.height, gridBottom = 0;
+    for (unsigned y = 0; y < picture.height; ++y) {
+        unsigned left = picture.width, right = 0, blues = 0;
+        for (unsigned x = 0; x < picture.width; ++x) {
             if (is(orange, x, y)) {
                 left = std::min(left, x);
                 right = x;
@@ -119,7 +100,7 @@ TEST_F(FleetPageInBrowser, OrangeCellsLieInOneRowOfThePicture) {
             gridTop = std::min(gridTop, y);
             gridBottom = y;
         }
-        if (left == image.width) continue;
+        if (left == picture.width) continue;
         if (!bands.empty() && bands.back().bottom + 1 == y)
             bands.back().bottom = y;
         else
