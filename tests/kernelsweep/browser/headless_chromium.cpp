@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "text_lines.h"
+
 namespace browsertest {
 
 bool readPng(const std::string& path, Picture& picture) {
@@ -34,14 +36,8 @@ testproc::Outcome chromium(const std::vector<std::string>& arguments, const std:
 
 std::vector<std::string> consoleLines(const std::string& log) {
     std::vector<std::string> found;
-    std::size_t begin = 0;
-    while (begin < log.size()) {
-        std::size_t end = log.find('\n', begin);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(begin, end - begin);
+    for (const std::string& line : testproc::lines(log))
         if (line.find(":CONSOLE") != std::string::npos) found.push_back(line);
-        begin = end + 1;
-    }
     return found;
 }
 
