@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "kernelsweep/amd_paths/amd_targets.h"
+#include "kernelsweep/amd_paths/kernel_code.h"
 #include "kernelsweep/amd_paths/prelude.h"
 #include "kernelsweep/amd_paths/preprocessed_lines.h"
 
@@ -169,6 +170,16 @@ class Sides {
         return first ? *first : FirstError{"", 0, run.err.substr(0, run.err.find('\n'))};
     }
 
+    // The check device's compile of text as LLVM IR, every function kept
+    // apart (inline ones too); empty when it fails.
+    std::string codeOf(const std::string& text) const {
+        std::vector<std::string> args = checkArgs();
+        args.insert(args.end(), {"-Xclang", "-finclude-default-header", "-Wno-psabi", "-O1", "-Xclang",
+                                 "-disable-llvm-passes", "-emit-llvm", "-S", "-o", "-", "-"});
+        const ToolRun run = clang_.run(args, text);
+        return run.started && run.status == 0 ? run.out : "";
+    }
+
     const std::string& error() const { return error_; }
 
   private:
@@ -313,9 +324,43 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
         auto kept = sides.kept(sides.checkArgs(), preludeText(features), &finalText);
         if (kept) checkFinal = *kept;
     }
-    const std::set<std::string> called = emulationsCalled(finalText);
+    std::set<std::string> called = emulationsCalled(finalText);
     if (called.empty() && linesOnlyIn(checkFinal, *plain).empty()) features = 0;
     paths.features = features;
+
+    // The second target's macros, for the kernels whose code they change.
+    std::string secondRefused;  // why the check device cannot build with them
+    if (features != 0 && !request.kernels.empty() && amdTargets().size() > 1) {
+        const TargetFacts& second = targetFacts(amdTargets()[1]);
+        const std::string secondText =
+            withPrelude(makePrelude(second.target, features, request.sourcePath), request.sourceText);
+        std::string secondFinal;
+        const auto secondKept = sides.kept(sides.checkArgs(), secondText, &secondFinal);
+        const auto error = sides.compileError(secondText);
+        if (error || !secondKept) {
+            secondRefused = error ? error->text : "the source does not preprocess with them";
+            paths.fallbacks.push_back(second.name + "'s macros not run: " + secondRefused);
+        } else if (linesOnlyIn(*secondKept, checkFinal).empty() && linesOnlyIn(checkFinal, *secondKept).empty() &&
+                   secondFinal == finalText) {
+            // The same text after preprocessing: the same code.
+        } else {
+            const auto firstCode = kernelCode(sides.codeOf(preludeText(features)), request.kernels);
+            const auto secondCode = kernelCode(sides.codeOf(secondText), request.kernels);
+            for (const std::string& kernel : request.kernels) {
+                const auto a = firstCode.find(kernel), b = secondCode.find(kernel);
+                // A kernel that neither build shows stays with the first set; one
+                // that only one build shows differs.
+                if (a == firstCode.end() && b == secondCode.end()) continue;
+                if (a == firstCode.end() || b == secondCode.end() || a->second != b->second)
+                    paths.secondTargetKernels.push_back(kernel);
+            }
+            if (!paths.secondTargetKernels.empty()) {
+                checkFinal = unionOf(checkFinal, *secondKept);
+                const std::set<std::string> more = emulationsCalled(secondFinal);
+                called.insert(more.begin(), more.end());
+            }
+        }
+    }
     std::vector<std::string> media, media2, builtins;
     for (const std::string& name : called)
         (name.rfind("__builtin_", 0) == 0 ? builtins : mediaOpsNames().count(name) ? media : media2).push_back(name);
@@ -382,6 +427,10 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
                                              : "under " + joined(hiding, " and ", " and ");
             for (const Dropped& left : dropped)
                 if (anyLineIn(left.lines, file, range.first, range.last)) range.reason = "not emulated, " + left.reason;
+            const std::string& firstTarget = targetFacts(amdTargets().front()).name;
+            if (range.reason.empty() && !secondRefused.empty() &&
+                std::find(range.targets.begin(), range.targets.end(), firstTarget) == range.targets.end())
+                range.reason = "not run, " + secondRefused;
             paths.notRunHere.push_back(range);
         }
     }

@@ -31,6 +31,9 @@ struct AmdPathRequest {
     CheckDeviceView device;
     unsigned allowedFeatures = 0xffffffffu;                    // the prelude's features that may be tried
     std::vector<std::string> targets = {"gfx900", "gfx1030"};  // the AMD targets compared (-mcpu names)
+    // The kernels that will run: those whose code differs under the second
+    // target's macros run with them too. Empty: no kernel runs (--isa).
+    std::vector<std::string> kernels = {};
 };
 
 // Lines of one file only AMD's targets compile.
@@ -51,6 +54,10 @@ struct AmdPaths {
     std::vector<std::string> fallbacks;  // per feature left out: "__AMDGCN__: kernels.cl:12: <first error>"
     std::vector<std::string> emulated;   // "cl_amd_media_ops emulated (amd_bitalign)"
     std::vector<NotRunRange> notRunHere;
+    // The kernels whose code differs between the first target's macros (the
+    // prelude every run has) and the second's: they run with both sets, and
+    // the lines only the second set compiles are run, not named.
+    std::vector<std::string> secondTargetKernels;
     unsigned linesNotRunHere() const;  // the lines the ranges span
 };
 

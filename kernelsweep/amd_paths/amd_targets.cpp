@@ -40,4 +40,10 @@ const TargetFacts& targetFacts(AmdTarget target) {
     return target == AmdTarget::Gfx900 ? gfx900 : gfx1030;
 }
 
+const TargetFacts* targetNamed(const std::string& name) {
+    for (const AmdTarget target : amdTargets())
+        if (targetFacts(target).name == name) return &targetFacts(target);
+    return nullptr;
+}
+
 }  // namespace kernelsweep::amd_paths

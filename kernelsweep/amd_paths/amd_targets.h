@@ -27,6 +27,8 @@ struct TargetFacts {
 
 const std::vector<AmdTarget>& amdTargets();
 const TargetFacts& targetFacts(AmdTarget target);
+// The target of that -mcpu name among amdTargets(); null for another.
+const TargetFacts* targetNamed(const std::string& name);
 
 // The extension macros AMD's compiler predefines for OpenCL C on every target.
 inline constexpr const char* kMediaOps = "cl_amd_media_ops";

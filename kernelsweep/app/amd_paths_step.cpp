@@ -25,7 +25,8 @@ std::string firstLineWith(const std::string& log, const std::string& part) {
 }  // namespace
 
 bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const DeviceOpener& openDevices,
-                     std::unique_ptr<SweepDevices>& devices, AmdPaths& paths, SetupReport& failure) {
+                     std::unique_ptr<SweepDevices>& devices, std::unique_ptr<SweepDevices>& secondDevices,
+                     AmdPaths& paths, SetupReport& failure) {
     const std::vector<DeviceInfo>& opened = devices->devices();
     if (opened.empty()) return true;
     for (const DeviceInfo& device : opened)
@@ -38,6 +39,7 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
                            setup.sourceText,
                            setup.buildOptions,
                            {opened.front().openclCVersion, opened.front().extensions}};
+    request.kernels = options.kernels;
     const amd_paths::Clang15 clang;
     paths = amd_paths::analyzeAmdPaths(request, clang);
     if (paths.features == 0) return true;
@@ -48,6 +50,28 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
     withPrelude.sourceText = amd_paths::withPrelude(prelude, setup.sourceText);
     devices.reset();
     devices = openDevices(withPrelude, failure);
+    if (devices && !paths.secondTargetKernels.empty()) {
+        const amd_paths::TargetFacts& second = amd_paths::targetFacts(amd_paths::amdTargets()[1]);
+        SweepSetup withSecond = withPrelude;
+        withSecond.sourceText = amd_paths::withPrelude(
+            amd_paths::makePrelude(second.target, paths.features, options.source), setup.sourceText);
+        withSecond.kernels = paths.secondTargetKernels;
+        SetupReport secondFailure;
+        secondDevices = openDevices(withSecond, secondFailure);
+        if (!secondDevices) {
+            if (secondFailure.failure != SetupFailure::buildFailed) {
+                failure = secondFailure;
+                devices.reset();
+                return false;
+            }
+            // Its lines stay named, as the analysis without the kernels gives them.
+            const std::string reason = second.name + "'s macros not run: the device's build: " +
+                                       firstLineWith(secondFailure.buildLog, "error");
+            request.kernels.clear();
+            paths = amd_paths::analyzeAmdPaths(request, clang);
+            paths.fallbacks.push_back(reason);
+        }
+    }
     if (devices) return true;
     if (failure.failure != SetupFailure::buildFailed) return false;
     // The device itself refused what its stand-in compiler took: no prelude at all.

@@ -12,9 +12,14 @@
 namespace kernelsweep {
 
 // devices is open with setup's source; it is replaced, through openDevices,
-// when the prelude is used. Returns false when the devices could not be opened again (failure
-// says why; devices is then empty).
+// when the prelude is used. When some kernels' code differs under the second
+// AMD target's macros, secondDevices is opened with that target's prelude for
+// their runs (paths.secondTargetKernels names them; where the devices refuse
+// that build, the list is empty again and a fallback says why). Returns false
+// when the devices could not be opened again (failure says why; devices is
+// then empty).
 bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const DeviceOpener& openDevices,
-                     std::unique_ptr<SweepDevices>& devices, amd_paths::AmdPaths& paths, SetupReport& failure);
+                     std::unique_ptr<SweepDevices>& devices, std::unique_ptr<SweepDevices>& secondDevices,
+                     amd_paths::AmdPaths& paths, SetupReport& failure);
 
 }  // namespace kernelsweep

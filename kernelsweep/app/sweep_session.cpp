@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
+#include "kernelsweep/amd_paths/amd_targets.h"
 #include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_reporters.h"
@@ -89,7 +91,8 @@ class Sweep {
     // shape is first repeated alone on a fresh worker (once per device, kernel
     // and scenario, whatever the pass), and only shapes the repeat shows again
     // are named.
-    void settleHints(SweepDevices& devices, const CacheSource& caches, const std::atomic<bool>& stop) {
+    void settleHints(const std::function<SweepDevices&(const PlannedRun&)>& devicesOf, const CacheSource& caches,
+                     const std::atomic<bool>& stop) {
         std::vector<RunRecord>& done = result_.records;
         std::vector<RunEvidence> evidence;
         for (const RunRecord& record : done) {
@@ -98,16 +101,16 @@ class Sweep {
             run.candidates = record.candidateHints;
             evidence.push_back(run);
         }
-        std::map<std::tuple<std::size_t, std::string, std::size_t>, IsolatedRepeat> repeats;
+        std::map<std::tuple<std::size_t, std::string, std::size_t, std::string>, IsolatedRepeat> repeats;
         for (std::size_t i = 0; i < done.size(); ++i) {
             const RunRecord& record = done[i];
             const PlannedRun& run = plan_.runs[record.run];
-            const auto key = std::make_tuple(record.deviceSlot, run.kernel, run.scenario);
+            const auto key = std::make_tuple(record.deviceSlot, run.kernel, run.scenario, run.macros);
             if (record.interrupted || !worthRepeating(evidence[i])) continue;
             auto found = repeats.find(key);
             if (found == repeats.end()) {
                 if (stop.load()) continue;
-                found = repeats.emplace(key, repeatAlone(devices, caches, record, stop)).first;
+                found = repeats.emplace(key, repeatAlone(devicesOf(run), caches, record, stop)).first;
             }
             evidence[i].repeat = found->second;
         }
@@ -267,7 +270,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
                                                    : "");
     // The lines only AMD's targets compile: run here through the prelude where it
     // can, named where it cannot.
-    if (!prepareAmdPaths(options, setup, openDevices, devices, result.amdPaths, failure))
+    std::unique_ptr<SweepDevices> secondDevices;  // the second AMD macro set's, for the kernels it changes
+    if (!prepareAmdPaths(options, setup, openDevices, devices, secondDevices, result.amdPaths, failure))
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
                                                    ? opencl_host::withSourceName(failure.buildLog, options.source)
                                                    : "");
@@ -279,6 +283,11 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     limits.localAsked = options.localSize;
     limits.repeat = options.repeat;
     limits.build = result.amdPaths.features > 0 ? BuildVariant::amdPrelude : BuildVariant::plain;
+    if (result.amdPaths.features > 0) limits.macros = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
+    if (secondDevices) {
+        limits.secondMacros = amd_paths::targetFacts(amd_paths::amdTargets()[1]).name;
+        limits.secondKernels = result.amdPaths.secondTargetKernels;
+    }
     FittedPlan fitted = fitPlan(std::move(scenarios), options.kernels, limits);
     if (!fitted.error.empty()) return stopBeforeRuns(fitted.error);
     result.plan = std::move(fitted.plan);
@@ -302,20 +311,45 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         return bytes;
     };
     sweep.refuseUnlaunchable();
-    const bool completed = devices->run(
-        plan.slices, hostCache,
-        [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
-            sweep.take(slot, sliceIndex, std::move(outcome));
-        },
-        &stop, [&] { meter.tick(); });
+    // The second macro set's slices come last (fitPlan puts them there) and run
+    // on the devices built with its prelude.
+    const auto devicesOf = [&](const PlannedRun& run) -> SweepDevices& {
+        const bool second = secondDevices && !limits.secondMacros.empty() && run.macros == limits.secondMacros;
+        return second ? *secondDevices : *devices;
+    };
+    std::size_t split = 0;
+    while (split < plan.slices.size() && &devicesOf(plan.runs[plan.runOfSlice[split]]) == devices.get())
+        ++split;
+    const auto runSlices = [&](SweepDevices& on, std::size_t from, std::size_t to) {
+        if (from == to) return true;
+        const bool all = from == 0 && to == plan.slices.size();
+        const std::vector<SliceRequest> part =
+            all ? std::vector<SliceRequest>{}
+                : std::vector<SliceRequest>(plan.slices.begin() + from, plan.slices.begin() + to);
+        return on.run(
+            all ? plan.slices : part, hostCache,
+            [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
+                sweep.take(slot, from + sliceIndex, std::move(outcome));
+            },
+            &stop, [&] { meter.tick(); });
+    };
+    bool completed = runSlices(*devices, 0, split);
+    if (split < plan.slices.size())
+        completed = completed && !stop.load() && runSlices(*secondDevices, split, plan.slices.size());
     const FeedWaits waits = feed.waits();
     result.cutShort = !completed || sweep.unfinishedRuns() > 0;
     sweep.closeUnfinished();
-    sweep.settleHints(*devices, hostCache, stop);
+    sweep.settleHints(devicesOf, hostCache, stop);
     meter.clear();
 
-    if (options.repeat >= 2)
-        result.speed = summarizeSpeed(passSpeeds(result.records, plan, result.devices), options.kernels);
+    if (options.repeat >= 2) {
+        // The kernels' speeds compare the runs every kernel made, on the first
+        // devices: the second macro set's runs check a few kernels once more.
+        std::vector<RunRecord> timed;
+        for (const RunRecord& record : result.records)
+            if (&devicesOf(plan.runs[record.run]) == devices.get()) timed.push_back(record);
+        result.speed = summarizeSpeed(passSpeeds(timed, plan, result.devices), options.kernels);
+    }
     result.pace.devicesWaited = waits.consumersWaited + cacheWait;
     result.pace.hostWaited = waits.producerWaited;
     result.pace.hostItems = feed.itemsDerived();

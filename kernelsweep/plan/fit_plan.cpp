@@ -93,14 +93,25 @@ FittedPlan fitPlan(std::vector<Scenario> scenarios, const std::vector<std::strin
     FittedPlan fitted;
     if (!fitScenarios(scenarios, limits, fitted.notes, fitted.error)) return fitted;
     if (!localFitsDeclaredSizes(kernels, limits, fitted.error)) return fitted;
-    const std::uint64_t slices = countSlices(scenarios, kernels.size(), limits.repeat, limits.sliceItems);
+    const std::uint64_t slices =
+        countSlices(scenarios, kernels.size() + limits.secondKernels.size(), limits.repeat, limits.sliceItems);
     if (slices > kMaxPlannedSlices) {
         fitted.error = "--repeat: " + std::to_string(limits.repeat) + " passes make " + std::to_string(slices) +
                        " slices of at most " + std::to_string(limits.sliceItems) + " items, more than the " +
                        std::to_string(kMaxPlannedSlices) + " a sweep holds";
         return fitted;
     }
+    SweepPlan second;
+    if (!limits.secondKernels.empty()) {
+        second = planSweep(scenarios, limits.secondKernels, limits.repeat, limits.sliceItems,
+                           localSizeRule(kernels, limits.devices));
+        for (PlannedRun& run : second.runs)
+            run.macros = limits.secondMacros;
+    }
     fitted.plan = shapePlan(std::move(scenarios), kernels, limits.devices, limits.repeat, limits.sliceItems);
+    for (PlannedRun& run : fitted.plan.runs)
+        run.macros = limits.macros;
+    appendPlan(fitted.plan, second);
     for (PlannedRun& run : fitted.plan.runs)
         run.build = limits.build;
     return fitted;

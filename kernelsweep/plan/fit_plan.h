@@ -30,6 +30,11 @@ struct PlanLimits {
     unsigned repeat = 1;
     std::uint32_t sliceItems = kSliceItems;
     BuildVariant build = BuildVariant::plain;  // how the devices' program was built, for every run
+    std::string macros;                        // the AMD target whose macros that build's prelude defines
+    // Kernels that run once more under a second AMD target's macros, on
+    // devices built with its prelude: their runs come after all the others.
+    std::string secondMacros;
+    std::vector<std::string> secondKernels;
 };
 
 struct FittedPlan {
@@ -42,7 +47,8 @@ struct FittedPlan {
 // note; a ceiling comes down to the smallest device's largest work-group; a
 // Cache the command line chose, a work-group size above a device's largest,
 // an explicit --local a kernel's declaration forbids, or more slices than a
-// sweep holds, is an error.
+// sweep holds, is an error. The second macro set's runs follow the others,
+// over the same scenarios, with host ranges of their own.
 FittedPlan fitPlan(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, const PlanLimits& limits);
 
 // The plan of scenarios already fitted (the simulator's, whose limits its

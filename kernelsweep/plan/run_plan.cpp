@@ -90,6 +90,17 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
     return plan;
 }
 
+void appendPlan(SweepPlan& plan, const SweepPlan& more) {
+    const std::size_t runs = plan.runs.size(), ranges = plan.hostRanges.size();
+    plan.runs.insert(plan.runs.end(), more.runs.begin(), more.runs.end());
+    plan.slices.insert(plan.slices.end(), more.slices.begin(), more.slices.end());
+    for (const std::size_t run : more.runOfSlice)
+        plan.runOfSlice.push_back(runs + run);
+    plan.hostRanges.insert(plan.hostRanges.end(), more.hostRanges.begin(), more.hostRanges.end());
+    for (const std::size_t range : more.hostRangeOfSlice)
+        plan.hostRangeOfSlice.push_back(ranges + range);
+}
+
 std::uint64_t countSlices(const std::vector<Scenario>& scenarios, std::size_t kernels, unsigned repeat,
                           std::uint32_t sliceItems) {
     std::uint64_t perPass = 0;

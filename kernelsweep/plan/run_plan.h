@@ -57,6 +57,9 @@ struct PlannedRun {
     std::size_t sliceCount = 0;  // its slices (the sweep's slices of this run, see runOfSlice)
     RunLocalSize local;          // the shape of its launches: every reader takes the local size from here
     BuildVariant build = BuildVariant::plain;
+    // The AMD target whose macros the prelude before the source defines
+    // ("gfx900"); empty: the source as it is.
+    std::string macros{};
 };
 
 struct SweepPlan {
@@ -79,6 +82,11 @@ struct SweepPlan {
 // A run the rule refuses gets no slices.
 SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels, unsigned repeat,
                     std::uint32_t sliceItems = kSliceItems, const LocalSizeRule& localSize = nullptr);
+
+// Puts more's runs, slices and host ranges after plan's; more is planned over
+// plan's scenarios. Its host ranges come after plan's, so that its slices can
+// run after all of plan's.
+void appendPlan(SweepPlan& plan, const SweepPlan& more);
 
 // The most slices a sweep plans (each is a small record, held for the whole sweep).
 constexpr std::uint64_t kMaxPlannedSlices = 10'000'000;

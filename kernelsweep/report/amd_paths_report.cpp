@@ -30,13 +30,36 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
+std::string macroSetText(const std::string& macros) {
+    if (macros.empty()) return "";
+    const amd_paths::TargetFacts* target = amd_paths::targetNamed(macros);
+    return macros + " macros" + (target ? " (wave " + std::to_string(target->waveSize) + ")" : "");
+}
+
+nlohmann::ordered_json macroSetJson(const std::string& macros) {
+    using Json = nlohmann::ordered_json;
+    const amd_paths::TargetFacts* target = amd_paths::targetNamed(macros);
+    return Json{{"amd_macros", macros.empty() ? Json(nullptr) : Json(macros)},
+                {"wave_size", target ? Json(target->waveSize) : Json(nullptr)}};
+}
+
 std::string amdPathsLines(const amd_paths::AmdPaths& paths) {
     std::string text;
+    const std::string first = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
     if (!paths.emulated.empty()) {
         text += "AMD paths: ";
         for (std::size_t i = 0; i < paths.emulated.size(); ++i)
             text += (i ? "; " : "") + paths.emulated[i];
-        text += ", with " + amd_paths::targetFacts(amd_paths::amdTargets().front()).name + "'s macros\n";
+        text += ", with " + first + "'s macros\n";
+    }
+    if (!paths.secondTargetKernels.empty()) {
+        const std::vector<std::string>& kernels = paths.secondTargetKernels;
+        std::string names;
+        for (std::size_t i = 0; i < kernels.size(); ++i)
+            names += (i ? ", " : "") + kernels[i];
+        text += "AMD paths: " + names + " run with " + macroSetText(first) + " and again with " +
+                macroSetText(amd_paths::targetFacts(amd_paths::amdTargets()[1]).name) + ": " +
+                (kernels.size() == 1 ? "its code differs" : "their code differs") + " between the two\n";
     }
     for (const std::string& fallback : paths.fallbacks)
         text += "AMD paths: " + fallback + "\n";
@@ -70,10 +93,22 @@ nlohmann::ordered_json amdPathsJson(const amd_paths::AmdPaths& paths) {
                               {"condition", range.condition},
                               {"targets", range.targets},
                               {"reason", range.reason.empty() ? Json(nullptr) : Json(range.reason)}});
+    Json sets = Json::array();
+    if (paths.features != 0) {
+        Json set = macroSetJson(amd_paths::targetFacts(amd_paths::amdTargets().front()).name);
+        set["kernels"] = nullptr;
+        sets.push_back(set);
+    }
+    if (!paths.secondTargetKernels.empty()) {
+        Json set = macroSetJson(amd_paths::targetFacts(amd_paths::amdTargets()[1]).name);
+        set["kernels"] = paths.secondTargetKernels;
+        sets.push_back(set);
+    }
     return Json{{"compared", paths.compared},
                 {"not_compared", paths.notCompared.empty() ? Json(nullptr) : Json(paths.notCompared)},
                 {"emulated", paths.emulated},
                 {"fallbacks", paths.fallbacks},
+                {"macro_sets", sets},
                 {"lines_not_run_here", paths.linesNotRunHere()},
                 {"not_run_here", ranges}};
 }

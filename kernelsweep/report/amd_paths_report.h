@@ -15,14 +15,22 @@ namespace kernelsweep {
 // one line per feature left out; empty when the source has no AMD path.
 std::string amdPathsLines(const amd_paths::AmdPaths& paths);
 
+// A run's AMD macro set as its line names it: "gfx1030 macros (wave 32)";
+// empty for a run of the source as it is.
+std::string macroSetText(const std::string& macros);
+
+// A run's AMD macro set in its JSON: {"amd_macros": "gfx1030", "wave_size": 32}, nulls without one.
+nlohmann::ordered_json macroSetJson(const std::string& macros);
+
 // One "not run here: kernels.cl:12-14, under __AMDGCN__ (...)" line per range.
 std::string notRunHereLines(const amd_paths::AmdPaths& paths);
 
 // The final verdict line with ", N lines not run here" before its end when N > 0.
 std::string withLinesNotRunHere(std::string finalLine, const amd_paths::AmdPaths& paths);
 
-// {"compared", "not_compared", "emulated", "fallbacks", "lines_not_run_here",
-//  "not_run_here": [{file, first, last, condition, targets, reason}]}
+// {"compared", "not_compared", "emulated", "fallbacks", "macro_sets", "lines_not_run_here",
+//  "not_run_here": [{file, first, last, condition, targets, reason}]}; macro_sets
+// names each set that ran, its wave size and its kernels (null: every kernel).
 nlohmann::ordered_json amdPathsJson(const amd_paths::AmdPaths& paths);
 
 // The page's block of lines not run here; empty when there are none.

@@ -56,6 +56,8 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"count", scenario.count},
         {"local_size", run.local.size},
         {"local_size_declared_by_kernel", run.local.declaredByKernel},
+        {"amd_macros", macroSetJson(run.macros)["amd_macros"]},
+        {"wave_size", macroSetJson(run.macros)["wave_size"]},
         {"checked", record.tally.checked},
         {"matching", record.tally.matching},
         {"unwritten", record.tally.unwritten},

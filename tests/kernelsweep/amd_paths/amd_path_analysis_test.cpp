@@ -143,6 +143,79 @@ TEST(AmdPathAnalysis, NamesTheLinesOnlyAmdTargetsCompile) {
     }
 }
 
+// The kernels whose code the second target's macros change, through the
+// kernel itself, a helper it calls or a table it reads, run with both sets;
+// the lines only that set compiles are then run, not named.
+TEST(AmdPathAnalysis, KernelsWhoseCodeTheWaveSizeChangesRunWithBothTargets) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<std::string> secondTargetKernels;
+        std::vector<std::string> ranges;
+    };
+    const std::vector<Case> cases = {
+        {"in the kernel, a helper it calls, a table it reads",
+         "inline uint step(uint x) {\n"                                  // 1
+         "#if __AMDGCN_WAVEFRONT_SIZE == 64\n"                           // 2
+         "  return x + 1;\n"                                             // 3
+         "#else\n"                                                       // 4
+         "  return x + 2;\n"                                             // 5
+         "#endif\n"                                                      // 6
+         "}\n"                                                           // 7
+         "constant uint table[2] = {1, __AMDGCN_WAVEFRONT_SIZE};\n"      // 8
+         "uint scaled(uint x) { return x * table[1]; }\n"                // 9
+         "kernel void Helper(global uint* r) { r[0] = step(r[1]); }\n"   // 10
+         "kernel void Plain(global uint* r) { r[0] = r[1] * 2; }\n"      // 11
+         "kernel void Table(global uint* r) { r[0] = scaled(r[1]); }\n"  // 12
+         "kernel void Itself(global uint* r) {\n"                        // 13
+         "#ifdef __gfx1030__\n"                                          // 14
+         "  r[0] = 1;\n"                                                 // 15
+         "#endif\n"                                                      // 16
+         "}\n",                                                          // 17
+         {"Helper", "Table", "Itself"},
+         {}},
+        {"a difference in a helper no kernel calls",
+         "uint unused(uint x) { return x + __AMDGCN_WAVEFRONT_SIZE; }\n"
+         "kernel void Plain(global uint* r) {\n#ifdef __AMDGCN__\n  r[0] = 1;\n#endif\n}\n",
+         {},
+         {}},
+        {"the second target's path in inline assembly: named, not run",
+         "kernel void Asm(global uint* r) {\n"  // 1
+         "#if __AMDGCN_WAVEFRONT_SIZE == 32\n"  // 2
+         "  __asm__(\"v_nop\");\n"              // 3
+         "#elif defined(__AMDGCN__)\n"          // 4
+         "  r[0] = 64;\n"                       // 5
+         "#else\n"                              // 6
+         "  r[0] = 1;\n"                        // 7
+         "#endif\n"                             // 8
+         "}\n",
+         {},
+         {"kernels.cl:3, under __AMDGCN_WAVEFRONT_SIZE=32 (compiled for gfx1030 only): not run, "}},
+    };
+    testproc::TempDir dir;
+    const Clang15 clang;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("kernels.cl");
+        dir.write("kernels.cl", c.text);
+        AmdPathRequest request{path, c.text, "-cl-std=CL2.0 -Werror", kPocl};
+        request.kernels = {"Helper", "Plain", "Table", "Itself", "Asm"};
+        const AmdPaths paths = analyzeAmdPaths(request, clang);
+        ASSERT_TRUE(paths.compared) << paths.notCompared;
+        EXPECT_NE(paths.features, 0u);
+        EXPECT_EQ(paths.secondTargetKernels, c.secondTargetKernels);
+        std::vector<std::string> ranges;
+        for (const NotRunRange& range : paths.notRunHere) {
+            std::string text = describeRange(range);
+            text.erase(0, dir.path().size() + 1);
+            // The compiler's own words after the reason's start.
+            const std::size_t reason = text.find(": not run, ");
+            ranges.push_back(reason == std::string::npos ? text : text.substr(0, reason + 11));
+        }
+        EXPECT_EQ(ranges, c.ranges);
+    }
+}
+
 TEST(AmdPathAnalysis, WithoutTheCompilerNothingIsCompared) {
     setenv("KERNELSWEEP_CLANG", "/nonexistent/clang-15", 1);
     const Clang15 missing;

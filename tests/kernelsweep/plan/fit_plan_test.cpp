@@ -124,6 +124,51 @@ TEST(FitPlan, WhatTheDevicesOrTheKernelsCannotTakeIsLeftOutOrRefused) {
     }
 }
 
+// The second macro set's runs come after every other run, for its kernels
+// alone, over the same scenarios at the same shapes, with host ranges of
+// their own; the first set's runs name the first set.
+TEST(FitPlan, TheSecondMacroSetsRunsFollowTheOthers) {
+    PlanLimits limits;
+    limits.devices = {device(1024, {0, 32})};
+    limits.sliceItems = 256;
+    limits.build = BuildVariant::amdPrelude;
+    limits.macros = "gfx900";
+    limits.secondMacros = "gfx1030";
+    limits.secondKernels = {"B"};
+    const FittedPlan fitted = fitPlan({scenario("first", 64), scenario("second", 128)}, {"A", "B"}, limits);
+    ASSERT_TRUE(fitted.error.empty()) << fitted.error;
+    const SweepPlan& plan = fitted.plan;
+    std::vector<std::string> runs;
+    for (const PlannedRun& run : plan.runs)
+        runs.push_back(run.kernel + " " + plan.scenarios[run.scenario].name + " " + run.macros + " " +
+                       std::to_string(run.local.size) + " " + std::to_string(run.sliceCount));
+    // 1000 items in slices of 256 (B's declared 32 divides them): 4 slices per run.
+    const std::vector<std::string> expected = {"A first gfx900 64 4",   "B first gfx900 32 4",  "A second gfx900 128 4",
+                                               "B second gfx900 32 4",  "B first gfx1030 32 4", "B second gfx1030 32 4"};
+    EXPECT_EQ(runs, expected);
+    ASSERT_EQ(plan.slices.size(), 24u);
+    std::size_t firstOfSecond = plan.slices.size();
+    for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+        const PlannedRun& run = plan.runs[plan.runOfSlice[i]];
+        if (run.macros == "gfx1030" && firstOfSecond == plan.slices.size()) firstOfSecond = i;
+        if (i >= firstOfSecond) {
+            EXPECT_EQ(run.macros, "gfx1030") << "slice " << i;
+        }
+        EXPECT_EQ(plan.slices[i].kernel, run.kernel);
+        const HostRange& range = plan.hostRanges[plan.hostRangeOfSlice[i]];
+        EXPECT_EQ(range.start, plan.slices[i].start);
+        EXPECT_EQ(range.count, plan.slices[i].count);
+        // The two scenarios share the host's ranges within a set (the same items in the same slices).
+        if (i >= firstOfSecond) {
+            EXPECT_GE(plan.hostRangeOfSlice[i], 4u) << "a host range of the second set's own";
+        } else {
+            EXPECT_LT(plan.hostRangeOfSlice[i], 4u);
+        }
+    }
+    EXPECT_EQ(firstOfSecond, 16u);
+    EXPECT_EQ(plan.hostRanges.size(), 8u);
+}
+
 TEST(FitPlan, KernelchecksLaunchIsTheBatterysOnlyExactScenario) {
     CommandLine options;
     options.localSize = 32;

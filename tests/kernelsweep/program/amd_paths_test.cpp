@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -142,6 +143,53 @@ TEST(AmdPathsSweep, StrictFailsASweepWithLinesNotRunHereAndReportsThemInJson) {
     // Without lines not run here, --strict changes nothing.
     const testproc::Outcome sample = sweep(dir, sweeptest::sampleKernels(), {"--strict"});
     EXPECT_EQ(sample.exitStatus, 0) << sample.out << sample.err;
+}
+
+// A kernel whose code differs between gfx900's macros (waves of 64) and
+// gfx1030's (waves of 32) runs with both sets, each run line and JSON run
+// naming its set; one right only with waves of 64 fails on gfx1030's runs
+// alone. A kernel the macros leave alike runs once.
+TEST(AmdPathsSweep, KernelsTheWaveSizeChangesRunWithBothMacroSets) {
+    testproc::TempDir dir;
+    const std::string source = sweeptest::sampleKernels() +
+                               sweeptest::renamedKernel("wave_index_taken_as_64", "WaveAs64") +
+                               sweeptest::renamedKernel("wave_index_from_wave_size", "WaveRight");
+    const testproc::Outcome outcome =
+        sweep(dir, source, {"-k", "Init1", "-k", "WaveAs64", "-k", "WaveRight", "--json", "out.json"});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "AMD paths"),
+              std::vector<std::string>{"AMD paths: WaveAs64, WaveRight run with gfx900 macros (wave 64) and again "
+                                       "with gfx1030 macros (wave 32): their code differs between the two"})
+        << outcome.out;
+    EXPECT_TRUE(testproc::linesStarting(outcome.out, "not run here").empty()) << outcome.out;
+    const std::vector<std::string> runLines = {
+        "PASS Init1 device 0 range gfx900 macros (wave 64): 128 of 128 match",
+        "PASS WaveAs64 device 0 range gfx900 macros (wave 64): 128 of 128 match",
+        "PASS WaveRight device 0 range gfx900 macros (wave 64): 128 of 128 match",
+        "FAIL WaveAs64 device 0 range gfx1030 macros (wave 32): 64 of 128 match",
+        "PASS WaveRight device 0 range gfx1030 macros (wave 32): 128 of 128 match",
+    };
+    for (const std::string& line : runLines)
+        EXPECT_EQ(testproc::linesStarting(outcome.out, line).size(), 1u) << line << "\n" << outcome.out;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "PASS Init1 ").size(), 1u) << outcome.out;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "FAIL ").size(), 1u) << outcome.out;
+
+    const auto json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    std::vector<std::string> runs;
+    for (const auto& run : json.at("runs"))
+        runs.push_back(run.at("kernel").get<std::string>() + " " + run.at("amd_macros").get<std::string>() + " " +
+                       std::to_string(run.at("wave_size").get<unsigned>()) + " " +
+                       std::to_string(run.at("matching").get<unsigned>()));
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, (std::vector<std::string>{"Init1 gfx900 64 128", "WaveAs64 gfx1030 32 64", "WaveAs64 gfx900 64 128",
+                                              "WaveRight gfx1030 32 128", "WaveRight gfx900 64 128"}));
+    const auto& sets = json.at("amd_paths").at("macro_sets");
+    ASSERT_EQ(sets.size(), 2u) << sets;
+    EXPECT_EQ(sets[0].at("amd_macros"), "gfx900");
+    EXPECT_TRUE(sets[0].at("kernels").is_null());
+    EXPECT_EQ(sets[1].at("amd_macros"), "gfx1030");
+    EXPECT_EQ(sets[1].at("wave_size"), 32);
+    EXPECT_EQ(sets[1].at("kernels"), (std::vector<std::string>{"WaveAs64", "WaveRight"}));
 }
 
 #ifdef KERNELSWEEP_HAS_COMGR
