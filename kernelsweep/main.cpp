@@ -52,8 +52,17 @@ int main(int argc, char** argv) {
     if (options.reference)
         return options.search ? kernelsweep::runSearchReference(options) : kernelsweep::runReference(options);
     if (!options.isaTargets.empty()) return kernelsweep::runIsaProgram(argc, argv);
-    const int status = options.search     ? kernelsweep::runSearchSweep(options, kernelsweep::installInterruptFlag())
-                       : options.sanitize ? kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag())
-                                          : kernelsweep::runSweep(options, kernelsweep::installInterruptFlag());
+    int status = 0;
+    if (options.search) {
+        status = kernelsweep::runSearchSweep(options, kernelsweep::installInterruptFlag());
+    } else if (options.sanitize) {
+        status = kernelsweep::runSanitize(options, kernelsweep::installInterruptFlag());
+    } else {
+        // A second Ctrl-C abandons the launches in progress and still writes the reports.
+        const kernelsweep::InterruptFlags flags = kernelsweep::installInterruptFlags();
+        kernelsweep::SweepEnvironment environment;
+        environment.quit = &flags.quit;
+        status = kernelsweep::runSweep(options, flags.stop, environment);
+    }
     return status == kernelsweep::kExitInterrupted ? kernelsweep::endBySigint(status) : status;
 }

@@ -101,6 +101,16 @@ struct SliceOutcome {
     std::string deviceLog;
 };
 
+// How far a worker is inside a slice, sent before each step that may take
+// long: the slice's timed launches that finished so far, and the launch that
+// starts now. A display counts the finished launches' items at once and may
+// estimate the running launch's from the kernel's measured pace.
+struct SliceProgress {
+    std::uint64_t itemsDone = 0;    // items of the slice's finished timed launches
+    double secondsDone = 0;         // their kernel time
+    std::uint64_t launchItems = 0;  // items of the timed launch that starts now; 0: another step (an upload, a warm-up)
+};
+
 // One device chosen by the selection.
 struct DeviceInfo {
     unsigned index = 0;                  // index among the platform's devices of the chosen type

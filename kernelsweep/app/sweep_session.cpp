@@ -74,9 +74,62 @@ class Sweep {
         if (found == open_.end()) found = open_.emplace(std::make_pair(slot, plannedRun), openRun(plan_, plannedRun, slot)).first;
         RunRecord& record = found->second;
         const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
+        // The kernel's pace on this device, for estimating its next long launch.
+        if (outcome.error.empty() && outcome.kernelSeconds > 0) {
+            std::uint64_t items = 0;
+            for (std::uint32_t launched : outcome.launchItems)
+                items += launched;
+            paces_[{slot, slice.kernel}] = static_cast<double>(items) / outcome.kernelSeconds;
+        }
         foldSlice(slice, outcome, *expected, caches_.get(slice.cache), record);
-        meter_.advance(slice.count);
+        if (slot < inFlight_.size()) inFlight_[slot].running = false;
+        meter_.sliceBack(slot, slice.count);
         if (record.slicesDone == plan_.runs[plannedRun].sliceCount) finish(slot, plannedRun);
+    }
+
+    // A device's slice moved on: the display counts its finished launches and
+    // estimates the launch under way from the kernel's pace on the device,
+    // measured in this slice's launches that finished, else in its last slice.
+    void progress(std::size_t slot, std::size_t sliceIndex, const SliceProgress& progress) {
+        if (slot >= inFlight_.size()) inFlight_.resize(slot + 1);
+        InFlight& flight = inFlight_[slot];
+        flight.running = true;
+        flight.slice = sliceIndex;
+        flight.progress = progress;
+        const auto known = paces_.find({slot, plan_.slices[sliceIndex].kernel});
+        flight.pace = known == paces_.end() ? 0 : known->second;
+        if (progress.itemsDone > 0 && progress.secondsDone > 0)
+            flight.pace = static_cast<double>(progress.itemsDone) / progress.secondsDone;
+        meter_.underway(slot, progress, flight.pace);
+    }
+
+    // After the first SIGINT, one line per device on what the sweep still
+    // waits for and how long that may take.
+    void sayWhatIsAwaited() {
+        const auto now = ProgressMeter::Clock::now();
+        for (std::size_t slot = 0; slot < inFlight_.size(); ++slot) {
+            const InFlight& flight = inFlight_[slot];
+            if (!flight.running || slot >= result_.devices.size()) continue;
+            const SliceRequest& slice = plan_.slices[flight.slice];
+            const PlannedRun& run = plan_.runs[plan_.runOfSlice[flight.slice]];
+            std::string name = run.kernel + " " + plan_.scenarios[run.scenario].name;
+            if (options_.repeat >= 2)
+                name += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(options_.repeat);
+            const std::uint64_t estimated = meter_.estimatedInLaunch(slot, now);
+            const std::uint64_t done = std::min<std::uint64_t>(slice.count, flight.progress.itemsDone + estimated);
+            const std::uint64_t left = slice.count - done;
+            const bool estimating = flight.pace > 0 && flight.progress.launchItems > 0;
+            const std::optional<double> seconds =
+                flight.pace > 0 ? std::optional<double>(static_cast<double>(left) / flight.pace) : std::nullopt;
+            meter_.clear();
+            // In one write, so that a second SIGINT's notice cannot land inside the line.
+            const std::string line = "kernelsweep: " +
+                                     waitingText(result_.devices[slot].index, name, left, estimating, seconds,
+                                                 meter_.launchSeconds(slot, now)) +
+                                     "\n";
+            std::fflush(stdout);
+            std::fputs(line.c_str(), stderr);
+        }
     }
 
     // Runs checked in part when the sweep stopped early, reported as interrupted.
@@ -218,6 +271,16 @@ class Sweep {
     SweepReporters& reporters_;
     ProgressMeter& meter_;
     std::map<std::pair<std::size_t, std::size_t>, RunRecord> open_;  // (device slot, run) -> slices so far
+
+    // A device's slice in progress, as its last progress message told.
+    struct InFlight {
+        bool running = false;
+        std::size_t slice = 0;
+        SliceProgress progress;
+        double pace = 0;  // items/s of its kernel on the device; 0: none measured yet
+    };
+    std::vector<InFlight> inFlight_;                                // by device slot
+    std::map<std::pair<std::size_t, std::string>, double> paces_;  // (device slot, kernel) -> items/s
 };
 
 }  // namespace
@@ -311,6 +374,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         return bytes;
     };
     sweep.refuseUnlaunchable();
+    bool awaitedSaid = false;
     // The second macro set's slices come last (fitPlan puts them there) and run
     // on the devices built with its prelude.
     const auto devicesOf = [&](const PlannedRun& run) -> SweepDevices& {
@@ -331,7 +395,18 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
             [&](std::size_t slot, std::size_t sliceIndex, SliceOutcome&& outcome) {
                 sweep.take(slot, from + sliceIndex, std::move(outcome));
             },
-            &stop, [&] { meter.tick(); });
+            &stop,
+            [&] {
+                if (stop.load() && !awaitedSaid && !(environment.quit && environment.quit->load())) {
+                    awaitedSaid = true;
+                    sweep.sayWhatIsAwaited();
+                }
+                meter.tick();
+            },
+            [&](std::size_t slot, std::size_t sliceIndex, const SliceProgress& progress) {
+                sweep.progress(slot, from + sliceIndex, progress);
+            },
+            environment.quit);
     };
     bool completed = runSlices(*devices, 0, split);
     if (split < plan.slices.size())

@@ -22,11 +22,15 @@ struct SweepEnvironment {
     DeviceOpener openDevices;     // empty: DeviceSweep::open, the worker processes over OpenCL
     std::FILE* report = nullptr;  // the text report's stream; null: reportStream(options)
     std::vector<std::shared_ptr<Reporter>> reporters;  // heard too, after the command line's
+    // Set (by a second SIGINT) to abandon the launches in progress: the runs
+    // that finished are still reported, as interrupted. Null: never.
+    const std::atomic<bool>* quit = nullptr;
 };
 
 // Opens the devices, runs the plan on all of them with the host reference
 // derived alongside, and hands the runs to the reporters as they finish, then
-// the whole result. Stops starting launches once stop is set.
+// the whole result. Stops starting launches once stop is set, and says on
+// standard error what it still waits for.
 int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const SweepEnvironment& environment = {});
 
 // For a source that does not exist: where it was looked for and how to name

@@ -284,7 +284,8 @@ bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::stri
     return true;
 }
 
-SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<void()>& beforeStep) {
+SliceOutcome DeviceRunner::run(const SliceMessage& request,
+                               const std::function<void(const SliceProgress&)>& beforeStep) {
     const SliceRequest& range = request.range;
     SliceOutcome outcome;
     outcome.fillPattern = kFillPattern;
@@ -312,7 +313,7 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
     };
 
     if (request.carriesCache) {
-        beforeStep();
+        beforeStep(SliceProgress{});
         std::string error;
         if (!uploadCache(request.cacheBytes, error)) return fail(error);
         cacheItems_ = static_cast<std::uint32_t>(request.cacheBytes.size() / kItemBytes);
@@ -344,7 +345,7 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
         // Its items are overwritten by the fill pattern before the timed launch.
         const auto items =
             static_cast<std::uint32_t>(std::min<std::uint64_t>({plan.itemsPerLaunch, range.count, kWarmUpItems}));
-        beforeStep();
+        beforeStep(SliceProgress{});
         if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
             (status = kernel.setArg(2, cl_uint{cacheItems_})) != CL_SUCCESS ||
             (status = kernel.setArg(3, cl_uint{items})) != CL_SUCCESS ||
@@ -368,7 +369,7 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request, const std::function<
             static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.itemsPerLaunch, range.count - first));
         const std::uint32_t startIndex = range.start + static_cast<std::uint32_t>(first);
         const std::size_t usedItems = static_cast<std::size_t>(items) + plan.guardItems;
-        beforeStep();
+        beforeStep(SliceProgress{first, outcome.kernelSeconds, items});
 
         status = queue_.enqueueWriteBuffer(result, CL_TRUE, 0, usedItems * kItemBytes, pattern.data());
         if (status != CL_SUCCESS) return fail(failedCall("clEnqueueWriteBuffer (fill pattern)", status));

@@ -54,8 +54,9 @@ class DeviceRunner {
 
     // Runs request: uploads its Cache when it carries one, then launches the
     // range in as many launches as the device's memory needs. beforeStep is
-    // called before every step that may take long (upload, each launch).
-    SliceOutcome run(const SliceMessage& request, const std::function<void()>& beforeStep);
+    // called before every step that may take long (upload, warm-up, each
+    // launch) with how far the slice is.
+    SliceOutcome run(const SliceMessage& request, const std::function<void(const SliceProgress&)>& beforeStep);
 
     // One Search launch: takes the dataset when the message carries it (its
     // items, or a synthetic fill on the device), then launches the kernel in

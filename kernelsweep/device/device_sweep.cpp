@@ -53,6 +53,7 @@ struct DeviceSweep::Impl {
     const std::vector<SliceRequest>* slices = nullptr;
     const CacheSource* caches = nullptr;
     const SliceCallback* onSlice = nullptr;
+    const ProgressCallback* onProgress = nullptr;
 
     // The first setup failure, while open() works.
     bool opening = true;
@@ -165,7 +166,14 @@ struct DeviceSweep::Impl {
             if (slot.deviceSlot < devices.size()) devices[slot.deviceSlot].kernels = facts;
             slot.state = State::idle;
         } else if (type == MessageType::progress && slot.state == State::running) {
+            SliceProgress progress;
+            if (!decode(frame.payload, progress)) {
+                slot.worker->kill();
+                return workerLost(slot, "sent a malformed progress message");
+            }
             slot.deadline = Clock::now() + limit();
+            if (onProgress != nullptr && *onProgress)
+                (*onProgress)(static_cast<std::size_t>(&slot - slots.data()), slot.inFlight, progress);
         } else if (type == MessageType::outcome && slot.state == State::running) {
             SliceOutcome outcome;
             if (!decode(frame.payload, outcome)) {
@@ -344,16 +352,32 @@ std::unique_ptr<DeviceSweep> DeviceSweep::open(const SweepSetup& setup, SetupRep
 }
 
 bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-                      const std::atomic<bool>* stop, const std::function<void()>& onTick) {
+                      const std::atomic<bool>* stop, const std::function<void()>& onTick,
+                      const ProgressCallback& onProgress, const std::atomic<bool>* quit) {
     Impl& impl = *impl_;
     impl.slices = &slices;
     impl.caches = &caches;
     impl.onSlice = &onSlice;
+    impl.onProgress = &onProgress;
     for (Impl::Slot& slot : impl.slots)
         slot.nextSlice = 0;
 
     const int tickMs = static_cast<int>(kTickSeconds * 1000);
+    bool abandoned = false;
     for (;;) {
+        if (quit && quit->load()) {
+            // Asked to quit: the launches in progress are not waited for. Their
+            // workers end now; a later run starts fresh ones.
+            for (Impl::Slot& slot : impl.slots) {
+                if (slot.state != Impl::State::running) continue;
+                slot.worker->kill();
+                slot.worker.reset();
+                slot.loadedCache.reset();
+                slot.state = Impl::State::retired;
+                abandoned = true;
+            }
+            break;
+        }
         const bool stopping = stop && stop->load();
         if (!stopping) {
             for (Impl::Slot& slot : impl.slots)
@@ -363,12 +387,13 @@ bool DeviceSweep::run(const std::vector<SliceRequest>& slices, const CacheSource
         if (!impl.pumpOnce(onTick ? tickMs : 60 * 1000)) break;
     }
 
-    bool finished = true;
+    bool finished = !abandoned;
     for (const Impl::Slot& slot : impl.slots)
         finished = finished && slot.nextSlice >= slices.size();
     impl.slices = nullptr;
     impl.caches = nullptr;
     impl.onSlice = nullptr;
+    impl.onProgress = nullptr;
     return finished;
 }
 

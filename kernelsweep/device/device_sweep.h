@@ -42,11 +42,16 @@ class DeviceSweep : public SweepDevices {
     // have lost the context, comes back with error set, and a fresh worker goes
     // on with the next slice. When stop becomes true,
     // no further slice starts; slices in progress finish and are handed back.
+    // When quit becomes true, the workers of the slices in progress are ended
+    // at once (those slices are not handed back) and run() returns.
     // Returns false when stopped before every slice had finished. onTick, when
     // given, is called on the calling thread when the slices start and then at
-    // least every kTickSeconds while they run (a progress display's heartbeat).
+    // least every kTickSeconds while they run (a progress display's heartbeat),
+    // and at once when a signal interrupts the wait; onProgress with each
+    // worker's progress message (how far its slice is).
     bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-             const std::atomic<bool>* stop = nullptr, const std::function<void()>& onTick = {}) override;
+             const std::atomic<bool>* stop = nullptr, const std::function<void()>& onTick = {},
+             const ProgressCallback& onProgress = {}, const std::atomic<bool>* quit = nullptr) override;
 
     static constexpr double kTickSeconds = 0.25;
 

@@ -22,6 +22,11 @@ using CacheSource = std::function<const std::vector<std::uint8_t>&(const CacheCh
 // Called once per finished slice, on the calling thread of run().
 using SliceCallback = std::function<void(std::size_t deviceSlot, std::size_t sliceIndex, SliceOutcome&& outcome)>;
 
+// Called as a device's worker says how far its slice is (before each step
+// that may take long), on the calling thread of run().
+using ProgressCallback =
+    std::function<void(std::size_t deviceSlot, std::size_t sliceIndex, const SliceProgress& progress)>;
+
 class SweepDevices {
   public:
     virtual ~SweepDevices() = default;
@@ -30,11 +35,15 @@ class SweepDevices {
     virtual const std::vector<DeviceInfo>& devices() const = 0;
 
     // Runs every slice, in order, on every device, and hands each finished
-    // slice back. When stop becomes true no further slice starts. Returns
-    // false when stopped before every slice had finished. onTick, when given,
-    // is called when the slices start and then now and then while they run.
+    // slice back. When stop becomes true no further slice starts; when quit
+    // becomes true the slices in progress are abandoned too (never handed
+    // back) and run() returns at once. Returns false when stopped before every
+    // slice had finished. onTick, when given, is called when the slices start
+    // and then now and then while they run; onProgress, when given, as a
+    // slice in progress moves on.
     virtual bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-                     const std::atomic<bool>* stop, const std::function<void()>& onTick) = 0;
+                     const std::atomic<bool>* stop, const std::function<void()>& onTick,
+                     const ProgressCallback& onProgress, const std::atomic<bool>* quit) = 0;
 
     // Runs slices on one device alone, with nothing an earlier launch left
     // behind; onSlice gets the index into slices. Returns false when stopped early.

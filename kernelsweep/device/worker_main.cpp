@@ -149,13 +149,17 @@ int serveParent(ParentLink& link) {
     if (!link.send(MessageType::ready, encode(runner->facts()))) return kWorkerDone;
 
     bool linked = true;
-    const auto beforeStep = [&] { linked = linked && link.send(MessageType::progress, std::string()); };
+    const auto beforeStep = [&](const SliceProgress& progress) {
+        linked = linked && link.send(MessageType::progress, encode(progress));
+    };
+    // A Search launch is one step: its progress says only that the worker is alive.
+    const auto beforeSearchStep = [&] { beforeStep(SliceProgress{}); };
     while (linked && link.receive(frame)) {
         if (frame.type == static_cast<std::uint32_t>(MessageType::searchLaunch)) {
             SearchLaunchMessage launch;
             if (!decode(frame.payload, launch)) return kWorkerMisled;
             const std::uint64_t logStart = hello.deviceLogPath.empty() ? 0 : fileSize(hello.deviceLogPath);
-            SearchFoundMessage found = runner->runSearch(launch, beforeStep);
+            SearchFoundMessage found = runner->runSearch(launch, beforeSearchStep);
             if (!hello.deviceLogPath.empty()) found.deviceLog = logAddedSince(hello.deviceLogPath, logStart);
             if (runner->contextInDoubt()) {
                 link.send(MessageType::searchFound, encode(found));

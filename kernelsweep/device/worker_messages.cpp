@@ -201,6 +201,20 @@ bool decode(const std::string& payload, SetupReport& report) {
     return r.complete();
 }
 
+std::string encode(const SliceProgress& progress) {
+    Writer w;
+    w.u64(progress.itemsDone).f64(progress.secondsDone).u64(progress.launchItems);
+    return w.payload();
+}
+
+bool decode(const std::string& payload, SliceProgress& progress) {
+    Reader r(payload);
+    progress.itemsDone = r.u64();
+    progress.secondsDone = r.f64();
+    progress.launchItems = r.u64();
+    return r.complete();
+}
+
 std::string encode(const SliceOutcome& outcome) {
     Writer w;
     w.text(outcome.error).words(outcome.words).words(outcome.guard).u32(outcome.guardItems).u32(outcome.fillPattern);

@@ -5,7 +5,8 @@
 // devices), then Slice messages one at a time, each sent when the previous
 // slice's Outcome has come back. Closing the stream ends the worker.
 // Worker to parent: Devices (or SetupFailed), then Ready (or SetupFailed);
-// per slice a Progress before each step that may take long, then an Outcome.
+// per slice a Progress before each step that may take long (how far the
+// slice is), then an Outcome.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ enum class MessageType : std::uint32_t {
     devices = 10,      // the selected devices (DeviceInfo list, without kernel facts)
     ready = 11,        // the built kernels' facts on the worker's device
     setupFailed = 12,  // SetupReport
-    progress = 13,     // no payload: the worker is alive and starts its next step
+    progress = 13,     // SliceProgress: the worker is alive and starts its next step
     outcome = 14,      // SliceOutcome
     lastOutcome = 15,  // SliceOutcome, after which the worker ends: its context may be lost
     searchFound = 16,  // SearchFoundMessage
@@ -101,6 +102,7 @@ std::string encode(const std::vector<DeviceInfo>& devices);
 std::string encode(const std::vector<KernelFacts>& facts);
 std::string encode(const SetupReport& report);
 std::string encode(const SliceOutcome& outcome);
+std::string encode(const SliceProgress& progress);
 std::string encode(const SearchLaunchMessage& launch);
 std::string encode(const SearchFoundMessage& found);
 
@@ -111,6 +113,7 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices);
 bool decode(const std::string& payload, std::vector<KernelFacts>& facts);
 bool decode(const std::string& payload, SetupReport& report);
 bool decode(const std::string& payload, SliceOutcome& outcome);
+bool decode(const std::string& payload, SliceProgress& progress);
 bool decode(const std::string& payload, SearchLaunchMessage& launch);
 bool decode(const std::string& payload, SearchFoundMessage& found);
 

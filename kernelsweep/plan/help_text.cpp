@@ -61,7 +61,9 @@ std::string helpFooter() {
             "    a usage error, an unreadable source, no matching platform or device, a build failure, an\n"
             "       unknown kernel, an OpenCL failure before any run, or an output that could not be written\n";
     text += "  " + std::to_string(kExitInterrupted) +
-            "  SIGINT: what was checked is reported (INTERRUPTED); a second SIGINT ends the program at once\n";
+            "  SIGINT: what was checked is reported (INTERRUPTED); a second SIGINT ends the launches in progress\n"
+            "       and still reports the runs that finished, a third ends the program at once (with --search or\n"
+            "       --sanitize the second ends it)\n";
     return text;
 }
 

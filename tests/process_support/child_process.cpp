@@ -296,8 +296,11 @@ Outcome runToEnd(const Launch& launch, milliseconds timeout) {
     const bool keyWhenAsked = launch.input == Input::KeyWhenAsked || launch.input == Input::Terminal;
     const char key = launch.input == Input::Terminal ? launch.terminalKey : 'k';
     const auto deadline = Clock::now() + timeout;
+    std::size_t signalsSent = 0;
     while (!child.reapIfEnded(outcome)) {
         child.collect(milliseconds(20), outcome);
+        if (signalsSent < launch.signals.size() && launch.signals[signalsSent].ready(outcome.out))
+            child.signal(launch.signals[signalsSent++].signal);
         if (keyWhenAsked && child.inputOpen() && isBlockedReadingStdin(child.pid())) {
             // Everything written before the read is in the streams by now.
             child.collect(milliseconds(0), outcome);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,12 @@ enum class Input {
                    // blocks reading it. Everything the child writes lands in Outcome::out.
 };
 
+// A signal sent to the child once its output so far (Outcome::out) satisfies ready.
+struct SignalWhen {
+    std::function<bool(const std::string& out)> ready;
+    int signal = 0;
+};
+
 struct Launch {
     std::vector<std::string> argv;      // argv[0] is the program's path
     Environment env;                    // added to the test's environment, in order
@@ -34,6 +41,7 @@ struct Launch {
     int terminalSignal = 0;   // Input::Terminal: when not 0, sent to the child instead of the key
     std::string stdoutPath;   // when not empty, standard output goes to this file (say /dev/full), not to out
     unsigned long long addressSpaceLimit = 0;  // when not 0, the child's RLIMIT_AS in bytes
+    std::vector<SignalWhen> signals;           // sent one after another, each once its output is ready
 };
 
 struct Outcome {

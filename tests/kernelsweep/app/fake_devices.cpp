@@ -14,7 +14,8 @@ class FakeDevices : public SweepDevices {
     const std::vector<DeviceInfo>& devices() const override { return rig_.devices; }
 
     bool run(const std::vector<SliceRequest>& slices, const CacheSource& caches, const SliceCallback& onSlice,
-             const std::atomic<bool>* stop, const std::function<void()>& onTick) override {
+             const std::atomic<bool>* stop, const std::function<void()>& onTick, const ProgressCallback&,
+             const std::atomic<bool>*) override {
         if (onTick) onTick();
         std::size_t done = 0;
         for (std::size_t k = 0; k < slices.size(); ++k) {

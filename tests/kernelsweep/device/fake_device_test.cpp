@@ -173,7 +173,24 @@ TEST(FakeDeviceSweep, EachStepOfASliceGetsTheWholeTimeLimit) {
     ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
     const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.launchItems, (std::vector<std::uint32_t>{960, 960, 960, 960, 321}));
+    ASSERT_EQ(outcome.launchItems, (std::vector<std::uint32_t>{960, 960, 960, 960, 321}));
+    // Each progress message says how far the slice is: the Cache's upload,
+    // then before each launch the items and kernel time of the launches that
+    // finished and the items of the one that starts.
+    ASSERT_EQ(result.progress.size(), 6u);
+    EXPECT_EQ(result.progress[0].progress.launchItems, 0u) << "the upload is no launch";
+    EXPECT_EQ(result.progress[0].progress.itemsDone, 0u);
+    double secondsBefore = 0;
+    for (std::size_t launch = 0; launch < 5; ++launch) {
+        SCOPED_TRACE("before launch " + std::to_string(launch));
+        const kernelsweep::SliceProgress& seen = result.progress[launch + 1].progress;
+        EXPECT_EQ(result.progress[launch + 1].run, 0u);
+        EXPECT_EQ(seen.itemsDone, 960u * launch);
+        EXPECT_EQ(seen.secondsDone, secondsBefore);
+        EXPECT_EQ(seen.launchItems, outcome.launchItems[launch]);
+        secondsBefore += outcome.launchSeconds[launch];
+    }
+    EXPECT_GT(result.progress[5].progress.secondsDone, 0.0);
 }
 
 struct FailureCase {

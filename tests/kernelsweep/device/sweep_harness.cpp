@@ -92,6 +92,10 @@ SweepResult sweep(const kernelsweep::SweepSetup& setup, const std::vector<kernel
         [](const kernelsweep::CacheChoice& cache) -> const std::vector<std::uint8_t>& { return cacheBytes(cache); },
         [&](std::size_t slot, std::size_t run, kernelsweep::SliceOutcome&& outcome) {
             result.runs.push_back({slot, run, std::move(outcome)});
+        },
+        nullptr, {},
+        [&](std::size_t slot, std::size_t run, const kernelsweep::SliceProgress& progress) {
+            result.progress.push_back({slot, run, progress});
         });
     return result;
 }

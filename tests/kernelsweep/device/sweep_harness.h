@@ -32,12 +32,20 @@ struct DeviceRun {
     kernelsweep::SliceOutcome outcome;
 };
 
+// A worker's progress message, as the sweep handed it on.
+struct ProgressSeen {
+    std::size_t slot = 0;
+    std::size_t run = 0;
+    kernelsweep::SliceProgress progress;
+};
+
 struct SweepResult {
     kernelsweep::SetupFailure failure = kernelsweep::SetupFailure::none;
     std::string message;
     std::string buildLog;
     std::vector<kernelsweep::DeviceInfo> devices;
     std::vector<DeviceRun> runs;  // in the order they came back
+    std::vector<ProgressSeen> progress;  // in the order it came
     bool finished = false;
     // The outcome of run `run` on device slot `slot`; throws when it never came.
     const kernelsweep::SliceOutcome& at(std::size_t slot, std::size_t run) const;

@@ -146,6 +146,17 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(reportBack.failure, SetupFailure::buildFailed);
     EXPECT_EQ(reportBack.message, report.message);
     EXPECT_EQ(reportBack.buildLog, report.buildLog);
+
+    const kernelsweep::SliceProgress progress{3840, 1.25, 321};
+    kernelsweep::SliceProgress progressBack;
+    ASSERT_TRUE(decode(encode(progress), progressBack));
+    EXPECT_EQ(progressBack.itemsDone, 3840u);
+    EXPECT_EQ(progressBack.secondsDone, 1.25);
+    EXPECT_EQ(progressBack.launchItems, 321u);
+    const std::string progressBytes = encode(progress);
+    EXPECT_FALSE(decode(progressBytes.substr(0, progressBytes.size() - 1), progressBack));
+    EXPECT_FALSE(decode(progressBytes + "x", progressBack));
+    EXPECT_FALSE(decode(std::string(), progressBack)) << "a progress message always says how far the slice is";
 }
 
 TEST(WorkerMessages, TruncatedOrExtendedPayloadsAreRefused) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -370,28 +371,112 @@ TEST_F(StandIn, ProgressOnATerminal) {
     EXPECT_TRUE(contains(outcome.out, "\r\033[K")) << "the line is wiped before the report goes on";
 }
 
-// The progress line moves while a single long slice runs: drawn as the launch
-// starts and again before its run line, each time with the percentage. Counted
-// between two known lines of the report, not timed.
+// What a terminal shows of each line: the text after its last carriage
+// return, without the erase-to-end-of-line sequences.
+std::vector<std::string> screenLines(const std::string& out) {
+    std::vector<std::string> shown;
+    for (std::string line : lines(out)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t back = line.rfind('\r');
+        if (back != std::string::npos) line = line.substr(back + 1);
+        for (std::size_t erase = line.find("\033[K"); erase != std::string::npos; erase = line.find("\033[K"))
+            line.erase(erase, 3);
+        shown.push_back(line);
+    }
+    return shown;
+}
+
+// The item counts of the progress drawings "\r[about ]N of <total> items" in text.
+std::vector<std::uint64_t> drawnCounts(const std::string& text, std::uint64_t total) {
+    std::vector<std::uint64_t> counts;
+    const std::string ofTotal = " of " + std::to_string(total) + " items";
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        std::size_t digits = at + 1;
+        if (text.compare(digits, 6, "about ") == 0) digits += 6;
+        std::size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > digits && text.compare(end, ofTotal.size(), ofTotal) == 0)
+            counts.push_back(std::stoull(text.substr(digits, end - digits)));
+    }
+    return counts;
+}
+
+// The progress line moves inside a long slice. The first launch, before its
+// kernel has a measured pace, shows how long it has run; the second pass's
+// launch counts items on from the pace the first one measured, marked as an
+// estimate, before its slice comes back. Read between known lines of the
+// report, not timed.
 TEST_F(StandIn, ProgressMovesInsideALongSlice) {
     Launch launch;
-    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "200000"};
+    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "100000", "--repeat", "2"};
     launch.env = kStandIn;
     launch.workingDirectory = dir.path();
     launch.input = testproc::Input::Terminal;
     const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
     const std::size_t launchStarts = outcome.out.find("scenario range: ");
-    const std::size_t runLine = outcome.out.find("PASS Init1 device 0 range: ");
-    ASSERT_NE(launchStarts, std::string::npos) << outcome.out;
-    ASSERT_NE(runLine, std::string::npos) << outcome.out;
-    const std::string during = outcome.out.substr(launchStarts, runLine - launchStarts);
-    std::size_t draws = 0;
-    for (std::size_t at = during.find("\r0 of 200000 items, 0%, "); at != std::string::npos;
-         at = during.find("\r0 of 200000 items, 0%, ", at + 1))
-        ++draws;
-    EXPECT_GE(draws, 2u) << "drawn at the start and again inside the slice: " << during;
-    EXPECT_TRUE(contains(during, " so far\033[K")) << during;
+    const std::size_t firstRun = outcome.out.find("PASS Init1 device 0 range pass 1/2: ");
+    const std::size_t secondRun = outcome.out.find("PASS Init1 device 0 range pass 2/2: ");
+    ASSERT_LT(launchStarts, firstRun) << outcome.out;
+    ASSERT_LT(firstRun, secondRun) << outcome.out;
+    const std::string first = outcome.out.substr(launchStarts, firstRun - launchStarts);
+    EXPECT_TRUE(contains(first, "\r0 of 200000 items, 0%, launch running 0:0")) << first;
+    const std::string second = outcome.out.substr(firstRun, secondRun - firstRun);
+    const std::vector<std::uint64_t> counts = drawnCounts(second, 200000);
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](std::uint64_t n) { return n > 100000 && n < 200000; }))
+        << "the count moves inside the second slice: " << second;
+    EXPECT_TRUE(contains(second, "\rabout ")) << second;
+    EXPECT_TRUE(contains(second, " of 200000 items (estimated), ")) << second;
+}
+
+// The first Ctrl-C says what the sweep waits for, on which device and run, how
+// many items are left and about how long they take; a second one ends the
+// launch in progress at once and still writes the JSON and the page of the
+// run that finished, marked interrupted; the program then ends by SIGINT.
+TEST_F(StandIn, SigintSaysWhatItWaitsForAndASecondOneStillWritesTheReports) {
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "-k",          "Init1",     "--count", "100000", "--repeat",
+                   "2",         "--json",      "result.json", "--html",  "page.html"};
+    launch.env = kStandIn;
+    launch.workingDirectory = dir.path();
+    launch.input = testproc::Input::Terminal;
+    // An estimate is drawn only inside the second pass's launch: the first measured the pace.
+    launch.signals = {{[](const std::string& out) { return contains(out, "\rabout "); }, SIGINT},
+                      {[](const std::string& out) {
+                           const std::size_t waiting = out.find("kernelsweep: waiting for device 0 ");
+                           return waiting != std::string::npos && out.find('\n', waiting) != std::string::npos;
+                       },
+                       SIGINT}};
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    EXPECT_EQ(outcome.termSignal, SIGINT) << testproc::describe(outcome) << outcome.out;
+    const std::vector<std::string> shown = screenLines(outcome.out);
+    std::vector<std::string> notices;
+    for (const std::string& line : shown)
+        if (line.rfind("kernelsweep: ", 0) == 0) notices.push_back(line);
+    ASSERT_EQ(notices.size(), 3u) << outcome.out;
+    EXPECT_EQ(notices[0], "kernelsweep: finishing the launch in progress; Ctrl-C again to quit");
+    const std::string waiting = "kernelsweep: waiting for device 0 to finish Init1 range pass 2/2: about ";
+    EXPECT_EQ(notices[1].rfind(waiting, 0), 0u) << notices[1];
+    EXPECT_TRUE(contains(notices[1], " items left, about 0:")) << notices[1];
+    const std::string estimated = " (estimated)";
+    EXPECT_EQ(notices[1].substr(notices[1].size() - std::min(notices[1].size(), estimated.size())), estimated)
+        << notices[1];
+    const std::uint64_t left = std::stoull(notices[1].substr(waiting.size()));
+    EXPECT_GT(left, 0u);
+    EXPECT_LE(left, 100000u);
+    EXPECT_EQ(notices[2], "kernelsweep: ending the launches in progress; reporting the runs that finished; "
+                          "Ctrl-C again to quit at once");
+    // The launch in progress was not waited for: only the first pass is reported.
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 device 0 range pass 2/2").size(), 0u) << outcome.out;
+    EXPECT_EQ(lastOf(shown).rfind("INTERRUPTED: 1 of 2 runs finished, 0 failed", 0), 0u) << outcome.out;
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("result.json")));
+    EXPECT_EQ(json.at("verdict"), "interrupted");
+    EXPECT_EQ(json.at("runs").size(), 1u);
+    const std::string page = testproc::readFile(dir.file("page.html"));
+    EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
+    EXPECT_TRUE(contains(page, "<p class=\"interrupted\">Interrupted: this page shows the 1 of 2 runs"))
+        << page.substr(0, 2000);
 }
 
 TEST_F(StandIn, ListNamesPlatformsAndDevices) {
@@ -1218,10 +1303,13 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
                       (device == "0" && kernel == "Init1" && scenario == "range" && passes == std::to_string(runs));
     }
     EXPECT_TRUE(rowWithRuns) << "a row over the " << runs << " finished passes\n" << text;
-    EXPECT_EQ(linesStarting(testproc::readFile(dir.file("err.txt")), "kernelsweep: "),
-              std::vector<std::string>{std::string("kernelsweep: ") +
-                                       "finishing the launch in progress; Ctrl-C again to quit"})
-        << "said at once, once";
+    // Said at once, once; then, when a launch was under way, what the sweep waits for.
+    const std::vector<std::string> said = linesStarting(testproc::readFile(dir.file("err.txt")), "kernelsweep: ");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "kernelsweep: finishing the launch in progress; Ctrl-C again to quit");
+    for (std::size_t k = 1; k < said.size(); ++k)
+        EXPECT_EQ(said[k].rfind("kernelsweep: waiting for device 0 to finish Init1 range pass ", 0), 0u) << said[k];
+    EXPECT_LE(said.size(), 2u) << "one device, one line of what it waits for";
     // The page shows the runs that finished, marked interrupted.
     const std::string page = testproc::readFile(dir.file("page.html"));
     EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
