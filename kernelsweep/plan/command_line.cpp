@@ -124,7 +124,7 @@ const Mode kModes[] = {
      [](const CommandLine& o) { return o.sanitize; },
      "runs each kernel on Oclgrind's simulated device only",
      {"--source", "--kernel", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local",
-      "--repeat", "--json", "--timeout", "--search"}},
+      "--repeat", "--json", "--html", "--timeout", "--search"}},
 };
 
 // "--a, --b and --c".

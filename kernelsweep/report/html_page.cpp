@@ -6,6 +6,7 @@
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/amd_paths_report.h"
+#include "kernelsweep/report/findings_block.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/svg_charts.h"
 #include "kernelsweep/report/text_report.h"
@@ -20,6 +21,8 @@ constexpr const char* kStyle =
     "h1.pass{color:#0072B2}h1.fail,h1.error{color:#A65E00}h1.interrupted{color:#555}"
     "p.interrupted{border:2px solid #000;padding:.5em;font-weight:bold}"
     "section.run{border-top:1px solid #ccc;margin-top:1em}"
+    "table.findings{border-collapse:collapse}table.findings td,table.findings th{border:1px solid #ccc;"
+    "padding:.2em .5em;text-align:left;vertical-align:top}"
     ".swatch{display:inline-block;width:1em;height:1em;border:1px solid #000;vertical-align:middle;margin:0 .3em}"
     "svg{display:block;margin:.3em 0;max-width:100%;height:auto}";
 
@@ -192,6 +195,7 @@ std::string sweepPage(const SweepResult& result) {
     verdictText += finalVerdictLine(result);
     body += "<h2>Verdict</h2>\n" + pre(verdictText, "verdicts");
     body += notRunHereBlock(result.amdPaths);
+    body += findingsByLineBlock(result);
     body += legend();
     if (repeat > 1) body += deviceGrid(plan, devices, result.records, repeat);
     if (!result.speed.rows.empty()) body += speedCharts(result.speed, plan, devices);

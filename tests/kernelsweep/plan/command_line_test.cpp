@@ -172,6 +172,7 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
         {"--local", "32"},
         {"--repeat", "2"},
         {"--json", "out.json"},
+        {"--html", "page.html"},
         {"--timeout", "5"},
         {"--strict"},
     };
@@ -183,11 +184,11 @@ TEST(CommandLine, ModesRefuseEveryOptionTheyDoNotRead) {
         {{"--list"}, {}, "--list"},
         {{"--reference"}, {"--cache-items", "--epoch", "--start", "--count"}, "--reference"},
         {{"--search", "--reference"}, {"--cache-items", "--epoch", "--start", "--count"}, "--search --reference"},
-        {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json"}, "--isa"},
+        {{"--isa", "gfx900"}, {"-s", "-k", "--build-options", "--local", "--json", "--html"}, "--isa"},
         // --sanitize runs on its simulated device only: the device choice is refused.
         {{"--sanitize"},
          {"-s", "-k", "--build-options", "--cache-items", "--epoch", "--start", "--count", "--local", "--repeat",
-          "--json", "--timeout"},
+          "--json", "--html", "--timeout"},
          "--sanitize"},
     };
     for (const auto& mode : modes) {

@@ -108,7 +108,8 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
                                               "scratch_between_groups", "spare_items_before_barrier"};
     const std::string source = sourceOf(kernels);
     dir.write("staged.cl", source);
-    std::vector<std::string> args = {"-s", dir.file("staged.cl"), "--json", dir.file("out.json")};
+    std::vector<std::string> args = {"-s", dir.file("staged.cl"), "--json", dir.file("out.json"), "--html",
+                                     dir.file("page.html")};
     for (const std::string& kernel : kernels) {
         args.push_back("-k");
         args.push_back(kernel);
@@ -120,11 +121,19 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
     EXPECT_FALSE(contains(outcome.out, "input.cl")) << outcome.out;
     const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
     EXPECT_EQ(document.at("verdict"), "fail");
+    // The page lists the findings under their source lines, one row a line.
+    const std::string page = testproc::readFile(dir.file("page.html"));
+    ASSERT_TRUE(contains(page, "<h2>Findings by source line</h2>")) << page;
+    const auto pageRow = [&page](unsigned line) {
+        const std::size_t at = page.find("<tr data-line=\"" + std::to_string(line) + "\">");
+        return at == std::string::npos ? std::string() : page.substr(at, page.find("</tr>", at) - at);
+    };
 
     const nlohmann::json& clean = runOf(document, "local_staging");
     EXPECT_EQ(clean.at("verdict"), "pass");
     EXPECT_TRUE(clean.at("findings").empty()) << clean.at("findings").dump(1);
     EXPECT_EQ(clean.at("matching"), 70);
+    EXPECT_FALSE(contains(page, "local_staging on ")) << "a row for the kernel without findings";
 
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(std::string(fault.kernel) + " " + fault.kind);
@@ -143,6 +152,10 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
         EXPECT_EQ(finding->at("work_item").contains("global"), std::string(fault.kind) != "barrier-divergence");
         EXPECT_TRUE(contains(outcome.out, std::string(fault.kind) + " staged.cl:" + std::to_string(line) + ":"))
             << outcome.out;
+        const std::string row = pageRow(line);
+        EXPECT_TRUE(contains(row, "<td>staged.cl:" + std::to_string(line) + "</td>")) << row;
+        EXPECT_TRUE(contains(row, fault.kind)) << row;
+        EXPECT_TRUE(contains(row, std::string(fault.kernel) + " on ")) << row;
         if (fault.against == nullptr) {
             EXPECT_FALSE(finding->contains("second"));
             continue;
@@ -151,6 +164,7 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
         const nlohmann::json& second = finding->at("second");
         EXPECT_EQ(second.at("line"), lineOf(source, fault.kernel, fault.against));
         EXPECT_EQ(second.at("source"), fault.against);
+        EXPECT_TRUE(contains(pageRow(second.at("line").get<unsigned>()), fault.kind)) << "the race's other line";
         // Each side names its own work-item; a race takes two.
         EXPECT_NE(second.at("work_item").at("global"), finding->at("work_item").at("global"));
         // The text names the place in the user's file.
