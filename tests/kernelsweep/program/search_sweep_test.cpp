@@ -38,7 +38,7 @@ SearchSweep searchSweepOf(const std::string& source, const std::vector<std::stri
     testproc::Launch launch;
     launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
     launch.argv.insert(launch.argv.end(), options.begin(), options.end());
-    // --sanitize writes no page (it refuses --html).
+    // A simulated search is checked by its text and JSON alone, without a page.
     const bool page = std::find(options.begin(), options.end(), "--html") == options.end() &&
                       std::find(options.begin(), options.end(), "--sanitize") == options.end();
     if (page) {
