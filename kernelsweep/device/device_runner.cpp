@@ -109,8 +109,9 @@ ArgumentSpace argumentSpace(cl_kernel_arg_address_qualifier qualifier) {
 
 // The kernel's declared arguments: their types, spaces and names where the
 // implementation reports them (a program built with -cl-kernel-arg-info, or
-// one that always keeps them), and whether clSetKernelArg takes what the host
-// passes there: a memory object for a buffer, a number of the contract's size otherwise.
+// one that always keeps them), and, where no type tells it, whether
+// clSetKernelArg takes what the host passes there: a memory object for a
+// buffer, a number of the contract's size otherwise.
 // Every argument is set again before each launch, so the probe leaves nothing behind.
 bool declaredArguments(cl::Kernel& kernel, const KernelContract& contract, std::vector<DeclaredArgument>& declared,
                        std::string& failure) {
@@ -135,8 +136,10 @@ bool declaredArguments(cl::Kernel& kernel, const KernelContract& contract, std::
         }
         if (nameStatus == CL_SUCCESS) argument.name = name;
         if (i >= contract.arguments.size()) continue;
-        const cl_ulong zero = 0;
+        // A reported type tells the size, unless it is a name the table does not know (a typedef).
         const ContractArgument& want = contract.arguments[i];
+        if (argument.type && (want.space != ArgumentSpace::value || openclTypeBytes(*argument.type) != 0)) continue;
+        const cl_ulong zero = 0;
         const cl_int taken = want.space == ArgumentSpace::value
                                  ? ::clSetKernelArg(kernel(), i, openclTypeBytes(want.type), &zero)
                                  : ::clSetKernelArg(kernel(), i, sizeof(cl_mem), nullptr);
