@@ -15,6 +15,7 @@
 #include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/format/quantity_text.h"
+#include "kernelsweep/format/quoted_lines.h"
 #include "kernelsweep/format/shell_words.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
@@ -206,7 +207,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         workers.push_back(SearchWorker::open(setup, slot, report));
     if (!workers.back()) {
         opencl_host::diagnose("%s", report.message.c_str());
-        if (!report.buildLog.empty()) std::fputs(report.buildLog.c_str(), stderr);
+        std::fputs(quotedLines(report.buildLog).c_str(), stderr);
         return kExitUsage;
     }
 

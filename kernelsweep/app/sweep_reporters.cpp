@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kernelsweep/exit_status.h"
+#include "kernelsweep/format/quoted_lines.h"
 #include "kernelsweep/report/file_reporter.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/output_paths.h"
@@ -72,10 +73,7 @@ int SweepReporters::end(const SweepResult& result, int status) {
 
 int SweepReporters::stopBeforeRuns(const SweepResult& result, const SweepStop& stop) {
     opencl_host::diagnose("%s", stop.message.c_str());
-    if (!stop.buildLog.empty()) {
-        std::fputs(stop.buildLog.c_str(), stderr);
-        if (stop.buildLog.back() != '\n') std::fputc('\n', stderr);
-    }
+    std::fputs(quotedLines(stop.buildLog).c_str(), stderr);
     for (const auto& reporter : reporters_) {
         const std::string failure = reporter->stoppedBeforeRuns(result, stop);
         if (!failure.empty()) opencl_host::diagnose("%s", failure.c_str());

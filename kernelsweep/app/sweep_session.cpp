@@ -425,7 +425,8 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
             if (&devicesOf(plan.runs[record.run]) == devices.get()) timed.push_back(record);
         result.speed = summarizeSpeed(passSpeeds(timed, plan, result.devices), options.kernels);
     }
-    result.pace.devicesWaited = waits.consumersWaited + cacheWait;
+    result.pace.devicesWaited = waits.consumersWaited;
+    result.pace.cacheWaited = cacheWait;
     result.pace.hostWaited = waits.producerWaited;
     result.pace.hostItems = feed.itemsDerived();
     result.pace.hostSeconds = feed.secondsDeriving();

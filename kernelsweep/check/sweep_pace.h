@@ -23,14 +23,17 @@ struct DeviceWork {
 
 struct SweepPace {
     double devicesWaited = 0;     // seconds the devices' results waited for the host's items
+    double cacheWaited = 0;       // seconds the devices waited for the host to build a Cache
     double hostWaited = 0;        // seconds the host had nothing to derive until the devices caught up
     std::uint64_t hostItems = 0;  // items the host derived, and the seconds it took
     double hostSeconds = 0;
     unsigned hostCores = 0;           // threads the host derives with
     std::vector<DeviceWork> devices;  // one per device slot
 
-    // The devices waited longer for the host than the host for them.
-    bool hostBound() const { return devicesWaited > hostWaited; }
+    // The devices waited longer for the host (its items and Caches) than the host for them.
+    bool hostBound() const { return devicesWaited + cacheWaited > hostWaited; }
+    // Of the devices' wait, the Caches' builds took the larger part.
+    bool cacheBound() const { return hostBound() && cacheWaited > devicesWaited; }
     double hostRate() const { return hostSeconds > 0 ? static_cast<double>(hostItems) / hostSeconds : 0; }
 };
 

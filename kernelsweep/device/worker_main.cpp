@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kernelsweep/device/device_choice.h"
 #include "kernelsweep/device/device_runner.h"
@@ -184,6 +185,59 @@ int serveParent(ParentLink& link) {
     return kWorkerDone;
 }
 
+// Writes line to standard error with the program's prefix, in one write so
+// that the lines of workers running side by side never mix.
+void relayLine(const std::string& line) {
+    const std::string text = "kernelsweep: worker: " + line + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// What the OpenCL implementation or the C library prints in the worker (a
+// compiler's "1 error generated.", "malloc(): invalid next size" before an
+// abort) reaches standard error line by line with the program's prefix. A
+// relay process of the worker's own reads its standard output and error
+// through a pipe, so that the last lines of a worker that crashes come through
+// too; the relay ends when the worker has gone (the pipe's end). It holds no
+// other descriptor, so that the parent still sees the worker's link close.
+void relayOutput() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    const pid_t relay = fork();
+    if (relay < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
+    if (relay == 0) {
+        const long limit = sysconf(_SC_OPEN_MAX);
+        for (int fd = STDERR_FILENO + 1; fd < (limit > 0 ? limit : 1024); ++fd)
+            if (fd != ends[0]) close(fd);
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(ends[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                relayLine(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+        if (!pending.empty()) relayLine(pending);
+        _exit(0);
+    }
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+}
+
 }  // namespace
 
 std::optional<int> runWorkerIfAsked(int argc, char** argv) {
@@ -202,6 +256,8 @@ std::optional<int> runWorkerIfAsked(int argc, char** argv) {
             dup2(file, STDOUT_FILENO);
             close(file);
         }
+    } else {
+        relayOutput();
     }
     ParentLink link(static_cast<int>(fd));
     const int status = serveParent(link);

@@ -165,6 +165,25 @@ std::string runSection(const RunRecord& record, const SweepPlan& plan, const Dev
     return html + runPictures(record, scenario) + "</section>\n";
 }
 
+// Counts the same runs as the final verdict line ("INTERRUPTED: 0 of 2 runs
+// finished"): the runs drawn are the finished ones and those cut short.
+std::string interruptedNotice(const SweepResult& result) {
+    const std::size_t finished = result.totals.finished;
+    const std::size_t started = result.records.size();
+    const std::size_t cutShort = started - std::min(finished, started);
+    const std::size_t notStarted = result.runsPlanned - std::min(started, result.runsPlanned);
+    std::string text = "Interrupted: " + std::to_string(finished) + " of " + std::to_string(result.runsPlanned) +
+                       (result.runsPlanned == 1 ? " run" : " runs") + " finished before SIGINT";
+    if (cutShort > 0)
+        text += ", " + std::to_string(cutShort) + " cut short (" + (cutShort == 1 ? "its" : "their") +
+                " items checked as far as they came back)";
+    if (notStarted > 0) text += ", " + std::to_string(notStarted) + " never started";
+    text += started == 0 ? "; this page shows no run." : started == 1 ? "; this page shows the one that ran."
+                                                                      : "; this page shows the " +
+                                                                            std::to_string(started) + " that ran.";
+    return "<p class=\"interrupted\">" + text + "</p>\n";
+}
+
 }  // namespace
 
 std::string htmlDocument(const std::string& title, const std::string& body) {
@@ -178,9 +197,7 @@ std::string sweepPage(const SweepResult& result) {
     const unsigned repeat = result.setting.repeat;
     std::string body = "<h1 class=\"" + std::string(verdictName(result.verdict)) + "\">kernelsweep " + kVersion +
                        ": " + verdictLabel(result.verdict) + "</h1>\n";
-    if (result.interrupted)
-        body += "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(result.records.size()) +
-                " of " + std::to_string(result.runsPlanned) + " runs that came back before SIGINT.</p>\n";
+    if (result.interrupted) body += interruptedNotice(result);
 
     body += "<h2>Setting</h2>\n" + settingBlock(result.setting);
     std::string deviceText, scenarioText, verdictText;

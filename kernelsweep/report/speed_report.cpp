@@ -148,6 +148,10 @@ std::string paceLine(const SweepPace& pace, const std::vector<DeviceInfo>& devic
     std::string line = std::string(pace.hostBound() ? "host-bound" : "device-bound") + ": the devices waited " +
                        secondsText(pace.devicesWaited) + " for the host's items, the host " +
                        secondsText(pace.hostWaited) + " for the devices;\n  ";
+    // The wait for a Cache the host builds (an epoch's takes about a second) is not the items'.
+    if (pace.cacheWaited > 0)
+        line += "the devices also waited " + secondsText(pace.cacheWaited) + " for the host to build its Caches" +
+                (pace.cacheBound() ? ", most of their wait" : "") + ";\n  ";
     if (pace.hostBound())
         return line + "the host derives " + rateFigure(pace.hostRate()) + " items/s on " +
                std::to_string(pace.hostCores) + (pace.hostCores == 1 ? " core\n" : " cores\n");
@@ -213,6 +217,7 @@ Json paceJson(const SweepPace& pace, const std::vector<DeviceInfo>& devices) {
             Json{{"device_index", deviceIndex(devices, device.deviceSlot)}, {"items_per_second", device.rate()}});
     return Json{{"bound", pace.hostBound() ? "host" : "device"},
                 {"devices_waited_seconds", pace.devicesWaited},
+                {"cache_waited_seconds", pace.cacheWaited},
                 {"host_waited_seconds", pace.hostWaited},
                 {"host_items_per_second", pace.hostRate()},
                 {"host_cores", pace.hostCores},

@@ -346,6 +346,24 @@ TEST_F(StandIn, BuildLogNamesTheUsersSourceFile) {
     EXPECT_FALSE(contains(outcome.err, "tempfile_")) << outcome.err;
 }
 
+// A failed build: every line on standard error carries the program's prefix or is
+// quoted under one (the build log), the compiler's own words from inside the worker included.
+TEST_F(StandIn, AFailedBuildsLinesAllCarryThePrefixOrAreQuoted) {
+    dir.write("broken.cl",
+              "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+              "                  uint itemsToDerive, uint startIndex) { result[0] = undeclaredThing; }\n");
+    const Outcome outcome = sweep({"-s", "broken.cl", "-k", "Init1"});
+    EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
+    const std::vector<std::string> err = lines(outcome.err);
+    ASSERT_FALSE(err.empty());
+    for (const std::string& line : err)
+        EXPECT_TRUE(line.rfind("kernelsweep: ", 0) == 0 || line.rfind("  ", 0) == 0) << line << "\nin\n" << outcome.err;
+    EXPECT_EQ(linesStarting(outcome.err, "kernelsweep: the build failed on device 0 ").size(), 1u) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "\n  ") && contains(outcome.err, "undeclaredThing")) << outcome.err;
+    // PoCL's compiler says how many errors it found on the worker's own standard error.
+    EXPECT_TRUE(contains(outcome.err, "kernelsweep: worker: 1 error generated.\n")) << outcome.err;
+}
+
 // A source missing from the current folder names that folder and the option for another.
 TEST(CommandLine, MissingSourceNamesTheFolderAndTheOption) {
     testproc::TempDir empty;
@@ -475,7 +493,7 @@ TEST_F(StandIn, SigintSaysWhatItWaitsForAndASecondOneStillWritesTheReports) {
     EXPECT_EQ(json.at("runs").size(), 1u);
     const std::string page = testproc::readFile(dir.file("page.html"));
     EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
-    EXPECT_TRUE(contains(page, "<p class=\"interrupted\">Interrupted: this page shows the 1 of 2 runs"))
+    EXPECT_TRUE(contains(page, "<p class=\"interrupted\">Interrupted: 1 of 2 runs finished before SIGINT"))
         << page.substr(0, 2000);
 }
 
@@ -1013,7 +1031,13 @@ TEST(FakeLayer, InstantDevicesWaitForTheHost) {
     const std::vector<std::string> pace = linesStarting(outcome.out, "host-bound: the devices waited ");
     ASSERT_EQ(pace.size(), 1u) << outcome.out;
     EXPECT_TRUE(contains(pace[0], " for the host's items, the host ")) << pace[0];
-    EXPECT_TRUE(contains(outcome.out, pace[0] + "\n  the host derives ")) << outcome.out;
+    // The first slice waited for epoch 0's Cache: that wait is named apart from the items'.
+    const std::size_t next = outcome.out.find(pace[0] + "\n  the devices also waited ");
+    ASSERT_NE(next, std::string::npos) << outcome.out;
+    const std::size_t start = next + pace[0].size() + 3;
+    const std::string second = outcome.out.substr(start, outcome.out.find('\n', start) - start);
+    EXPECT_TRUE(contains(second, " s for the host to build its Caches")) << second;
+    EXPECT_TRUE(contains(outcome.out, second + "\n  the host derives ")) << outcome.out;
     EXPECT_TRUE(contains(outcome.out, " items/s on ")) << outcome.out;
     EXPECT_TRUE(contains(outcome.out, "\nhost reference: 200000 items in ")) << outcome.out;
 #endif
@@ -1186,8 +1210,11 @@ TEST_F(StandIn, SweepStoppedBeforeAnyRunLeavesAnErrorDocument) {
         std::remove(dir.file("result.html").c_str());
         const Outcome outcome = sweep(args);
         EXPECT_EQ(outcome.exitStatus, 2) << testproc::describe(outcome);
-        // The compiler may print on standard error too; the program's own line is the one it names.
-        const std::vector<std::string> own = linesStarting(outcome.err, "kernelsweep: ");
+        // The compiler may print on standard error too (relayed as "kernelsweep: worker: ..."); the
+        // program's own line is the one the document names.
+        std::vector<std::string> own;
+        for (const std::string& line : linesStarting(outcome.err, "kernelsweep: "))
+            if (line.rfind("kernelsweep: worker: ", 0) != 0) own.push_back(line);
         ASSERT_EQ(own.size(), 1u) << outcome.err;
         const std::string& firstLine = own[0];
         const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("result.json")));
@@ -1314,7 +1341,7 @@ TEST_F(StandIn, SigintFinishesTheLaunchAndReportsWhatWasChecked) {
     const std::string page = testproc::readFile(dir.file("page.html"));
     EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
     EXPECT_TRUE(contains(
-        page, "<p class=\"interrupted\">Interrupted: this page shows the " + std::to_string(runs) + " of 500 runs"))
+        page, "<p class=\"interrupted\">Interrupted: " + std::to_string(runs) + " of 500 runs finished before SIGINT"))
         << page.substr(0, 2000);
     // Identical passing passes share one strip (data-passes="N"); every finished run is drawn once.
     std::size_t runsDrawn = 0;

@@ -217,13 +217,34 @@ TEST_F(Page, HoldsTheVerdictTheRunsAndTheGridWithEscapedNames) {
         << "no grid without --repeat";
 }
 
+// The notice counts the runs as the verdict line does: finished, cut short, never started.
 TEST_F(Page, AnInterruptedSweepIsMarked) {
     sweep.interrupted = true;
-    const std::string page = pageOf(plan, {record(0, 0)});
-    EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">"));
-    EXPECT_TRUE(contains(page, "Interrupted: this page shows the 1 of 2 runs that came back"));
-    EXPECT_TRUE(
-        contains(page, "<g class=\"grid-cell\" data-failed=\"0\"><title>device 0 Tahiti &amp; co, pass 2: not run"));
+    RunRecord cutShort = record(0, 0);
+    cutShort.interrupted = true;
+    const struct {
+        const char* what;
+        std::vector<RunRecord> records;
+        std::string notice;
+        std::string verdict;
+    } cases[] = {
+        {"one finished", {record(0, 0)},
+         "Interrupted: 1 of 2 runs finished before SIGINT, 1 never started; this page shows the one that ran.",
+         "INTERRUPTED: 1 of 2 runs finished"},
+        {"one cut short", {cutShort},
+         "Interrupted: 0 of 2 runs finished before SIGINT, 1 cut short (its items checked as far as they came back), "
+         "1 never started; this page shows the one that ran.",
+         "INTERRUPTED: 0 of 2 runs finished"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string page = pageOf(plan, c.records);
+        EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">"));
+        EXPECT_TRUE(contains(page, "<p class=\"interrupted\">" + c.notice + "</p>")) << page;
+        EXPECT_TRUE(contains(page, c.verdict)) << page;
+        EXPECT_TRUE(contains(page,
+                             "<g class=\"grid-cell\" data-failed=\"0\"><title>device 0 Tahiti &amp; co, pass 2: not run"));
+    }
 }
 
 TEST_F(Page, SpeedFiguresAsBarsWithTheirSpread) {

@@ -223,9 +223,10 @@ TEST_F(SpeedFromKnownPasses, JsonSpeedAndComparisons) {
     EXPECT_EQ(c["shapes_differ"], false);
 }
 
-SweepPace paceOf(double devicesWaited, double hostWaited) {
+SweepPace paceOf(double devicesWaited, double hostWaited, double cacheWaited = 0) {
     SweepPace pace;
     pace.devicesWaited = devicesWaited;
+    pace.cacheWaited = cacheWaited;
     pace.hostWaited = hostWaited;
     pace.hostItems = 3400000;
     pace.hostSeconds = 2;
@@ -239,28 +240,40 @@ TEST(PaceLine, HostBoundGivesTheHostsRateDeviceBoundTheDevices) {
     devices[0].index = 0;
     devices[1].index = 2;
     struct Case {
-        double devicesWaited, hostWaited;
+        double devicesWaited, hostWaited, cacheWaited;
         const char* line;
         const char* bound;
     };
     const Case cases[] = {
-        {2.31, 0.02,
+        {2.31, 0.02, 0,
          "host-bound: the devices waited 2.31 s for the host's items, the host 0.02 s for the devices;\n  the host "
          "derives 1.70 M items/s on 2 cores\n",
          "host"},
-        {0, 1.2,
+        // The wait for the host's Cache (an epoch's, built once) is not blamed on its items.
+        {0.14, 0.02, 1.2,
+         "host-bound: the devices waited 0.14 s for the host's items, the host 0.02 s for the devices;\n  the devices "
+         "also waited 1.2 s for the host to build its Caches, most of their wait;\n  the host derives 1.70 M items/s "
+         "on 2 cores\n",
+         "host"},
+        // Items and Caches together outweigh the host's wait, though neither alone does.
+        {0.5, 0.8, 0.4,
+         "host-bound: the devices waited 0.5 s for the host's items, the host 0.8 s for the devices;\n  the devices "
+         "also waited 0.4 s for the host to build its Caches;\n  the host derives 1.70 M items/s on 2 cores\n",
+         "host"},
+        {0, 1.2, 0,
          "device-bound: the devices waited 0 s for the host's items, the host 1.2 s for the devices;\n  device 0 "
          "checks "
          "80.4 k items/s, device 2 checks 1.50 M items/s\n",
          "device"},
     };
     for (const Case& c : cases) {
-        const SweepPace pace = paceOf(c.devicesWaited, c.hostWaited);
+        const SweepPace pace = paceOf(c.devicesWaited, c.hostWaited, c.cacheWaited);
         EXPECT_EQ(paceLine(pace, devices), c.line);
         const nlohmann::ordered_json json = paceJson(pace, devices);
         EXPECT_EQ(json["bound"], c.bound);
         EXPECT_EQ(json["devices_waited_seconds"], c.devicesWaited);
         EXPECT_EQ(json["host_waited_seconds"], c.hostWaited);
+        EXPECT_EQ(json["cache_waited_seconds"], c.cacheWaited);
         EXPECT_EQ(json["host_items_per_second"], 1700000.0);
         EXPECT_EQ(json["host_cores"], 2);
         EXPECT_EQ(json["devices"][1]["device_index"], 2);
