@@ -52,7 +52,7 @@ std::string deviceGrid(const SweepPlan& plan, const std::vector<DeviceInfo>& dev
     std::vector<std::vector<GridCell>> rows(devices.size(), std::vector<GridCell>(repeat));
     std::vector<std::string> labels;
     for (const DeviceInfo& device : devices)
-        labels.push_back("device " + std::to_string(device.index) + " " + device.name.substr(0, 24));
+        labels.push_back("device " + std::to_string(device.index) + " " + device.name);
     for (const RunRecord& record : records) {
         const unsigned pass = plan.runs[record.run].pass;
         if (record.deviceSlot >= rows.size() || pass >= repeat) continue;

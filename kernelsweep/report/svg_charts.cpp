@@ -241,20 +241,65 @@ std::string localIdSvg(const std::vector<std::uint64_t>& byLocalId, const std::v
     return svg + "</svg>\n";
 }
 
+std::vector<std::string> wrapLabel(const std::string& label, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t at = 0;
+    while (at < label.size()) {
+        const std::size_t space = label.find(' ', at);
+        std::string word = label.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? label.size() : space + 1;
+        if (word.empty()) continue;
+        if (!current.empty() && current.size() + 1 + word.size() <= width) {
+            current += " " + word;
+            continue;
+        }
+        if (!current.empty()) lines.push_back(current);
+        // A word longer than a line fills lines of its own.
+        while (word.size() > width) {
+            lines.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+        current = word;
+    }
+    if (!current.empty() || lines.empty()) lines.push_back(current);
+    return lines;
+}
+
 std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const std::vector<std::string>& rowLabels) {
-    constexpr double kTop = 10, kCellHeight = 26, kLabelWidth = 220;
+    // A row's label wraps at its spaces to fit the room left of the cells
+    // (about 34 characters of 12 px), and the row grows to hold its lines.
+    constexpr double kTop = 10, kCellHeight = 26, kLabelWidth = 220, kLineHeight = 14;
+    constexpr std::size_t kLabelCharacters = 34;
     std::size_t columns = 0;
     for (const std::vector<GridCell>& row : rows)
         columns = std::max(columns, row.size());
     const double left = kLeft + kLabelWidth;
     const double cellWidth =
         std::min(60.0, (kWidth - left - kRight) / static_cast<double>(std::max<std::size_t>(columns, 1)));
-    const double bottom = kTop + kCellHeight * static_cast<double>(rows.size());
+    std::vector<std::vector<std::string>> labelLines;
+    std::vector<double> rowTops;
+    double bottom = kTop;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        labelLines.push_back(wrapLabel(r < rowLabels.size() ? rowLabels[r] : "", kLabelCharacters));
+        rowTops.push_back(bottom);
+        bottom += std::max(kCellHeight, kLineHeight * static_cast<double>(labelLines.back().size()) + 10);
+    }
+    rowTops.push_back(bottom);
 
     std::string svg = openSvg("device-grid", bottom + kAxisRoom, "failed items per device and pass");
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const double y = kTop + kCellHeight * static_cast<double>(r);
-        svg += text(left - 6, y + kCellHeight / 2 + 4, r < rowLabels.size() ? rowLabels[r] : "", "end") + "\n";
+        const double y = rowTops[r];
+        const double rowHeight = rowTops[r + 1] - rowTops[r];
+        const std::vector<std::string>& lines = labelLines[r];
+        std::string label = "<text class=\"grid-label\"" + attribute("x", left - 6) +
+                            attribute("y", y + rowHeight / 2 + 4 -
+                                               kLineHeight * static_cast<double>(lines.size() - 1) / 2) +
+                            " text-anchor=\"end\" font-size=\"" + number(kLabelSize) + "\">";
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            label += "<tspan" + attribute("x", left - 6) + (k == 0 ? "" : attribute("dy", kLineHeight)) + ">" +
+                     escapeMarkup(lines[k]) + "</tspan>";
+        svg += label + "</text>\n";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const GridCell& cell = rows[r][c];
             const double x = left + cellWidth * static_cast<double>(c);
@@ -268,8 +313,8 @@ std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const 
                    : cell.error ? "a run produced no items"
                                 : std::to_string(cell.failed) + " of " + std::to_string(cell.checked) + " items failed";
             svg += "<g class=\"grid-cell\"" + attribute("data-failed", std::to_string(cell.failed)) + ">" + title(tip) +
-                   rect(x + 1, y + 1, cellWidth - 2, kCellHeight - 2, fill) +
-                   text(x + cellWidth / 2, y + kCellHeight / 2 + 4, label, "middle",
+                   rect(x + 1, y + 1, cellWidth - 2, rowHeight - 2, fill) +
+                   text(x + cellWidth / 2, y + rowHeight / 2 + 4, label, "middle",
                         cell.error || (!cell.missing && cell.failed == 0) ? " fill=\"#FFFFFF\"" : "") +
                    "</g>\n";
         }

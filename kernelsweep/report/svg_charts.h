@@ -48,7 +48,12 @@ struct GridCell {
     bool missing = true;  // no run of the cell came back (an interrupted sweep)
 };
 
-// rows[r][c]: device r in pass c + 1; rowLabels name the devices.
+// A label cut into lines of at most width characters at its spaces; a word
+// longer than a line is cut over lines of its own.
+std::vector<std::string> wrapLabel(const std::string& label, std::size_t width);
+
+// rows[r][c]: device r in pass c + 1; rowLabels name the devices, each whole,
+// wrapped over as many lines as it needs.
 std::string deviceGridSvg(const std::vector<std::vector<GridCell>>& rows, const std::vector<std::string>& rowLabels);
 
 // One bar per label: its value and the spread from low to high drawn as a

@@ -145,6 +145,40 @@ TEST_F(Browser, KnownShapeDrawsEachCellInItsColoursAtItsPlace) {
     EXPECT_NEAR(barsRight, chartRight, 3.0);
 }
 
+// With --repeat the page draws a grid of devices and passes: the stand-in's
+// long device name stands whole beside it, wrapped, and every line of it
+// inside the picture (measured by the browser's own layout).
+TEST_F(Browser, DeviceNamesInThePassesGridWrapWhole) {
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "64", "--repeat", "2", "--html", "grid.html"};
+    launch.env = {{"OCL_ICD_VENDORS", STANDIN_PLATFORM_VENDORS_DIR}, {"OCL_ICD_PLATFORM_SORT", "none"}};
+    launch.workingDirectory = folder->path();
+    folder->write("kernels.cl", sweeptest::sampleKernels());
+    const Outcome swept = testproc::runToEnd(launch, std::chrono::seconds(300));
+    ASSERT_EQ(swept.exitStatus, 0) << testproc::describe(swept);
+    const std::string deviceLine = swept.out.substr(swept.out.find("\ndevice 0: \"") + 1);
+    const std::string name = deviceLine.substr(11, deviceLine.find('"', 11) - 11);
+    ASSERT_GT(name.size(), 34u) << "a name too long for one line: " << deviceLine;
+
+    // The page as written, and a script that reports each grid label's lines and whether its box lies
+    // inside its picture.
+    const std::string measure =
+        "<script>const seen=[];for(const t of document.querySelectorAll('svg.device-grid text.grid-label')){"
+        "const box=t.getBBox(),width=t.ownerSVGElement.viewBox.baseVal.width;"
+        "seen.push((box.x>=0&&box.x+box.width<=width?'inside':'cut')+':'+"
+        "Array.from(t.querySelectorAll('tspan')).map(s=>s.textContent).join(' '));}"
+        "document.body.setAttribute('data-grid-labels',seen.join('|'));</script>\n";
+    folder->write("measured.html", testproc::readFile(folder->file("grid.html")) + measure);
+    const Outcome loaded = chromium({"--dump-dom"}, folder->file("measured.html"));
+    ASSERT_EQ(loaded.exitStatus, 0) << testproc::describe(loaded);
+    const std::string attribute = "data-grid-labels=\"";
+    const std::size_t at = loaded.out.find(attribute);
+    ASSERT_NE(at, std::string::npos) << loaded.out.substr(0, 2000);
+    const std::string labels = loaded.out.substr(at + attribute.size(),
+                                                 loaded.out.find('"', at + attribute.size()) - at - attribute.size());
+    EXPECT_EQ(labels, "inside:device 0 " + name);
+}
+
 TEST_F(Browser, PageIsTheSameWithTheNetworkOff) {
     const Picture online = screenshot("online.png");
     const Picture offline = screenshot("offline.png", true);

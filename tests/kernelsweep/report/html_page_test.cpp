@@ -410,6 +410,43 @@ TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
     }
 }
 
+// Device names stand whole beside the grid, wrapped at their spaces over as
+// many lines as they need; a row grows to hold its lines.
+TEST(GridSvg, DeviceNamesWrapInsteadOfBeingCut) {
+    const struct {
+        const char* label;
+        std::size_t width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"device 0 gfx1030", 34, {"device 0 gfx1030"}},
+        {"device 0 pthread-skylake-avx512-Intel(R) Xeon(R) Processor", 34,
+         {"device 0", "pthread-skylake-avx512-Intel(R)", "Xeon(R) Processor"}},
+        {"device 12 AMD Radeon RX 7900 XTX", 16, {"device 12 AMD", "Radeon RX 7900", "XTX"}},
+        {"device 3 abcdefghijklmnopqrstuvwxyz", 10, {"device 3", "abcdefghij", "klmnopqrst", "uvwxyz"}},
+        {"", 34, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapLabel(c.label, c.width), c.lines) << c.label;
+
+    const std::string name = "device 0 pthread-skylake-avx512-Intel(R) Xeon(R) Processor";
+    GridCell cell;
+    cell.missing = false;
+    cell.checked = 64;
+    const std::string svg = deviceGridSvg({{cell}, {cell}}, {name, "device 1 gfx1030"});
+    EXPECT_TRUE(contains(svg, ">device 0</tspan>")) << svg;
+    EXPECT_TRUE(contains(svg, ">pthread-skylake-avx512-Intel(R)</tspan>")) << svg;
+    EXPECT_TRUE(contains(svg, ">Xeon(R) Processor</tspan>")) << svg;
+    EXPECT_TRUE(contains(svg, "<title>" + escapeMarkup(name) + ", pass 1: ")) << "the tip names the device whole";
+    // The three-line row is taller than the one-line row below it.
+    const std::size_t first = svg.find("<rect", svg.find("<g class=\"grid-cell\""));
+    const std::size_t second = svg.find("<rect", svg.find("<g class=\"grid-cell\"", first));
+    const auto heightAt = [&](std::size_t at) {
+        const std::size_t h = svg.find("height=\"", at) + 8;
+        return std::stod(svg.substr(h, svg.find('"', h) - h));
+    };
+    EXPECT_GT(heightAt(first), heightAt(second)) << svg;
+}
+
 TEST_F(Page, AnInterruptedSweepCountsTheRunsOfEveryDevice) {
     sweep.interrupted = true;
     DeviceInfo second = device;
