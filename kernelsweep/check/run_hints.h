@@ -31,6 +31,7 @@ enum class HintKind {
     noBoundsCheck,         // the spare work-items past itemsToDerive wrote their items into the guard
     signExtendedCache,     // fails on full-range Cache Words only (found across runs)
     narrowCacheIndex,      // fails on larger Caches only (found across runs)
+    smallCacheModulo,      // fails on a small Cache only (found across runs)
     stateBetweenLaunches,  // fails in the sweep, passes alone in a fresh program (found by an isolated repeat)
     // Search kernels (check/search_hints.h).
     nonceHighWord,    // missed only past a crossing of 2^32, or reported with only the high Word wrong

@@ -25,14 +25,24 @@ std::vector<std::pair<std::size_t, Hint>> findSweepHints(const std::vector<RunDi
 
         // The generated runs of the same kernel on the same device.
         bool anyGenerated = false, allGeneratedPass = true, smallerAllPass = true, anySmaller = false;
-        std::uint32_t largestPassing = 0;
+        bool anyLarger = false, largerAllPass = true, realAllPass = true;
+        std::uint32_t largestPassing = 0, smallestLarger = 0;
         for (const RunDigest& other : runs) {
-            if (other.device != run.device || other.kernel != run.kernel || other.cache.epoch) continue;
+            if (other.device != run.device || other.kernel != run.kernel) continue;
+            if (other.cache.epoch) {
+                realAllPass = realAllPass && passed(other);
+                continue;
+            }
             anyGenerated = true;
             allGeneratedPass = allGeneratedPass && passed(other);
             if (other.cache.items < run.cache.items) {
                 anySmaller = true;
                 smallerAllPass = smallerAllPass && passed(other);
+            }
+            if (other.cache.items > run.cache.items) {
+                smallestLarger = anyLarger ? std::min(smallestLarger, other.cache.items) : other.cache.items;
+                anyLarger = true;
+                largerAllPass = largerAllPass && passed(other);
             }
             if (passed(other)) largestPassing = std::max(largestPassing, other.cache.items);
         }
@@ -47,6 +57,14 @@ std::vector<std::pair<std::size_t, Hint>> findSweepHints(const std::vector<RunDi
                              {HintKind::narrowCacheIndex,
                               "Caches of up to " + std::to_string(largestPassing) + " Items pass and this one of " +
                                   std::to_string(run.cache.items) + " fails: Cache Item index kept in too few bits?"}});
+        } else if (!run.cache.epoch && anyLarger && largerAllPass && realAllPass) {
+            // A shortcut for the modulo (a reciprocal, a subtraction or two)
+            // that holds only when the count is large.
+            hints.push_back({i,
+                             {HintKind::smallCacheModulo,
+                              "Caches of " + std::to_string(smallestLarger) + " Items and more pass and this one of " +
+                                  std::to_string(run.cache.items) +
+                                  " fails: modulo itemCount taken by a shortcut that holds only for larger counts?"}});
         }
     }
     return hints;

@@ -38,6 +38,10 @@ std::vector<Scenario> batteryScenarios(std::uint32_t local) {
         // The range crosses this Cache's end too.
         Scenario{"large-cache", "a generated Cache of 2^20 + 7 Items: Item indices of 21 bits over 15-bit values",
                  generatedCache(large), large - 512, 1024, local},
+        // A Cache of 97 Items: every parent index reduced modulo a small count, and the range
+        // crosses the Cache's end twice over, so seed Items wrap too.
+        Scenario{"small-cache", "a generated Cache of 97 Items: parent and seed indices reduced modulo a small count",
+                 generatedCache(kSmallCacheItems), 0, kSmallCacheCount, local},
         // Every epoch from 1 on has dataset items past 2^24: 256 items on each side of it, so that
         // arithmetic done in 24 bits (mul24, float) spoils exactly the upper half.
         Scenario{"epoch1-across-2^24", "real data past 2^24: epoch 1's dataset items 2^24 - 256 .. 2^24 + 255",

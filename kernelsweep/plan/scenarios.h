@@ -50,6 +50,12 @@ constexpr std::uint32_t kWideLaunchCacheItems = 1031;
 constexpr std::uint32_t kWideLaunchStart = 200;
 constexpr std::uint32_t kWideLaunchCount = (1u << 16) + 300;
 
+// The small Cache: fewer Items than a shortcut for the modulo may assume (a
+// single-precision reciprocal corrected once is exact for the battery's other
+// Caches, from a few hundred Items up, and picks wrong parents here).
+constexpr std::uint32_t kSmallCacheItems = 97;
+constexpr std::uint32_t kSmallCacheCount = 256;
+
 // The first dataset index that needs more than 24 bits.
 constexpr std::uint32_t kFirstIndexPast24Bits = 1u << 24;
 

@@ -28,7 +28,7 @@ CommandLine parsed(std::vector<std::string> args) {
 
 TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     const std::vector<Scenario> battery = planScenarios(parsed({}));
-    ASSERT_EQ(battery.size(), 6u);
+    ASSERT_EQ(battery.size(), 7u);
 
     const Scenario& launch = battery[0];
     EXPECT_FALSE(launch.cache.epoch);
@@ -58,13 +58,20 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     EXPECT_LT(large.start, large.cache.items);
     EXPECT_GT(large.start + large.count, large.cache.items);
 
-    const Scenario& past24 = battery[4];
+    const Scenario& small = battery[4];
+    EXPECT_FALSE(small.cache.epoch);
+    EXPECT_LT(small.cache.items, 600u) << "fewer Items than a modulo shortcut may assume";
+    EXPECT_EQ(small.start, 0u) << "only the Cache's size differs from kernelcheck's launch";
+    EXPECT_EQ(small.count % small.localSize, 0u) << "whole work-groups";
+    EXPECT_GT(small.count, 2 * small.cache.items) << "seed Items wrap more than once";
+
+    const Scenario& past24 = battery[5];
     EXPECT_EQ(past24.cache.epoch, 1u) << "the first epoch whose dataset crosses 2^24";
     EXPECT_LT(past24.start, 1u << 24);
     EXPECT_GT(past24.start + past24.count, 1u << 24) << "items on both sides of 2^24";
     EXPECT_LE(past24.start + past24.count, cachegen::epochDatasetItems(1));
 
-    const Scenario& wide = battery[5];
+    const Scenario& wide = battery[6];
     EXPECT_EQ(wide.localSize, 256u);
     EXPECT_TRUE(wide.localUpToLimit) << "a device with smaller work-groups runs it at its largest";
     EXPECT_GT(wide.count, 1u << 16) << "one launch of more than 2^16 items";
@@ -76,7 +83,7 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
 
 TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
     const std::vector<Scenario> battery = planScenarios(parsed({"--local", "96"}));
-    ASSERT_EQ(battery.size(), 6u);
+    ASSERT_EQ(battery.size(), 7u);
     EXPECT_EQ(battery[0].localSize, 64u);
     for (std::size_t i = 1; i < battery.size(); ++i)
         EXPECT_EQ(battery[i].localSize, battery[i].name == "wide-launch" ? 256u : 96u) << battery[i].name;

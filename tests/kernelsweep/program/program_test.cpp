@@ -301,11 +301,11 @@ TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
 TEST_F(StandIn, SampleKernelsPassTheBattery) {
     const Outcome outcome = sweep({});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 6u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 7u);
     const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
-    EXPECT_EQ(runs.size(), 12u) << outcome.out;
-    for (const char* scenario :
-         {"kernelcheck-launch", "across-cache-end", "epoch0-tail", "large-cache", "epoch1-across-2^24", "wide-launch"})
+    EXPECT_EQ(runs.size(), 14u) << outcome.out;
+    for (const char* scenario : {"kernelcheck-launch", "across-cache-end", "epoch0-tail", "large-cache", "small-cache",
+                                 "epoch1-across-2^24", "wide-launch"})
         for (const char* kernel : {"PASS Init1 ", "PASS Init2 "}) {
             bool found = false;
             for (const std::string& line : runs)
@@ -328,8 +328,8 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
     EXPECT_TRUE(contains(outcome.out, "\nscenario wide-launch: ") &&
                 contains(outcome.out.substr(outcome.out.find("\nscenario wide-launch: ")), ", local 256\n"))
         << outcome.out;
-    // 64 + 4161 + 1024 + 1024 + 512 + 65836 items per kernel.
-    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 12 runs, 145242 of 145242 items match");
+    // 64 + 4161 + 1024 + 1024 + 256 + 512 + 65836 items per kernel.
+    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 14 runs, 145754 of 145754 items match");
     // Readable in a terminal of 120 columns: the device and the kernels' figures named once, not on every run.
     for (const std::string& line : lines(outcome.out))
         EXPECT_LE(line.size(), 120u) << line;
@@ -609,7 +609,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     const Outcome outcome = sweep(args);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 6u) << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 7u) << outcome.out;
     EXPECT_EQ(lastOf(lines(outcome.out)).rfind("FAIL: ", 0), 0u);
 
     for (const FaultyKernel& faulty : kFaultyKernels) {
@@ -853,6 +853,26 @@ const LaunchShapeKernel kLaunchShapeKernels[] = {
     {"enqueued_local_size", nullptr},
 };
 
+// A modulo shortcut that holds only for larger Caches: every scenario over a
+// Cache of 1031 Items or more passes, the Cache of 97 Items fails (parents
+// picked wrong; where the quotient is off by more than one, outside the
+// Cache, which a worker may not survive: a crash fails the run as well).
+TEST_F(StandIn, SmallCacheFailsAModuloShortcutThatHoldsOnlyForLargerCaches) {
+    dir.write("modulo.cl", sweeptest::faultyKernel("parent_modulo_by_reciprocal"));
+    const Outcome outcome =
+        sweep({"-s", "modulo.cl", "-k", "Init1", "--timeout", "60", "--scenario", "kernelcheck-launch", "--scenario",
+               "across-cache-end", "--scenario", "small-cache", "--scenario", "wide-launch"});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    const std::vector<std::string> failed = linesStarting(outcome.out, "FAIL Init1 ");
+    ASSERT_EQ(failed.size(), 1u) << outcome.out;
+    EXPECT_TRUE(namesScenario(failed[0], "small-cache")) << failed[0];
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 3u) << outcome.out;
+    EXPECT_TRUE(
+        contains(outcome.out, "\nscenario small-cache: generated Cache of 97 Items, items 0..255 (256), local 64\n"))
+        << outcome.out;
+}
+
 TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes) {
     std::string source = sweeptest::sampleHelpers();
     std::vector<std::string> args = {"-s", "shapes.cl", "--timeout", "60"};
@@ -866,7 +886,7 @@ TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
     const std::size_t scenarios = linesStarting(outcome.out, "scenario ").size();
-    ASSERT_EQ(scenarios, 6u) << outcome.out;
+    ASSERT_EQ(scenarios, 7u) << outcome.out;
 
     for (const LaunchShapeKernel& kernel : kLaunchShapeKernels) {
         SCOPED_TRACE(kernel.file);
@@ -969,7 +989,7 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
                          "\nnote: scenario large-cache left out: the generated Cache of 1048583 Items takes 67109312 "
                          "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
         << outcome.out;
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 5u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 6u);
     EXPECT_FALSE(contains(outcome.out, " large-cache:")) << "no run of the scenario left out";
 #endif
 }
