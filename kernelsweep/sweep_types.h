@@ -40,12 +40,10 @@ struct DeviceSelection {
 // One launch configuration of one kernel over one range.
 struct SliceRequest {
     std::string kernel;            // the kernel's name in the program
-    std::string scenario;          // the scenario's name, carried through for the report
     CacheChoice cache;             // the Cache the kernel reads
     std::uint32_t start = 0;       // dataset index of result item 0 (the kernel's startIndex)
     std::uint32_t count = 0;       // items asked for (the kernel's itemsToDerive), >= 1
     std::uint32_t localSize = 64;  // work-group size; the global size is count rounded up to a multiple of it
-    unsigned pass = 0;             // repetition number (0-based), carried through for the report
     bool warmUp = false;           // one untimed launch first, so that the timed ones find the kernel warm
 };
 

@@ -107,8 +107,8 @@ bool decode(const std::string& payload, WorkerHello& hello) {
 std::string encode(const SliceMessage& request) {
     Writer w;
     const SliceRequest& s = request.range;
-    w.text(s.kernel).text(s.scenario).u32(s.cache.epoch.has_value() ? 1 : 0).u32(s.cache.epoch.value_or(0));
-    w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.pass).u32(s.warmUp ? 1 : 0);
+    w.text(s.kernel).u32(s.cache.epoch.has_value() ? 1 : 0).u32(s.cache.epoch.value_or(0));
+    w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.warmUp ? 1 : 0);
     w.u32(request.kernelSlot).u32(request.carriesCache ? 1 : 0).bytes(request.cacheBytes);
     return w.payload();
 }
@@ -117,7 +117,6 @@ bool decode(const std::string& payload, SliceMessage& request) {
     Reader r(payload);
     SliceRequest& s = request.range;
     s.kernel = r.text();
-    s.scenario = r.text();
     const bool hasEpoch = r.u32() != 0;
     const std::uint32_t epoch = r.u32();
     s.cache.epoch = hasEpoch ? std::optional<std::uint32_t>(epoch) : std::nullopt;
@@ -125,7 +124,6 @@ bool decode(const std::string& payload, SliceMessage& request) {
     s.start = r.u32();
     s.count = r.u32();
     s.localSize = r.u32();
-    s.pass = r.u32();
     s.warmUp = r.u32() != 0;
     request.kernelSlot = r.u32();
     request.carriesCache = r.u32() != 0;

@@ -71,12 +71,10 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
                 const Scenario& scenario = all[runOfGroup.scenario];
                 SliceRequest slice;
                 slice.kernel = runOfGroup.kernel;
-                slice.scenario = scenario.name;
                 slice.cache = scenario.cache;
                 slice.start = start;
                 slice.count = count;
                 slice.localSize = runOfGroup.local.size;
-                slice.pass = runOfGroup.pass;
                 slice.warmUp = firstSlice && repeat >= 2 && runOfGroup.pass == 0;
                 plan.slices.push_back(slice);
                 plan.runOfSlice.push_back(run);

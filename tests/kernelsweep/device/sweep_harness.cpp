@@ -28,7 +28,6 @@ kernelsweep::SliceRequest runOf(const std::string& kernel, const kernelsweep::Ca
                                 std::uint32_t count, std::uint32_t localSize) {
     kernelsweep::SliceRequest run;
     run.kernel = kernel;
-    run.scenario = "test";
     run.cache = cache;
     run.start = start;
     run.count = count;

@@ -31,13 +31,11 @@ SliceOutcome sampleOutcome() {
 SliceMessage sampleRequest() {
     SliceMessage r;
     r.range.kernel = "Init2";
-    r.range.scenario = "epoch 0, last 1024 items";
     r.range.cache.epoch = 2047;
     r.range.cache.items = 262139;
     r.range.start = 0xFFFFFC00u;
     r.range.count = 1024;
     r.range.localSize = 256;
-    r.range.pass = 3;
     r.range.warmUp = true;
     r.kernelSlot = 1;
     r.carriesCache = true;
@@ -66,13 +64,11 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     SliceMessage back;
     ASSERT_TRUE(decode(encode(request), back));
     EXPECT_EQ(back.range.kernel, "Init2");
-    EXPECT_EQ(back.range.scenario, request.range.scenario);
     EXPECT_EQ(back.range.cache.epoch, std::optional<std::uint32_t>(2047));
     EXPECT_EQ(back.range.cache.items, 262139u);
     EXPECT_EQ(back.range.start, 0xFFFFFC00u);
     EXPECT_EQ(back.range.count, 1024u);
     EXPECT_EQ(back.range.localSize, 256u);
-    EXPECT_EQ(back.range.pass, 3u);
     EXPECT_TRUE(back.range.warmUp);
     EXPECT_EQ(back.kernelSlot, 1u);
     EXPECT_TRUE(back.carriesCache);

@@ -296,7 +296,6 @@ TEST(SweepPlan, SliceMajorEveryPassAndKernelOfASliceTogether) {
         const PlannedRun& run = plan.runs[plan.runOfSlice[i]];
         EXPECT_EQ(plan.runOfSlice[i], slices[i].run) << i;
         EXPECT_EQ(slice.kernel, run.kernel) << i;
-        EXPECT_EQ(slice.pass, run.pass) << i;
         EXPECT_EQ(slice.start, slices[i].start) << i;
         EXPECT_EQ(slice.count, slices[i].count) << i;
         EXPECT_EQ(slice.warmUp, slices[i].warmUp) << i;
@@ -329,7 +328,7 @@ TEST(SweepPlan, WarmUpOnlyWhenRepeatedAndScenariosOverOneRangeShareIt) {
             EXPECT_EQ(range.count, slice.count) << i;
             if (slice.warmUp) {
                 ++warmUps;
-                EXPECT_EQ(slice.pass, 0u) << i;
+                EXPECT_EQ(plan.runs[plan.runOfSlice[i]].pass, 0u) << i;
                 EXPECT_EQ(slice.start, 100u) << "the first slice of its run";
             }
         }
