@@ -8,7 +8,6 @@
 #include "amdgpu_isa/isa_rows.h"
 #include "amdgpu_isa/occupancy.h"
 #include "amdgpu_isa/target_names.h"
-#include "kernelsweep/exit_status.h"
 #include "opencl_host/source_file.h"
 
 namespace amdgpu_isa {
@@ -38,14 +37,14 @@ void printLog(std::FILE* err, const std::string& log) {
     if (log.back() != '\n') std::fputc('\n', err);
 }
 
-int listTargets(std::FILE* out, nlohmann::json* jsonOut) {
+bool listTargets(std::FILE* out, nlohmann::json* jsonOut) {
     nlohmann::json names = nlohmann::json::array();
     for (const std::string& full : supportedIsaNames()) {
         std::fprintf(out, "%s\n", shortTargetName(full).c_str());
         names.push_back(shortTargetName(full));
     }
     if (jsonOut != nullptr) (*jsonOut)["isa_targets"] = names;
-    return kernelsweep::kExitPass;
+    return true;
 }
 
 // The rows of one target's build, in the order asked for; false when a kernel asked for is missing.
@@ -99,15 +98,15 @@ bool available() {
     return true;
 }
 
-int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nlohmann::json* jsonOut) {
+bool runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nlohmann::json* jsonOut) {
     if (request.targets.size() == 1 && request.targets[0] == "list") return listTargets(out, jsonOut);
     if (request.targets.empty()) {
         std::fprintf(err, "kernelsweep: --isa: no target given (for example gfx900,gfx1030; 'list' shows them all)\n");
-        return kernelsweep::kExitUsage;
+        return false;
     }
     if (request.localSize == 0) {
         std::fprintf(err, "kernelsweep: --local: a work-group of 0 work-items cannot run\n");
-        return kernelsweep::kExitUsage;
+        return false;
     }
 
     // Every name is checked before anything is compiled.
@@ -128,7 +127,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
             names += (names.empty() ? "" : ", ") + name;
         std::fprintf(err, "kernelsweep: --isa: unknown target%s %s; supported: %s\n", unknown.size() > 1 ? "s" : "",
                      names.c_str(), joinedShortNames(supported).c_str());
-        return kernelsweep::kExitUsage;
+        return false;
     }
 
     std::string source;
@@ -139,7 +138,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
         if (!opencl_host::readSourceFile(request.sourcePath, source, error)) {
             std::fprintf(err, "kernelsweep: cannot read the source '%s': %s\n", request.sourcePath.c_str(),
                          error.c_str());
-            return kernelsweep::kExitUsage;
+            return false;
         }
     }
 
@@ -170,7 +169,7 @@ int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nloh
     }
     std::fflush(out);
     if (jsonOut != nullptr) (*jsonOut)["isa"] = rows;
-    return allWell ? kernelsweep::kExitPass : kernelsweep::kExitUsage;
+    return allWell;
 }
 
 }  // namespace amdgpu_isa

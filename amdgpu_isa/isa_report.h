@@ -25,15 +25,15 @@ struct IsaRequest {
 };
 
 // Whether this build has AMD's code object manager. Without it runIsaReport
-// says so on err and returns kernelsweep::kExitUsage.
+// says so on err and returns false.
 bool available();
 
 // Runs the report: rows and warnings on out, diagnostics ("kernelsweep: ...")
 // and warnings on err; when jsonOut is given, its "isa" key receives the rows
-// (or "isa_targets" the supported targets). Returns kernelsweep::kExitPass, or
-// kernelsweep::kExitUsage for an unknown target, an unreadable source, a kernel
-// name the source lacks, or a build that fails for any target (each failure's
-// log goes to err, naming the target).
-int runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nlohmann::json* jsonOut);
+// (or "isa_targets" the supported targets). Returns true when everything asked
+// for was reported; false for an unknown target, an unreadable source, a
+// kernel name the source lacks, or a build that fails for any target (each
+// failure's log goes to err, naming the target).
+bool runIsaReport(const IsaRequest& request, std::FILE* out, std::FILE* err, nlohmann::json* jsonOut);
 
 }  // namespace amdgpu_isa

@@ -66,7 +66,9 @@ int runIsa(const CommandLine& options) {
     nlohmann::json json = nlohmann::json::object();
     json["version"] = kVersion;
     int status =
-        amdgpu_isa::runIsaReport(request, report, stderr, options.jsonPath || options.htmlPath ? &json : nullptr);
+        amdgpu_isa::runIsaReport(request, report, stderr, options.jsonPath || options.htmlPath ? &json : nullptr)
+            ? kExitPass
+            : kExitUsage;
 
     if (status == kExitPass) reportLinesNotRunHere(options, report);
 

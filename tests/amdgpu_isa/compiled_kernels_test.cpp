@@ -52,7 +52,7 @@ TEST_P(CompiledKernels, FiguresMatchTheReferenceCompiler) {
     request.sourcePath = c.source;
     request.targets = {c.target};
     CapturedReport report = runReport(request);
-    ASSERT_EQ(report.status, 0) << report.err;
+    ASSERT_TRUE(report.reported) << report.err;
 
     ClangReference reference = compileWithClang(fileText(c.source), c.target);
     ASSERT_TRUE(reference.compiled) << reference.problem;

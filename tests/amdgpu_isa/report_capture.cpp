@@ -28,7 +28,7 @@ CapturedReport runReport(const amdgpu_isa::IsaRequest& request) {
     std::FILE* err = std::tmpfile();
     if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
     CapturedReport report;
-    report.status = amdgpu_isa::runIsaReport(request, out, err, &report.json);
+    report.reported = amdgpu_isa::runIsaReport(request, out, err, &report.json);
     report.out = drained(out);
     report.err = drained(err);
     return report;

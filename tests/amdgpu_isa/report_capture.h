@@ -12,7 +12,7 @@
 namespace amdgpu_isa_test {
 
 struct CapturedReport {
-    int status = -1;
+    bool reported = false;  // runIsaReport's answer: everything asked for was reported
     std::string out;
     std::string err;
     nlohmann::json json;

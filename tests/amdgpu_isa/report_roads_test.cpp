@@ -25,7 +25,7 @@ TEST(IsaReportRoads, AWarningUnderWerrorFailsTheBuildNamingTheTarget) {
     request.sourcePath = kWarningSource;
     request.targets = {"gfx1030"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 2);
+    EXPECT_FALSE(report.reported);
     EXPECT_EQ(report.out, "");
     EXPECT_TRUE(contains(report.err, "kernelsweep: the build for gfx1030 failed")) << report.err;
     // The compiler's own message, placed in the user's file rather than the compiler's temporary copy.
@@ -42,7 +42,7 @@ TEST(IsaReportRoads, TheSameSourceBuildsWithoutWerrorAndShowsTheWarning) {
     request.buildOptions = "-cl-std=CL2.0";
     request.targets = {"gfx1030"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(report.reported) << report.err;
     EXPECT_TRUE(contains(report.err, "return_warning.cl:6:1: warning: non-void function")) << report.err;
     EXPECT_EQ(report.out.rfind("gfx1030 Init1 wave=32 ", 0), 0u) << report.out;
 }
@@ -52,7 +52,7 @@ TEST(IsaReportRoads, AnUnknownTargetListsTheSupportedOnesAndNothingIsCompiled) {
     request.sourcePath = SAMPLE_KERNELS_SOURCE;
     request.targets = {"gfx900", "gfx1100", "amdgcn-amd-amdhsa--gfx9000"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 2);
+    EXPECT_FALSE(report.reported);
     EXPECT_EQ(report.out, "");  // gfx900, though known, was not compiled
     const std::string prefix =
         "kernelsweep: --isa: unknown targets 'gfx1100', 'amdgcn-amd-amdhsa--gfx9000'; supported: ";
@@ -69,7 +69,7 @@ TEST(IsaReportRoads, ListPrintsTheShortNames) {
     IsaRequest request;
     request.targets = {"list"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 0);
+    EXPECT_TRUE(report.reported);
     std::vector<std::string> lines = linesOf(report.out);
     for (const char* expected : {"gfx900", "gfx906", "gfx908", "gfx90a", "gfx1010", "gfx1030"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
@@ -84,7 +84,7 @@ TEST(IsaReportRoads, AnUnreadableSourceIsNamed) {
     request.sourcePath = "/nonexistent/kernels.cl";
     request.targets = {"gfx900"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 2);
+    EXPECT_FALSE(report.reported);
     EXPECT_EQ(report.out, "");
     EXPECT_TRUE(contains(report.err, "cannot read the source '/nonexistent/kernels.cl': No such file or directory"))
         << report.err;
@@ -99,7 +99,7 @@ TEST(IsaReportRoads, ASourceThatNeverEndsIsRefused) {
     request.sourcePath = dir.file("kernels.cl");
     request.targets = {"gfx900"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 2);
+    EXPECT_FALSE(report.reported);
     EXPECT_EQ(report.out, "");
     EXPECT_TRUE(contains(report.err, "cannot read the source '" + dir.file("kernels.cl") + "': larger than 256 MiB"))
         << report.err;
@@ -111,7 +111,7 @@ TEST(IsaReportRoads, AKernelTheSourceLacksFailsTheRunButTheOthersAreReported) {
     request.targets = {"gfx900"};
     request.kernels = {"Init3", "Init1"};
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 2);
+    EXPECT_FALSE(report.reported);
     EXPECT_TRUE(contains(report.err, "gfx900: the source has no kernel named 'Init3'")) << report.err;
     std::vector<std::string> lines = linesOf(report.out);
     ASSERT_EQ(lines.size(), 1u) << report.out;
@@ -125,7 +125,7 @@ TEST(IsaReportRoads, ALocalSizeAKernelCannotLaunchWithGivesNoWavesAndAWarningBes
     request.targets = {"gfx900"};
     request.localSize = 512;
     CapturedReport report = runReport(request);
-    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(report.reported) << report.err;
     std::vector<std::string> lines = linesOf(report.out);
     ASSERT_EQ(lines.size(), 5u) << report.out;
     for (std::size_t row : {0u, 2u}) {
