@@ -92,7 +92,13 @@ struct SliceOutcome {
     std::uint32_t fillPattern = 0;           // the Word the result buffer was filled with before each launch
     std::vector<std::uint32_t> launchItems;  // items of each launch, in order (they add up to count)
     std::vector<double> launchSeconds;       // each launch's kernel time from its profiling events
-    double kernelSeconds = 0;                // the sum of launchSeconds
+    // The slice's kernel time: its launches' times added up where it is needed, never carried beside them.
+    double kernelSeconds() const {
+        double sum = 0;
+        for (double seconds : launchSeconds)
+            sum += seconds;
+        return sum;
+    }
     KernelFacts facts;                       // the kernel's figures on this device
     // What the device wrote to its report log (SweepSetup::deviceLogPath) during
     // the slice; empty without a log.

@@ -75,11 +75,12 @@ class Sweep {
         RunRecord& record = found->second;
         const ReferenceItems expected = feed_.acquire(plan_.hostRangeOfSlice[sliceIndex]);
         // The kernel's pace on this device, for estimating its next long launch.
-        if (outcome.error.empty() && outcome.kernelSeconds > 0) {
+        const double kernelSeconds = outcome.kernelSeconds();
+        if (outcome.error.empty() && kernelSeconds > 0) {
             std::uint64_t items = 0;
             for (std::uint32_t launched : outcome.launchItems)
                 items += launched;
-            paces_[{slot, slice.kernel}] = static_cast<double>(items) / outcome.kernelSeconds;
+            paces_[{slot, slice.kernel}] = static_cast<double>(items) / kernelSeconds;
         }
         foldSlice(slice, outcome, *expected, caches_.get(slice.cache), record);
         if (slot < inFlight_.size()) inFlight_[slot].running = false;

@@ -29,7 +29,7 @@ void checkSlice(const SliceRequest& slice, const SliceOutcome& outcome, const st
                slice.start, outcome.fillPattern, record.shape);
     mergeTally(sliceTally, record.tally);
 
-    record.kernelSeconds += outcome.kernelSeconds;
+    record.kernelSeconds += outcome.kernelSeconds();
     record.launchSeconds.insert(record.launchSeconds.end(), outcome.launchSeconds.begin(), outcome.launchSeconds.end());
     record.launchItems.insert(record.launchItems.end(), outcome.launchItems.begin(), outcome.launchItems.end());
 

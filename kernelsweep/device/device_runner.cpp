@@ -372,7 +372,7 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
             static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.itemsPerLaunch, range.count - first));
         const std::uint32_t startIndex = range.start + static_cast<std::uint32_t>(first);
         const std::size_t usedItems = static_cast<std::size_t>(items) + plan.guardItems;
-        beforeStep(SliceProgress{first, outcome.kernelSeconds, items});
+        beforeStep(SliceProgress{first, outcome.kernelSeconds(), items});
 
         status = queue_.enqueueWriteBuffer(result, CL_TRUE, 0, usedItems * kItemBytes, pattern.data());
         if (status != CL_SUCCESS) return fail(failedCall("clEnqueueWriteBuffer (fill pattern)", status));
@@ -403,7 +403,6 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
         const double seconds = launchSeconds(event, wall);
         outcome.launchItems.push_back(items);
         outcome.launchSeconds.push_back(seconds);
-        outcome.kernelSeconds += seconds;
 
         status = queue_.enqueueReadBuffer(result, CL_TRUE, 0, static_cast<std::size_t>(items) * kItemBytes,
                                           outcome.words.data() + first * kItemWords);

@@ -220,7 +220,6 @@ std::string encode(const SliceOutcome& outcome) {
     w.u64(outcome.launchSeconds.size());
     for (double seconds : outcome.launchSeconds)
         w.f64(seconds);
-    w.f64(outcome.kernelSeconds);
     put(w, outcome.facts);
     w.text(outcome.deviceLog);
     return w.payload();
@@ -239,7 +238,6 @@ bool decode(const std::string& payload, SliceOutcome& outcome) {
     outcome.launchSeconds.clear();
     for (std::uint64_t i = 0; i < launches; ++i)
         outcome.launchSeconds.push_back(r.f64());
-    outcome.kernelSeconds = r.f64();
     outcome.facts = takeFacts(r);
     outcome.deviceLog = r.text();
     return r.complete();

@@ -66,7 +66,6 @@ class FakeDevices : public SweepDevices {
         outcome.fillPattern = kFill;
         outcome.launchItems = {slice.count};
         outcome.launchSeconds = {rig_.secondsPerItem * slice.count};
-        outcome.kernelSeconds = outcome.launchSeconds.front();
         return outcome;
     }
 

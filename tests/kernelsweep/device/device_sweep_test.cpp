@@ -90,7 +90,7 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
         EXPECT_EQ(outcome.guardItems, 64u);
         EXPECT_EQ(outcome.guard.size(), 64u * 16);
         EXPECT_EQ(outcome.launchSeconds.size(), 1u);
-        EXPECT_GT(outcome.kernelSeconds, 0.0);
+        EXPECT_GT(outcome.launchSeconds.at(0), 0.0);
         EXPECT_EQ(outcome.facts.maxWorkGroupSize, result.devices[0].kernels[i < 3 ? 0 : 1].maxWorkGroupSize);
     }
 }

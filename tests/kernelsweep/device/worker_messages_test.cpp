@@ -23,7 +23,6 @@ SliceOutcome sampleOutcome() {
     o.fillPattern = 0x5A5A5A5Au;
     o.launchItems = {960, 1};
     o.launchSeconds = {0.25, 0.5};
-    o.kernelSeconds = 0.75;
     o.facts = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
     return o;
 }
@@ -53,7 +52,6 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.fillPattern, sent.fillPattern);
     EXPECT_EQ(got.launchItems, sent.launchItems);
     EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
-    EXPECT_EQ(got.kernelSeconds, sent.kernelSeconds);
     EXPECT_EQ(got.facts.privateMemBytes, 16u);
     EXPECT_EQ(got.facts.localMemBytes, 32u);
     EXPECT_EQ(got.facts.preferredMultiple, 64u);
