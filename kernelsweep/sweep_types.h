@@ -99,7 +99,9 @@ struct SliceOutcome {
             sum += seconds;
         return sum;
     }
-    KernelFacts facts;                       // the kernel's figures on this device
+    // The kernel's figures on this device, as its worker's ready message gave
+    // them: the parent adds them; the outcome's message does not carry them.
+    KernelFacts facts;
     // What the device wrote to its report log (SweepSetup::deviceLogPath) during
     // the slice; empty without a log.
     std::string deviceLog;

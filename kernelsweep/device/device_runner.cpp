@@ -292,7 +292,6 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
     const SliceRequest& range = request.range;
     SliceOutcome outcome;
     outcome.fillPattern = kFillPattern;
-    if (request.kernelSlot < facts_.size()) outcome.facts = facts_[request.kernelSlot];
     auto fail = [&](std::string error) {
         outcome.error = std::move(error);
         outcome.words.clear();

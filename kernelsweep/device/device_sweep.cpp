@@ -128,7 +128,7 @@ struct DeviceSweep::Impl {
         if (slot.state == State::running) {
             SliceOutcome outcome;
             outcome.error = how;
-            if (const KernelFacts* facts = runningKernelFacts(slot)) outcome.facts = *facts;
+            addKernelFacts(slot, outcome);
             slot.worker.reset();
             slot.state = State::retired;
             deliver(slot, std::move(outcome));
@@ -183,6 +183,7 @@ struct DeviceSweep::Impl {
             // After a failed slice the worker may not hold the Cache (its upload
             // may be what failed): the next slice carries it again.
             if (!outcome.error.empty()) slot.loadedCache.reset();
+            addKernelFacts(slot, outcome);
             deliver(slot, std::move(outcome));
         } else if (type == MessageType::lastOutcome && slot.state == State::running) {
             // The device may have lost the worker's context: the worker ends,
@@ -192,6 +193,7 @@ struct DeviceSweep::Impl {
                 slot.worker->kill();
                 return workerLost(slot, "sent a malformed outcome");
             }
+            addKernelFacts(slot, outcome);
             slot.worker->reap();
             slot.worker.reset();
             slot.state = State::retired;
@@ -210,6 +212,12 @@ struct DeviceSweep::Impl {
         const std::vector<KernelFacts>& facts = devices[slot.deviceSlot].kernels;
         if (kernel < 0 || static_cast<std::size_t>(kernel) >= facts.size()) return nullptr;
         return &facts[static_cast<std::size_t>(kernel)];
+    }
+
+    // A running slice's outcome gets its kernel's figures from the worker's
+    // ready message, the one message that carries them.
+    void addKernelFacts(const Slot& slot, SliceOutcome& outcome) const {
+        if (const KernelFacts* facts = runningKernelFacts(slot)) outcome.facts = *facts;
     }
 
     // For beside the signal that killed a worker while it ran a slice: the

@@ -139,7 +139,6 @@ std::string encode(const std::vector<DeviceInfo>& devices) {
         w.u64(d.maxAllocBytes).u64(d.globalMemBytes);
         w.u64(d.maxWorkGroupSize).u32(d.computeUnits).u64(d.localMemBytes).u64(d.maxConstantBytes);
         w.text(d.openclCVersion).text(d.extensions);
-        putFactsList(w, d.kernels);
     }
     return w.payload();
 }
@@ -165,7 +164,6 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
         d.maxConstantBytes = r.u64();
         d.openclCVersion = r.text();
         d.extensions = r.text();
-        if (!takeFactsList(r, d.kernels)) return false;
         devices.push_back(std::move(d));
     }
     return r.complete();
@@ -220,7 +218,6 @@ std::string encode(const SliceOutcome& outcome) {
     w.u64(outcome.launchSeconds.size());
     for (double seconds : outcome.launchSeconds)
         w.f64(seconds);
-    put(w, outcome.facts);
     w.text(outcome.deviceLog);
     return w.payload();
 }
@@ -238,7 +235,6 @@ bool decode(const std::string& payload, SliceOutcome& outcome) {
     outcome.launchSeconds.clear();
     for (std::uint64_t i = 0; i < launches; ++i)
         outcome.launchSeconds.push_back(r.f64());
-    outcome.facts = takeFacts(r);
     outcome.deviceLog = r.text();
     return r.complete();
 }

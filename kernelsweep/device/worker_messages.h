@@ -22,8 +22,8 @@ enum class MessageType : std::uint32_t {
     hello = 1,         // WorkerHello
     slice = 2,         // SliceMessage
     searchLaunch = 3,  // SearchLaunchMessage
-    devices = 10,      // the selected devices (DeviceInfo list, without kernel facts)
-    ready = 11,        // the built kernels' facts on the worker's device
+    devices = 10,      // the selected devices (DeviceInfo list; their kernels' figures come with ready)
+    ready = 11,        // the built kernels' figures on the worker's device: the one message with them
     setupFailed = 12,  // SetupReport
     progress = 13,     // SliceProgress: the worker is alive and starts its next step
     outcome = 14,      // SliceOutcome

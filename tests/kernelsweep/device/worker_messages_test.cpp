@@ -52,11 +52,19 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.fillPattern, sent.fillPattern);
     EXPECT_EQ(got.launchItems, sent.launchItems);
     EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
-    EXPECT_EQ(got.facts.privateMemBytes, 16u);
-    EXPECT_EQ(got.facts.localMemBytes, 32u);
-    EXPECT_EQ(got.facts.preferredMultiple, 64u);
-    EXPECT_EQ(got.facts.maxWorkGroupSize, 4096u);
-    EXPECT_EQ(got.facts.cacheSpace, kernelsweep::CacheSpace::constant);
+    // The kernel's figures travel once, in the ready message, never with an outcome.
+    EXPECT_EQ(got.facts.privateMemBytes, 0u);
+    EXPECT_EQ(got.facts.cacheSpace, kernelsweep::CacheSpace::unknown);
+    const std::vector<KernelFacts> ready = {KernelFacts{}, sent.facts};
+    std::vector<KernelFacts> readyBack;
+    ASSERT_TRUE(decode(encode(ready), readyBack));
+    ASSERT_EQ(readyBack.size(), 2u);
+    EXPECT_EQ(readyBack[0].maxWorkGroupSize, 0u);
+    EXPECT_EQ(readyBack[1].privateMemBytes, 16u);
+    EXPECT_EQ(readyBack[1].localMemBytes, 32u);
+    EXPECT_EQ(readyBack[1].preferredMultiple, 64u);
+    EXPECT_EQ(readyBack[1].maxWorkGroupSize, 4096u);
+    EXPECT_EQ(readyBack[1].cacheSpace, kernelsweep::CacheSpace::constant);
 
     const SliceMessage request = sampleRequest();
     SliceMessage back;
@@ -129,10 +137,13 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].maxConstantBytes, 1ull << 32);
     EXPECT_EQ(devicesBack[1].openclCVersion, "OpenCL C 1.2 pocl");
     EXPECT_EQ(devicesBack[1].extensions, "cl_khr_fp64 cl_khr_int64_base_atomics");
-    ASSERT_EQ(devicesBack[1].kernels.size(), 1u);
-    EXPECT_EQ(devicesBack[1].kernels[0].maxWorkGroupSize, 4u);
-    EXPECT_EQ(devicesBack[1].kernels[0].requiredWorkGroupSize, 64u);
-    EXPECT_EQ(devicesBack[1].kernels[0].cacheSpace, kernelsweep::CacheSpace::global);
+    EXPECT_TRUE(devicesBack[1].kernels.empty()) << "the kernels' figures come with the ready message";
+    std::vector<KernelFacts> figuresBack;
+    ASSERT_TRUE(decode(encode(devices[1].kernels), figuresBack));
+    ASSERT_EQ(figuresBack.size(), 1u);
+    EXPECT_EQ(figuresBack[0].maxWorkGroupSize, 4u);
+    EXPECT_EQ(figuresBack[0].requiredWorkGroupSize, 64u);
+    EXPECT_EQ(figuresBack[0].cacheSpace, kernelsweep::CacheSpace::global);
 
     SetupReport report{SetupFailure::buildFailed, "the build failed", "line 3: error"};
     SetupReport reportBack;
