@@ -341,6 +341,34 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
     outcome.guard.assign(static_cast<std::size_t>(plan.launches * plan.guardItems) * kItemWords, kFillPattern);
 
     cl::Kernel& kernel = kernels_[request.kernelSlot];
+    // One launch of items from startIndex into the result buffer, as the
+    // warm-up and every timed launch make it: the five arguments, the global
+    // size (items rounded up to whole work-groups), the enqueue and the wait.
+    // Returns the failure's text, empty when the launch ran; wall receives the
+    // seconds from the enqueue to the end of the wait.
+    const auto launchKernel = [&](std::uint32_t items, std::uint32_t startIndex, cl::Event* event,
+                                  double& wall) -> std::string {
+        cl_int status = CL_SUCCESS;
+        if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
+            (status = kernel.setArg(2, cl_uint{cacheItems_})) != CL_SUCCESS ||
+            (status = kernel.setArg(3, cl_uint{items})) != CL_SUCCESS ||
+            (status = kernel.setArg(4, cl_uint{startIndex})) != CL_SUCCESS) {
+            return failedCall("clSetKernelArg", status);
+        }
+        const std::uint64_t globalSize =
+            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
+        const auto wallStart = std::chrono::steady_clock::now();
+        status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
+                                             cl::NDRange(range.localSize), nullptr, event);
+        if (status != CL_SUCCESS) return refused("clEnqueueNDRangeKernel", status);
+        status = queue_.finish();
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (status != CL_SUCCESS) {
+            contextInDoubt_ = true;
+            return refused("clFinish", status);
+        }
+        return "";
+    };
     if (range.warmUp) {
         // Untimed: a first launch pays for what the device does once per kernel
         // and work-group size (a lazy compilation, clocks ramping up, caches).
@@ -348,22 +376,9 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
         const auto items =
             static_cast<std::uint32_t>(std::min<std::uint64_t>({plan.itemsPerLaunch, range.count, kWarmUpItems}));
         beforeStep(SliceProgress{});
-        if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
-            (status = kernel.setArg(2, cl_uint{cacheItems_})) != CL_SUCCESS ||
-            (status = kernel.setArg(3, cl_uint{items})) != CL_SUCCESS ||
-            (status = kernel.setArg(4, cl_uint{range.start})) != CL_SUCCESS) {
-            return fail(failedCall("clSetKernelArg", status));
-        }
-        const std::uint64_t globalSize =
-            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
-        status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
-                                             cl::NDRange(range.localSize));
-        if (status != CL_SUCCESS) return fail(failedCall("clEnqueueNDRangeKernel", status));
-        status = queue_.finish();
-        if (status != CL_SUCCESS) {
-            contextInDoubt_ = true;
-            return fail(failedCall("clFinish", status));
-        }
+        double wall = 0;
+        const std::string failure = launchKernel(items, range.start, nullptr, wall);
+        if (!failure.empty()) return fail(failure);
     }
     for (std::uint64_t launch = 0; launch < plan.launches; ++launch) {
         const std::uint64_t first = launch * plan.itemsPerLaunch;
@@ -376,29 +391,10 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
         status = queue_.enqueueWriteBuffer(result, CL_TRUE, 0, usedItems * kItemBytes, pattern.data());
         if (status != CL_SUCCESS) return fail(failedCall("clEnqueueWriteBuffer (fill pattern)", status));
 
-        const cl_uint itemCount = cacheItems_;
-        const cl_uint itemsToDerive = items;
-        const cl_uint start = startIndex;
-        if ((status = kernel.setArg(0, cache_)) != CL_SUCCESS || (status = kernel.setArg(1, result)) != CL_SUCCESS ||
-            (status = kernel.setArg(2, itemCount)) != CL_SUCCESS ||
-            (status = kernel.setArg(3, itemsToDerive)) != CL_SUCCESS ||
-            (status = kernel.setArg(4, start)) != CL_SUCCESS) {
-            return fail(failedCall("clSetKernelArg", status));
-        }
-
-        const std::uint64_t globalSize =
-            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
         cl::Event event;
-        const auto wallStart = std::chrono::steady_clock::now();
-        status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
-                                             cl::NDRange(range.localSize), nullptr, &event);
-        if (status != CL_SUCCESS) return fail(refused("clEnqueueNDRangeKernel", status));
-        status = queue_.finish();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        if (status != CL_SUCCESS) {
-            contextInDoubt_ = true;
-            return fail(refused("clFinish", status));
-        }
+        double wall = 0;
+        const std::string failure = launchKernel(items, startIndex, &event, wall);
+        if (!failure.empty()) return fail(failure);
         const double seconds = launchSeconds(event, wall);
         outcome.launchItems.push_back(items);
         outcome.launchSeconds.push_back(seconds);
