@@ -185,8 +185,7 @@ class Sweep {
         for (std::size_t run = 0; run < plan_.runs.size(); ++run) {
             const PlannedRun& planned = plan_.runs[run];
             if (planned.local.refusal.empty()) continue;
-            const std::size_t k = static_cast<std::size_t>(
-                std::find(options_.kernels.begin(), options_.kernels.end(), planned.kernel) - options_.kernels.begin());
+            const std::size_t k = planned.kernelIndex;
             for (std::size_t slot = 0; slot < result_.devices.size(); ++slot) {
                 RunRecord record = openRun(plan_, run, slot);
                 record.error = planned.local.refusal;

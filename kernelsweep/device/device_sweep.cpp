@@ -76,6 +76,9 @@ struct DeviceSweep::Impl {
         return "time limit of " + secondsText(seconds) + " exceeded";
     }
 
+    // A slice names its kernel; the worker's slots follow this setup's kernels,
+    // which under the simulator are only those it could create, so the slot is
+    // found here rather than carried from the plan.
     int kernelSlot(const std::string& name) const {
         const auto found = std::find(setup.kernels.begin(), setup.kernels.end(), name);
         return found == setup.kernels.end() ? -1 : static_cast<int>(found - setup.kernels.begin());

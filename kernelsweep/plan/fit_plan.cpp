@@ -67,10 +67,8 @@ bool localFitsDeclaredSizes(const std::vector<std::string>& kernels, const PlanL
 
 // Each kernel's shape per scenario from its figures on every device: the
 // largest size any declares, and the smallest largest work-group any allows.
-LocalSizeRule localSizeRule(const std::vector<std::string>& kernels, const std::vector<DeviceInfo>& devices) {
-    return [&kernels, &devices](const Scenario& scenario, const std::string& kernel) {
-        const std::size_t k =
-            static_cast<std::size_t>(std::find(kernels.begin(), kernels.end(), kernel) - kernels.begin());
+LocalSizeRule localSizeRule(const std::vector<DeviceInfo>& devices) {
+    return [&devices](const Scenario& scenario, std::size_t k) {
         std::uint64_t declared = 0, limit = 0;
         for (const DeviceInfo& device : devices) {
             if (k >= device.kernels.size()) continue;
@@ -103,10 +101,19 @@ FittedPlan fitPlan(std::vector<Scenario> scenarios, const std::vector<std::strin
     }
     SweepPlan second;
     if (!limits.secondKernels.empty()) {
+        // The second set's kernels are some of the sweep's: each keeps its
+        // place among them, which the devices' figures follow.
+        std::vector<std::size_t> places;
+        for (const std::string& kernel : limits.secondKernels)
+            places.push_back(
+                static_cast<std::size_t>(std::find(kernels.begin(), kernels.end(), kernel) - kernels.begin()));
+        const LocalSizeRule rule = localSizeRule(limits.devices);
         second = planSweep(scenarios, limits.secondKernels, limits.repeat, limits.sliceItems,
-                           localSizeRule(kernels, limits.devices));
-        for (PlannedRun& run : second.runs)
+                           [&](const Scenario& scenario, std::size_t k) { return rule(scenario, places[k]); });
+        for (PlannedRun& run : second.runs) {
+            run.kernelIndex = places[run.kernelIndex];
             run.macros = limits.secondMacros;
+        }
     }
     fitted.plan = shapePlan(std::move(scenarios), kernels, limits.devices, limits.repeat, limits.sliceItems);
     for (PlannedRun& run : fitted.plan.runs)
@@ -119,7 +126,7 @@ FittedPlan fitPlan(std::vector<Scenario> scenarios, const std::vector<std::strin
 
 SweepPlan shapePlan(std::vector<Scenario> scenarios, const std::vector<std::string>& kernels,
                     const std::vector<DeviceInfo>& devices, unsigned repeat, std::uint32_t sliceItems) {
-    return planSweep(std::move(scenarios), kernels, repeat, sliceItems, localSizeRule(kernels, devices));
+    return planSweep(std::move(scenarios), kernels, repeat, sliceItems, localSizeRule(devices));
 }
 
 }  // namespace kernelsweep

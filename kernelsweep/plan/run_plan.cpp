@@ -55,10 +55,10 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
         const std::size_t firstRun = plan.runs.size();
         for (std::size_t s : group)
             for (unsigned pass = 0; pass < repeat; ++pass)
-                for (const std::string& kernel : kernels)
+                for (std::size_t k = 0; k < kernels.size(); ++k)
                     plan.runs.push_back(
-                        PlannedRun{kernel, s, pass, 0,
-                                   localSize ? localSize(all[s], kernel) : RunLocalSize{all[s].localSize, false, ""}});
+                        PlannedRun{kernels[k], k, s, pass, 0,
+                                   localSize ? localSize(all[s], k) : RunLocalSize{all[s].localSize, false, ""}});
 
         bool firstSlice = true;
         for (std::uint64_t done = 0; done < shape.count;) {

@@ -46,12 +46,13 @@ RunLocalSize localSizeFor(const Scenario& scenario, std::uint64_t declaredSize, 
 // simulator can run it.
 enum class BuildVariant { plain, amdPrelude, simulatorRebuild };
 
-// The local size of each kernel (by name) in each scenario.
-using LocalSizeRule = std::function<RunLocalSize(const Scenario&, const std::string& kernel)>;
+// The local size of each kernel (by its place among the sweep's kernels) in each scenario.
+using LocalSizeRule = std::function<RunLocalSize(const Scenario&, std::size_t kernel)>;
 
 // One pass of one kernel over one scenario: one run line.
 struct PlannedRun {
-    std::string kernel;
+    std::string kernel;          // its name, for the lines and documents
+    std::size_t kernelIndex = 0;  // its place among the sweep's kernels, which per-kernel lists follow
     std::size_t scenario = 0;    // index into the plan's scenarios
     unsigned pass = 0;           // 0-based
     std::size_t sliceCount = 0;  // its slices (the sweep's slices of this run, see runOfSlice)

@@ -20,7 +20,7 @@ class RunFold : public ::testing::Test {
     RunFold() {
         // One scenario cut into two slices of 128 items, run at a kernel's declared 32.
         plan = planSweep({Scenario{"two-slices", "", CacheChoice{std::nullopt, 1000}, 100, 256, 64}}, {"Init1"}, 1,
-                         128, [](const Scenario&, const std::string&) { return RunLocalSize{32, true}; });
+                         128, [](const Scenario&, std::size_t) { return RunLocalSize{32, true}; });
     }
 
     // Slice k's outcome as a kernel with fault would leave it, its host items in expected.

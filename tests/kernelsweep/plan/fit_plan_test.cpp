@@ -139,9 +139,11 @@ TEST(FitPlan, TheSecondMacroSetsRunsFollowTheOthers) {
     ASSERT_TRUE(fitted.error.empty()) << fitted.error;
     const SweepPlan& plan = fitted.plan;
     std::vector<std::string> runs;
-    for (const PlannedRun& run : plan.runs)
+    for (const PlannedRun& run : plan.runs) {
         runs.push_back(run.kernel + " " + plan.scenarios[run.scenario].name + " " + run.macros + " " +
                        std::to_string(run.local.size) + " " + std::to_string(run.sliceCount));
+        EXPECT_EQ(run.kernelIndex, run.kernel == "A" ? 0u : 1u) << "its place among the sweep's kernels, in either set";
+    }
     // 1000 items in slices of 256 (B's declared 32 divides them): 4 slices per run.
     const std::vector<std::string> expected = {"A first gfx900 64 4",   "B first gfx900 32 4",  "A second gfx900 128 4",
                                                "B second gfx900 32 4",  "B first gfx1030 32 4", "B second gfx1030 32 4"};

@@ -343,11 +343,13 @@ TEST(SweepPlan, WarmUpOnlyWhenRepeatedAndScenariosOverOneRangeShareIt) {
 }  // namespace
 TEST(SweepPlan, EachKernelRunsAtTheLocalSizeItsRuleGives) {
     const std::vector<Scenario> scenarios = {rangeOf(0, 1000, 256)};
-    const LocalSizeRule rule = [](const Scenario& scenario, const std::string& kernel) {
-        return kernel == "Fixed" ? RunLocalSize{48, true} : RunLocalSize{scenario.localSize, false};
+    const LocalSizeRule rule = [](const Scenario& scenario, std::size_t kernel) {
+        return kernel == 1 ? RunLocalSize{48, true} : RunLocalSize{scenario.localSize, false};
     };
     const SweepPlan plan = planSweep(scenarios, {"Free", "Fixed"}, 1, 100, rule);
     ASSERT_EQ(plan.runs.size(), 2u);
+    EXPECT_EQ(plan.runs[1].kernel, "Fixed");
+    EXPECT_EQ(plan.runs[1].kernelIndex, 1u);
     EXPECT_EQ(plan.runs[0].local.size, 256u);
     EXPECT_FALSE(plan.runs[0].local.declaredByKernel);
     EXPECT_EQ(plan.runs[1].local.size, 48u);
