@@ -78,12 +78,22 @@ struct KernelFacts {
     std::vector<std::string> signatureWarnings = {};  // one line per argument that differs in sign only
 };
 
+// Why a slice produced no items.
+enum class SliceFailure {
+    none,
+    refused,   // the device, a limit or the worker refused it (a failed OpenCL call, a figure over a limit)
+    crashed,   // its worker died of a signal it was not sent: the kernel wrote where it must not
+    timedOut,  // the time limit passed and its worker was killed
+    lost,      // its worker ended otherwise, spoke out of turn, or could not be started
+};
+
 // The result of one SliceRequest on one device.
 struct SliceOutcome {
     // Empty, or why the run produced no items ("CL_INVALID_WORK_GROUP_SIZE (-54)
     // from clEnqueueNDRangeKernel", "killed by signal 11 (SIGSEGV)", "time limit
     // of 120 s exceeded"); words and guard are then empty.
     std::string error;
+    SliceFailure failure = SliceFailure::none;  // the kind of end error tells of; the parent decides it
     // count*16 Words read back, item i at 16*i (the fill pattern where nothing was written).
     std::vector<std::uint32_t> words;
     // The guard zones' Words read back: guardItems*16 per launch, launch after launch.

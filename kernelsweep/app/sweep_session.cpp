@@ -234,7 +234,7 @@ class Sweep {
                 }
                 if (foldSlice(slice, outcome, expected, cache, again)) return;
                 failedToRun = true;
-                crashed = crashed || outcome.error.rfind("killed by signal", 0) == 0;
+                crashed = crashed || outcome.failure == SliceFailure::crashed;
             },
             &stop);
         IsolatedRepeat repeat;

@@ -127,10 +127,11 @@ struct DeviceSweep::Impl {
         if (opening && openFailure.failure == SetupFailure::none) openFailure = report;
     }
 
-    void workerLost(Slot& slot, const std::string& how) {
+    void workerLost(Slot& slot, const std::string& how, SliceFailure kind = SliceFailure::lost) {
         if (slot.state == State::running) {
             SliceOutcome outcome;
             outcome.error = how;
+            outcome.failure = kind;
             addKernelFacts(slot, outcome);
             slot.worker.reset();
             slot.state = State::retired;
@@ -185,7 +186,10 @@ struct DeviceSweep::Impl {
             }
             // After a failed slice the worker may not hold the Cache (its upload
             // may be what failed): the next slice carries it again.
-            if (!outcome.error.empty()) slot.loadedCache.reset();
+            if (!outcome.error.empty()) {
+                slot.loadedCache.reset();
+                outcome.failure = SliceFailure::refused;
+            }
             addKernelFacts(slot, outcome);
             deliver(slot, std::move(outcome));
         } else if (type == MessageType::lastOutcome && slot.state == State::running) {
@@ -196,6 +200,7 @@ struct DeviceSweep::Impl {
                 slot.worker->kill();
                 return workerLost(slot, "sent a malformed outcome");
             }
+            if (!outcome.error.empty()) outcome.failure = SliceFailure::refused;
             addKernelFacts(slot, outcome);
             slot.worker->reap();
             slot.worker.reset();
@@ -270,12 +275,13 @@ struct DeviceSweep::Impl {
                 if (!open && waiting(slot) && slot.worker) {
                     // The same worker object still waits: its stream ended.
                     std::string how = slot.worker->reap();
-                    if (slot.worker->diedOfSignal()) how += crashQuestion(slot);
-                    workerLost(slot, how);
+                    const bool crashed = slot.worker->diedOfSignal();
+                    if (crashed) how += crashQuestion(slot);
+                    workerLost(slot, how, crashed ? SliceFailure::crashed : SliceFailure::lost);
                 }
             } else if (Clock::now() >= slot.deadline) {
                 slot.worker->kill();
-                workerLost(slot, timeLimitText(slot));
+                workerLost(slot, timeLimitText(slot), SliceFailure::timedOut);
             }
         }
         return true;
@@ -295,6 +301,7 @@ struct DeviceSweep::Impl {
             slot.inFlight = slot.nextSlice++;
             SliceOutcome outcome;
             outcome.error = "no worker for the device: " + slot.deadReason;
+            outcome.failure = SliceFailure::lost;
             deliver(slot, std::move(outcome));
         }
         if (slot.state != State::idle || slot.nextSlice >= slices->size()) return;
@@ -307,6 +314,7 @@ struct DeviceSweep::Impl {
         if (kernel < 0) {
             SliceOutcome outcome;
             outcome.error = "kernel \"" + wanted.kernel + "\" was not created";
+            outcome.failure = SliceFailure::refused;
             return deliver(slot, std::move(outcome));
         }
         request.kernelSlot = static_cast<std::uint32_t>(kernel);
@@ -317,7 +325,8 @@ struct DeviceSweep::Impl {
         slot.state = State::running;
         slot.deadline = Clock::now() + limit();
         if (!slot.worker->send(static_cast<std::uint32_t>(MessageType::slice), encode(request))) {
-            workerLost(slot, slot.worker->reap());
+            const std::string how = slot.worker->reap();
+            workerLost(slot, how, slot.worker->diedOfSignal() ? SliceFailure::crashed : SliceFailure::lost);
             return;
         }
         slot.loadedCache = wanted.cache;

@@ -47,6 +47,7 @@ class FakeDevices : public SweepDevices {
         outcome.facts = kernel.facts;
         if (!kernel.error.empty()) {
             outcome.error = kernel.error;
+            outcome.failure = kernel.failure;
             return outcome;
         }
         const std::uint32_t cacheItems = slice.cache.items;

@@ -22,6 +22,7 @@ struct FakeKernel {
 
     Fault fault = Fault::none;
     std::string error;         // not empty: every launch fails with it ("killed by signal 11 (SIGSEGV)")
+    SliceFailure failure = SliceFailure::refused;  // and ends so (crashed for a signal)
     bool onlyInSweep = false;  // the mistake shows in the sweep, never in a run repeated alone
     KernelFacts facts;         // what each device says of the built kernel
 };

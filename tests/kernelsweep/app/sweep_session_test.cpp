@@ -105,6 +105,7 @@ TEST_F(Session, VerdictsOfRunsDevicesAndSweepGiveTheExitStatus) {
     };
     FakeKernel crashed;
     crashed.error = "killed by signal 11 (SIGSEGV)";
+    crashed.failure = SliceFailure::crashed;
     FakeKernel wrong;
     wrong.fault = Fault::allItemsWrong;
     FakeKernel spare;

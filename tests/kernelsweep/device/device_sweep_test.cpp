@@ -20,6 +20,7 @@
 namespace {
 
 using kernelsweep::SetupFailure;
+using kernelsweep::SliceFailure;
 using kernelsweep::SliceRequest;
 using namespace sweeptest;
 
@@ -238,9 +239,13 @@ TEST(DeviceSweep, CrashedOrHungWorkerFailsItsRunAndAFreshWorkerTakesTheRest) {
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.at(0, 1).error, "killed by signal 11 (SIGSEGV)");
     EXPECT_EQ(result.at(0, 3).error, "time limit of 3 s exceeded");
+    // The kind of each end is told apart by the parent, not read back from the text.
+    EXPECT_EQ(result.at(0, 1).failure, SliceFailure::crashed);
+    EXPECT_EQ(result.at(0, 3).failure, SliceFailure::timedOut);
     for (std::size_t good : {0u, 2u, 4u}) {
         SCOPED_TRACE("run " + std::to_string(good));
         ASSERT_EQ(result.at(0, good).error, "");
+        EXPECT_EQ(result.at(0, good).failure, SliceFailure::none);
         EXPECT_EQ(tally(result.at(0, good), reference(runs[good].cache, runs[good].start, runs[good].count)).matching,
                   runs[good].count);
     }
