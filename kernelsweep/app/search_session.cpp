@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernelsweep/app/search_run.h"
+#include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/check/search_hints.h"
 #include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/device/search_worker.h"
@@ -21,12 +22,13 @@
 #include "kernelsweep/plan/search_dataset_choice.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/host_search_dataset.h"
+#include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_lines.h"
-#include "kernelsweep/report/text_report.h"
 #include "kernelsweep/report/search_page.h"
+#include "kernelsweep/report/text_report.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 
@@ -177,6 +179,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     SweepSetup setup;
     setup.sourceText = sourceText;
+    SweepSetting setting = sweepSetting(options);
+    setting.sourceHash = sourceKeccak256(sourceText);
+    setting.simulated = options.sanitize;
     setup.buildOptions = options.buildOptions;
     setup.kernels = options.kernels;
     const std::size_t searchKernels = setup.kernels.size();
@@ -187,6 +192,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     // Search kernels take the search contract; the dataset kernel, the item contract.
     setup.contracts.assign(searchKernels, ContractKind::search);
     setup.contracts.resize(setup.kernels.size(), ContractKind::datasetItems);
+    setting.kernels = setup.kernels;
     setup.selection = options.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
     std::unique_ptr<SimulatedDevice> simulator;
@@ -238,9 +244,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     for (std::size_t k = 0; k < searchKernels; ++k) emit(out, " " + setup.kernels[k]);
     if (options.searchSetting.datasetFrom) emit(out, ", dataset from " + *options.searchSetting.datasetFrom);
     emit(out, ", build options \"" + setup.buildOptions + "\"\n");
+    emit(out, placementLine(setting.placement));
     for (std::size_t d = 0; d < workers.size(); ++d)
         emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
-                      memoryText(workers[d]->device().maxAllocBytes) + "\n");
+                      memoryText(workers[d]->device().maxAllocBytes) + "\n" +
+                      cardIdentityLines(workers[d]->device()));
     // How far each kernel's signature was checked against the search contract.
     for (std::size_t d = 0; d < workers.size(); ++d) {
         const std::vector<KernelFacts>& facts = workers[d]->device().kernels;
@@ -270,6 +278,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::map<std::pair<std::size_t, std::uint64_t>, double> bounds;  // per device and dataset
     std::set<std::pair<std::size_t, std::size_t>> warm;              // (device, kernel) launched once already
     std::size_t datasetFailures = 0;                                 // datasets the dataset kernel built wrong
+    std::vector<DatasetBuildJson> datasetsBuilt;                     // as the host checked them
     bool interrupted = false;
     for (const SearchScenario& planned : kept) {
         emit(out, scenarioLine(planned));
@@ -338,6 +347,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                 line += (i == 0 ? "; first differing: " : ", ") + std::to_string(wrong[i]);
                             emit(out, line + "\n");
                             if (matching != view.items()) ++datasetFailures;
+                            datasetsBuilt.push_back({d, setup.kernels[datasetSlot], view.items(), matching, wrong});
                         }
                         if (measure) run.deviceLog += found.deviceLog;
                         return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
@@ -419,11 +429,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::vector<SearchRunJson> documents;
     for (const Run& run : runs)
         documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
-                             run.simulated.findings, run.passRates});
+                             run.simulated.findings, run.passRates, run.simulated.fatalError});
     if (options.jsonPath) {
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());
-        if (!json.commit(searchJson(options.source, setup.kernels, devices, documents, verdict), reason)) {
+        if (!json.commit(searchJson(setting, devices, documents, datasetsBuilt, verdict), reason)) {
             opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
             return kExitUsage;
         }

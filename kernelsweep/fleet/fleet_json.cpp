@@ -1,52 +1,39 @@
 #include "kernelsweep/fleet/fleet_reports.h"
 #include "kernelsweep/report/document_format.h"
+#include "kernelsweep/report/document_identity.h"
 
 namespace kernelsweep {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json orNull(const std::string& text) {
-    return text.empty() ? Json(nullptr) : Json(text);
-}
-
-Json slurmJson(const SchedulerPlacement& slurm) {
-    if (!slurm.underScheduler()) return nullptr;
-    return Json{{"job_id", slurm.jobId},
-                {"array_job_id", orNull(slurm.arrayJobId)},
-                {"array_task_id", orNull(slurm.arrayTaskId)},
-                {"job_gpus", orNull(slurm.jobGpus)},
-                {"rocr_visible_devices", orNull(slurm.rocrVisibleDevices)},
-                {"gpu_device_ordinal", orNull(slurm.gpuDeviceOrdinal)}};
-}
-
-Json cardJson(const CardSummary& card, const std::vector<std::string>& scenarios) {
+Json cardJson(const CardSummary& card, const std::vector<std::string>& scenarios, const FleetUnits& units) {
     const CardIdentity& id = card.identity;
     Json cells = Json::array();
     for (std::size_t s = 0; s < scenarios.size(); ++s)
         cells.push_back(Json{{"scenario", scenarios[s]},
                              {"runs", card.cells[s].runs},
                              {"failed_runs", card.cells[s].failedRuns},
-                             {"failed_items", card.cells[s].failedItems}});
+                             {units.failedKey, card.cells[s].failedItems}});
     return Json{{"key", card.key},
                 {"host", id.host},
-                {"pci_address", orNull(id.pciAddress)},
+                {"pci_address", textOrNull(id.pciAddress)},
                 {"name", id.name},
                 {"vendor", id.vendor},
                 {"driver_version", id.driverVersion},
                 {"platform", id.platform},
                 {"device_index", id.deviceIndex},
-                {"assigned_gpu", orNull(id.assignedGpu)},
-                {"identity_note", orNull(identityNote(id))},
+                {"assigned_gpu", textOrNull(id.assignedGpu)},
+                {"identity_note", textOrNull(identityNote(id))},
                 {"verdict", card.verdict},
                 {"document", card.documentPath},
                 {"time", card.time},
                 {"slurm", slurmJson(card.placement.scheduler)},
                 {"runs", card.runs},
                 {"failed_runs", card.failedRuns},
-                {"items_checked", card.itemsChecked},
-                {"failed_items", card.failedItems},
-                {"median_items_per_second", card.medianRate ? Json(*card.medianRate) : Json(nullptr)},
+                {units.checkedKey, card.itemsChecked},
+                {units.failedKey, card.failedItems},
+                {units.rateKey, card.medianRate ? Json(*card.medianRate) : Json(nullptr)},
                 {"scenarios", cells}};
 }
 
@@ -57,9 +44,10 @@ nlohmann::ordered_json fleetJson(const FleetReport& report) {
     for (const FleetGroup& group : report.groups) {
         Json cards = Json::array();
         for (const CardSummary& card : group.cards)
-            cards.push_back(cardJson(card, group.scenarios));
-        groups.push_back(Json{{"source", group.sourceName},
-                              {"source_keccak256", orNull(group.sourceHash)},
+            cards.push_back(cardJson(card, group.scenarios, fleetUnits(group.kind)));
+        groups.push_back(Json{{"kind", group.kind},
+                              {"source", group.sourceName},
+                              {"source_keccak256", textOrNull(group.sourceHash)},
                               {"kernels", group.kernels},
                               {"build_options", group.buildOptions},
                               {"documents", group.documents},

@@ -5,12 +5,15 @@
 #include <tuple>
 
 #include "kernelsweep/exit_status.h"
+#include "kernelsweep/format/rate_text.h"
+#include "kernelsweep/report/search_lines.h"
 
 namespace kernelsweep {
 namespace {
 
 std::string groupKey(const SweepDocument& document) {
-    std::string key = document.sourceHash.empty() ? "name:" + document.sourceName : "hash:" + document.sourceHash;
+    std::string key = document.kind + '\n';
+    key += document.sourceHash.empty() ? "name:" + document.sourceName : "hash:" + document.sourceHash;
     key += '\n' + document.buildOptions;
     for (const std::string& kernel : document.kernels)
         key += '\n' + kernel;
@@ -85,6 +88,24 @@ void fillCells(FleetGroup& group) {
 
 }  // namespace
 
+const FleetUnits& fleetUnits(const std::string& kind) {
+    static const FleetUnits items{"items",
+                                  "item",
+                                  "items failed",
+                                  [](double perSecond) { return siText(perSecond, "items/s"); },
+                                  "items_checked",
+                                  "failed_items",
+                                  "median_items_per_second"};
+    static const FleetUnits search{"nonces",
+                                   "solution",
+                                   "solutions missed or false",
+                                   [](double perSecond) { return hashRateText(perSecond, 0, false); },
+                                   "nonces_verified",
+                                   "wrong_solutions",
+                                   "median_hashes_per_second"};
+    return kind == "search" ? search : items;
+}
+
 unsigned FleetReport::cards() const {
     unsigned total = 0;
     for (const FleetGroup& group : groups)
@@ -112,6 +133,7 @@ FleetReport mergeFleet(std::vector<SweepDocument> documents, std::vector<LeftOut
         if (found == groupOf.end()) {
             found = groupOf.emplace(key, report.groups.size()).first;
             FleetGroup group;
+            group.kind = document.kind;
             group.sourceHash = document.sourceHash;
             group.sourceName = document.sourceName;
             group.kernels = document.kernels;

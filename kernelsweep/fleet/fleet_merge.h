@@ -1,7 +1,7 @@
 #pragma once
-// Sweep documents put together into one fleet: documents of the same source
-// (by its hash), kernels and build options form a group, others are kept
-// apart; within a group each card keeps its latest document, and its runs
+// Sweep documents put together into one fleet: documents of the same kind
+// (dataset items or search), source (by its hash), kernels and build options
+// form a group, others are kept apart; within a group each card keeps its latest document, and its runs
 // are summed up once here for every reporter and the history.
 
 #include <cstdint>
@@ -39,6 +39,7 @@ struct CardSummary {
 };
 
 struct FleetGroup {
+    std::string kind = "items";  // the documents' kind: dataset items or search runs are never mixed
     std::string sourceHash;  // empty: the documents predate the hash, grouped by source name instead
     std::string sourceName;
     std::vector<std::string> kernels;
@@ -47,6 +48,20 @@ struct FleetGroup {
     std::vector<std::string> scenarios;  // in the order first met
     std::vector<CardSummary> cards;      // by host, then PCI address or device index
 };
+
+// What a group's figures count, in the reports' words: items checked,
+// items failed and items per second; for a search, nonces verified,
+// solutions missed or false and hashes per second.
+struct FleetUnits {
+    const char* checked;     // the column's heading: "items", "nonces"
+    const char* failure;     // one failure: "item", "solution"
+    const char* failedPhrase;  // after a count of them: "items failed", "solutions missed or false"
+    std::string (*rateText)(double perSecond);  // "1.00 k items/s", "2.05 MH/s"
+    const char* checkedKey;  // the fleet JSON's fields
+    const char* failedKey;
+    const char* rateKey;
+};
+const FleetUnits& fleetUnits(const std::string& kind);
 
 struct LeftOut {
     std::string path;

@@ -15,18 +15,18 @@ constexpr const char* kStyle =
     "tr.card:not(.pass) td.verdict{font-weight:bold;color:#A65E00}"
     ".swatch{display:inline-block;width:1em;height:1em;border:1px solid #000;vertical-align:middle;margin:0 .3em}";
 
-std::string cellHtml(const ScenarioCell& cell, const std::string& scenario) {
+std::string cellHtml(const ScenarioCell& cell, const std::string& scenario, const FleetUnits& units) {
     const bool failed = cell.failedRuns != 0 || cell.failedItems != 0;
     const char* colour = cell.runs == 0 ? kColourUnchecked : failed ? kColourWrong : kColourRight;
     const char* state = cell.runs == 0 ? "none" : failed ? "fail" : "pass";
     const std::string title = scenario + ": " + std::to_string(cell.runs) + " runs, " +
-                              std::to_string(cell.failedRuns) + " failed, " + std::to_string(cell.failedItems) +
-                              " items failed";
+                              std::to_string(cell.failedRuns) + " failed, " + std::to_string(cell.failedItems) + " " +
+                              units.failedPhrase;
     return "<td class=\"cell " + std::string(state) + "\" style=\"background:" + colour + "\" title=\"" +
            escapeMarkup(title) + "\"></td>";
 }
 
-std::string cardRow(const CardSummary& card, const std::vector<std::string>& scenarios) {
+std::string cardRow(const CardSummary& card, const std::vector<std::string>& scenarios, const FleetUnits& units) {
     const CardIdentity& id = card.identity;
     const std::string where =
         id.pciAddress.empty() ? "device " + std::to_string(id.deviceIndex) +
@@ -39,18 +39,20 @@ std::string cardRow(const CardSummary& card, const std::vector<std::string>& sce
          {id.host, where, id.name, verdictWord(card.verdict), std::to_string(card.itemsChecked),
           card.failedRuns == 0 && card.failedItems == 0
               ? std::string("0")
-              : std::to_string(card.failedRuns) + " runs, " + std::to_string(card.failedItems) + " items",
-          card.medianRate ? siText(*card.medianRate, "items/s") : std::string("-")})
+              : std::to_string(card.failedRuns) + " runs, " + std::to_string(card.failedItems) + " " + units.failure +
+                    "s",
+          card.medianRate ? units.rateText(*card.medianRate) : std::string("-")})
         row += "<td" + std::string(text == verdictWord(card.verdict) ? " class=\"verdict\"" : "") + ">" +
                escapeMarkup(text) + "</td>";
     for (std::size_t s = 0; s < scenarios.size(); ++s)
-        row += cellHtml(card.cells[s], scenarios[s]);
+        row += cellHtml(card.cells[s], scenarios[s], units);
     return row + "</tr>\n";
 }
 
 std::string groupSection(const FleetGroup& group, std::size_t number) {
     std::string html = "<section class=\"group\"><h2>Group " + std::to_string(number) + ": " +
-                       escapeMarkup(group.sourceName) + "</h2>\n<p>Kernels " + escapeMarkup([&] {
+                       escapeMarkup(group.sourceName) + "</h2>\n<p>" +
+                       (group.kind == "search" ? "Search kernels " : "Kernels ") + escapeMarkup([&] {
                            std::string k;
                            for (const std::string& kernel : group.kernels)
                                k += (k.empty() ? "" : ", ") + kernel;
@@ -60,13 +62,14 @@ std::string groupSection(const FleetGroup& group, std::size_t number) {
                        (group.sourceHash.empty() ? ", no source hash (documents from before it)"
                                                  : ", source Keccak-256 <code>" + group.sourceHash + "</code>") +
                        ", " + std::to_string(group.documents.size()) + " documents.</p>\n";
-    html += "<table class=\"fleet\"><thead><tr><th>host</th><th>PCI</th><th>name</th><th>verdict</th><th>items</th>"
-            "<th>failures</th><th>median rate</th>";
+    const FleetUnits& units = fleetUnits(group.kind);
+    html += "<table class=\"fleet\"><thead><tr><th>host</th><th>PCI</th><th>name</th><th>verdict</th><th>" +
+            std::string(units.checked) + "</th><th>failures</th><th>median rate</th>";
     for (const std::string& scenario : group.scenarios)
         html += "<th class=\"scenario\">" + escapeMarkup(scenario) + "</th>";
     html += "</tr></thead>\n<tbody>\n";
     for (const CardSummary& card : group.cards)
-        html += cardRow(card, group.scenarios);
+        html += cardRow(card, group.scenarios, units);
     return html + "</tbody></table></section>\n";
 }
 
@@ -94,7 +97,7 @@ std::string fleetPage(const FleetReport& report) {
         html += "</ul>\n";
     }
     html += "<p class=\"legend\">Each cell is one card's runs over one scenario:"
-            " <span class=\"swatch\" style=\"background:" + std::string(kColourRight) + "\"></span>every item right"
+            " <span class=\"swatch\" style=\"background:" + std::string(kColourRight) + "\"></span>every run passed"
             " <span class=\"swatch\" style=\"background:" + std::string(kColourWrong) + "\"></span>a run failed"
             " <span class=\"swatch\" style=\"background:" + std::string(kColourUnchecked) + "\"></span>not run</p>\n";
     for (std::size_t g = 0; g < report.groups.size(); ++g)

@@ -11,9 +11,9 @@ std::string plural(std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-std::string failuresText(const CardSummary& card) {
+std::string failuresText(const CardSummary& card, const FleetUnits& units) {
     if (card.failedRuns == 0 && card.failedItems == 0) return "0";
-    return plural(card.failedRuns, "run") + ", " + plural(card.failedItems, "item");
+    return plural(card.failedRuns, "run") + ", " + plural(card.failedItems, units.failure);
 }
 
 std::string joined(const std::vector<std::string>& words, const char* between) {
@@ -57,10 +57,12 @@ std::string fleetText(const FleetReport& report) {
         const FleetGroup& group = report.groups[g];
         out << "group " << g + 1 << ": " << group.sourceName;
         if (!group.sourceHash.empty()) out << " (keccak256 " << group.sourceHash.substr(0, 16) << ")";
-        out << ", kernels " << joined(group.kernels, " ") << ", build options \"" << group.buildOptions << "\", "
-            << plural(group.documents.size(), "document") << "\n";
+        out << (group.kind == "search" ? ", search kernels " : ", kernels ") << joined(group.kernels, " ")
+            << ", build options \"" << group.buildOptions << "\", " << plural(group.documents.size(), "document")
+            << "\n";
+        const FleetUnits& units = fleetUnits(group.kind);
         std::vector<std::vector<std::string>> rows = {
-            {"host", "pci", "name", "verdict", "items", "failures", "median rate"}};
+            {"host", "pci", "name", "verdict", units.checked, "failures", "median rate"}};
         for (const CardSummary& card : group.cards) {
             const CardIdentity& id = card.identity;
             rows.push_back({id.host.empty() ? "-" : id.host,
@@ -68,7 +70,7 @@ std::string fleetText(const FleetReport& report) {
                                                         (id.assignedGpu.empty() ? "" : " (GPU " + id.assignedGpu + ")")
                                                   : id.pciAddress,
                             "\"" + id.name + "\"", verdictWord(card.verdict), std::to_string(card.itemsChecked),
-                            failuresText(card), card.medianRate ? siText(*card.medianRate, "items/s") : "-"});
+                            failuresText(card, units), card.medianRate ? units.rateText(*card.medianRate) : "-"});
         }
         out << table(rows, "  ");
         for (const CardSummary& card : group.cards) {

@@ -12,6 +12,7 @@ namespace {
 // One card in one sweep: its rows folded.
 struct SweepOfCard {
     std::string time;
+    std::string kind;
     std::string verdict = "pass";
     unsigned runs = 0, failedRuns = 0;
     std::uint64_t failures = 0;
@@ -30,11 +31,11 @@ void fold(SweepOfCard& sweep, const HistoryRow& row) {
     if (row.hasRate) sweep.rates.push_back(row.rate);
 }
 
-std::string medianText(std::vector<double> rates) {
+std::string medianText(std::vector<double> rates, const FleetUnits& units) {
     if (rates.empty()) return "-";
     std::sort(rates.begin(), rates.end());
     const std::size_t middle = rates.size() / 2;
-    return siText(rates.size() % 2 ? rates[middle] : (rates[middle - 1] + rates[middle]) / 2, "items/s");
+    return units.rateText(rates.size() % 2 ? rates[middle] : (rates[middle - 1] + rates[middle]) / 2);
 }
 
 void printCard(std::ostringstream& out, const HistoryRow& first, const std::vector<SweepOfCard>& sweeps) {
@@ -49,10 +50,13 @@ void printCard(std::ostringstream& out, const HistoryRow& first, const std::vect
     out << ": " << sweeps.size() << (sweeps.size() == 1 ? " sweep" : " sweeps") << ", first failure "
         << (firstFailure.empty() ? "none" : firstFailure) << ", last pass " << (lastPass.empty() ? "none" : lastPass)
         << "\n";
-    for (const SweepOfCard& sweep : sweeps)
-        out << "  " << sweep.time << "  " << verdictWord(sweep.verdict) << "  " << sweep.runs << " runs, "
-            << sweep.failedRuns << " failed, " << sweep.failures << " items failed, median "
-            << medianText(sweep.rates) << "\n";
+    for (const SweepOfCard& sweep : sweeps) {
+        const FleetUnits& units = fleetUnits(sweep.kind);
+        out << "  " << sweep.time << "  " << verdictWord(sweep.verdict) << "  " << sweep.runs
+            << (sweep.kind == "search" ? " search run" : " run") << (sweep.runs == 1 ? ", " : "s, ")
+            << sweep.failedRuns << " failed, "
+            << sweep.failures << " " << units.failedPhrase << ", median " << medianText(sweep.rates, units) << "\n";
+    }
 }
 
 }  // namespace
@@ -64,9 +68,10 @@ std::string historyText(const std::vector<HistoryRow>& rows) {
         const HistoryRow& first = rows[at];
         std::vector<SweepOfCard> sweeps;
         for (; at < rows.size() && rows[at].card == first.card; ++at) {
-            if (sweeps.empty() || sweeps.back().time != rows[at].time) {
+            if (sweeps.empty() || sweeps.back().time != rows[at].time || sweeps.back().kind != rows[at].kind) {
                 sweeps.emplace_back();
                 sweeps.back().time = rows[at].time;
+                sweeps.back().kind = rows[at].kind;
             }
             fold(sweeps.back(), rows[at]);
         }

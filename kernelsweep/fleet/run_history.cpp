@@ -100,6 +100,8 @@ const std::vector<std::string>& historyMigrations() {
         "ALTER TABLE runs ADD COLUMN source_keccak256 TEXT;"
         "ALTER TABLE runs ADD COLUMN slurm_job TEXT;"
         "CREATE INDEX runs_by_card ON runs (card, time);",
+        // 2 -> 3: search runs beside dataset runs, counted in nonces, solutions and hashes per second.
+        "ALTER TABLE runs ADD COLUMN kind TEXT NOT NULL DEFAULT 'items';",
     };
     return migrations;
 }
@@ -156,8 +158,8 @@ RunHistory::Added RunHistory::add(const FleetReport& report, const std::function
     if (!execute(db_, "BEGIN IMMEDIATE", reason)) return Added::failed;
     Statement insert(db_,
                      "INSERT OR IGNORE INTO runs (time, host, card, pci_address, name, vendor, driver_version, kernel,"
-                     " scenario, pass, verdict, items, failures, rate, source_keccak256, slurm_job)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+                     " scenario, pass, verdict, items, failures, rate, source_keccak256, slurm_job, kind)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
     auto rollBack = [&](Added outcome) {
         std::string ignored;
         execute(db_, "ROLLBACK", ignored);
@@ -204,6 +206,7 @@ RunHistory::Added RunHistory::add(const FleetReport& report, const std::function
                     sqlite3_bind_null(s, 14);
                 bindText(s, 15, group.sourceHash, true);
                 bindText(s, 16, job, true);
+                bindText(s, 17, group.kind);
                 if (sqlite3_step(s) != SQLITE_DONE) {
                     reason = sqlite3_errmsg(db_);
                     return rollBack(Added::failed);
@@ -220,7 +223,7 @@ RunHistory::Added RunHistory::add(const FleetReport& report, const std::function
 bool RunHistory::rows(const std::string& card, std::vector<HistoryRow>& out, std::string& reason) {
     Statement query(db_,
                     "SELECT time, host, card, pci_address, name, vendor, driver_version, kernel, scenario, pass,"
-                    " verdict, items, failures, rate, source_keccak256, slurm_job FROM runs"
+                    " verdict, items, failures, rate, source_keccak256, slurm_job, kind FROM runs"
                     " WHERE ?1 = '' OR pci_address = ?1 OR card = ?1 ORDER BY host, card, time, kernel, scenario, pass");
     if (!query.ok()) {
         reason = sqlite3_errmsg(db_);
@@ -248,6 +251,7 @@ bool RunHistory::rows(const std::string& card, std::vector<HistoryRow>& out, std
         row.rate = sqlite3_column_double(s, 13);
         row.sourceHash = columnText(s, 14);
         row.slurmJob = columnText(s, 15);
+        row.kind = columnText(s, 16);
         out.push_back(std::move(row));
     }
     if (step != SQLITE_DONE) {

@@ -18,7 +18,7 @@ namespace kernelsweep {
 
 // The schema this program writes. A database of an older schema is upgraded
 // in place; one of a newer schema is refused.
-constexpr int kHistorySchemaVersion = 2;
+constexpr int kHistorySchemaVersion = 3;
 
 // The statements that take a database from schema version i to i + 1, for
 // every i below kHistorySchemaVersion.
@@ -36,6 +36,8 @@ struct HistoryRow {
     std::string scenario;
     unsigned pass = 0;
     std::string verdict;
+    std::string kind = "items";  // "search": items are nonces verified, failures solutions missed or false, the
+                                 // rate hashes per second
     std::uint64_t items = 0;
     std::uint64_t failures = 0;  // items that failed
     bool hasRate = false;

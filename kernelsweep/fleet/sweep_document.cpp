@@ -44,7 +44,24 @@ std::uint64_t count(const Json& object, const char* name) {
     return value.get<std::uint64_t>();
 }
 
-FleetRun runOf(const Json& run) {
+// A search run: every pass folded into one, its nonces verified, its
+// solutions missed or false, its hash rate (0 when nothing was timed).
+FleetRun searchRunOf(const Json& run) {
+    FleetRun parsed;
+    parsed.kernel = text(run, "kernel");
+    parsed.scenario = text(run, "scenario");
+    parsed.verdict = text(run, "verdict");
+    parsed.checked = count(field(run, "verified", Json::value_t::object), "nonces");
+    const Json& solutions = field(run, "solutions", Json::value_t::object);
+    parsed.failedItems = count(solutions, "missed_count") + count(solutions, "false_count");
+    const Json& rate = field(field(run, "hash_rate", Json::value_t::object), "hashes_per_second",
+                             Json::value_t::number_float);
+    if (rate.get<double>() > 0) parsed.rate = rate.get<double>();
+    return parsed;
+}
+
+FleetRun runOf(const Json& run, const std::string& kind) {
+    if (kind == "search") return searchRunOf(run);
     FleetRun parsed;
     parsed.kernel = text(run, "kernel");
     parsed.scenario = text(run, "scenario");
@@ -94,7 +111,7 @@ void readCards(const Json& root, SweepDocument& document) {
         card.verdict = stoppedEarly ? "error" : text(device, "verdict");
         for (const Json& run : runs) {
             if (!run.is_object()) throw Shape("a run that is not an object");
-            if (count(run, "device_index") == identity.deviceIndex) card.runs.push_back(runOf(run));
+            if (count(run, "device_index") == identity.deviceIndex) card.runs.push_back(runOf(run, document.kind));
         }
         document.cards.push_back(std::move(card));
     }
@@ -131,6 +148,11 @@ DocumentRead parseSweepDocument(const std::string& path, const std::string& byte
                               ", newer than this kernelsweep reads (" + std::to_string(kSweepFormatVersion) + ")";
                 return read;
             }
+        }
+        if (root.contains("kind")) {
+            document.kind = text(root, "kind");
+            if (document.kind != "items" && document.kind != "search")
+                throw Shape("\"kind\" is \"" + document.kind + "\", neither \"items\" nor \"search\"");
         }
         document.verdict = text(root, "verdict");
         document.toolVersion = text(root, "version");

@@ -3,7 +3,8 @@
 // source's hash, kernels, build options), where and when, and per card its
 // runs. Reading refuses what is not a sweep document, one cut short, and one
 // from a newer format, with the reason; it accepts documents from before the
-// format version and the card identities, and notes what they lack.
+// format version and the card identities, and notes what they lack. Search
+// sweeps' documents are read as well, their runs counted in nonces.
 
 #include <cstdint>
 #include <optional>
@@ -15,15 +16,18 @@
 
 namespace kernelsweep {
 
-// One run of a kernel over a scenario (one pass) on one card.
+// One run of a kernel over a scenario (one pass) on one card. A search run
+// counts nonces instead of items: the nonces whose solutions were verified,
+// the solutions missed or false, hashes per second.
 struct FleetRun {
     std::string kernel;
     std::string scenario;
     unsigned pass = 1;
     std::string verdict;           // the JSON's word: "pass", "fail", "interrupted", "not simulated"
-    std::uint64_t checked = 0;     // items checked
-    std::uint64_t failedItems = 0;  // items not matching, and items written outside the range
-    std::optional<double> rate;    // items per second; none for a run that produced nothing
+    std::uint64_t checked = 0;     // items checked (a search: nonces verified)
+    std::uint64_t failedItems = 0;  // items not matching, and items written outside the range (a search:
+                                    // solutions missed or false)
+    std::optional<double> rate;    // items (hashes) per second; none for a run that produced nothing
     bool failed() const { return verdict == "fail"; }
 };
 
@@ -38,6 +42,7 @@ struct SweepDocument {
     std::optional<int> formatVersion;  // none: written before the format had a version
     std::string sourceHash;            // empty: written before the hash was
     std::string sourceName;            // the source file as given to the sweep
+    std::string kind = "items";        // what the kernels compute: "items" (dataset items) or "search"
     std::vector<std::string> kernels;
     std::string buildOptions;
     std::string toolVersion;

@@ -2,13 +2,11 @@
 
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/rate_text.h"
-#include "kernelsweep/placement/card_identity.h"
 #include "kernelsweep/report/amd_paths_report.h"
-#include "kernelsweep/report/document_format.h"
+#include "kernelsweep/report/document_identity.h"
 #include "kernelsweep/report/simulator_report.h"
 #include "kernelsweep/report/speed_report.h"
 #include "kernelsweep/report/text_report.h"
-#include "kernelsweep/version.h"
 
 namespace kernelsweep {
 namespace {
@@ -86,55 +84,6 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
     };
 }
 
-Json textOrNull(const std::string& text) {
-    return text.empty() ? Json(nullptr) : Json(text);
-}
-
-// What the device reports of itself, before any run, and what tells the card apart.
-Json deviceJson(const DeviceInfo& device, const RunPlacement& placement) {
-    const CardIdentity card = cardIdentityOf(device, placement);
-    return Json{{"index", device.index},
-                {"name", device.name},
-                {"platform", device.platformName},
-                {"vendor", device.vendor},
-                {"driver_version", device.driverVersion},
-                {"pci_address", textOrNull(device.pciAddress)},
-                {"assigned_gpu", textOrNull(card.assignedGpu)},
-                {"card", cardKey(card)},
-                {"identity_note", textOrNull(identityNote(card))},
-                {"compute_units", device.computeUnits},
-                {"max_work_group_size", device.maxWorkGroupSize},
-                {"max_alloc_bytes", device.maxAllocBytes},
-                {"global_mem_bytes", device.globalMemBytes}};
-}
-
-// Where the sweep ran: null outside Slurm.
-Json slurmJson(const SchedulerPlacement& slurm) {
-    if (!slurm.underScheduler()) return nullptr;
-    return Json{{"job_id", slurm.jobId},
-                {"array_job_id", textOrNull(slurm.arrayJobId)},
-                {"array_task_id", textOrNull(slurm.arrayTaskId)},
-                {"job_gpus", textOrNull(slurm.jobGpus)},
-                {"rocr_visible_devices", textOrNull(slurm.rocrVisibleDevices)},
-                {"gpu_device_ordinal", textOrNull(slurm.gpuDeviceOrdinal)}};
-}
-
-// The setting every document carries, after its verdict and in this order.
-void addSetting(Json& document, const SweepSetting& setting) {
-    document["format_version"] = kSweepFormatVersion;
-    document["version"] = kVersion;
-    document["started"] = setting.placement.startedAt;
-    document["source"] = setting.source;
-    document["source_keccak256"] = textOrNull(setting.sourceHash);
-    document["build_options"] = setting.buildOptions;
-    document["kernels"] = setting.kernels;
-    document["platform"] = setting.selection.platform;
-    document["device_selection"] = setting.selection.device;
-    document["device_type"] = setting.selection.type;
-    document["repeat"] = setting.repeat;
-    document["slurm"] = slurmJson(setting.placement.scheduler);
-}
-
 }  // namespace
 
 nlohmann::ordered_json sweepJson(const SweepResult& result) {
@@ -142,7 +91,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
     const std::vector<DeviceInfo>& devices = result.devices;
     Json deviceList = Json::array();
     for (std::size_t slot = 0; slot < devices.size(); ++slot) {
-        Json entry = deviceJson(devices[slot], result.setting.placement);
+        Json entry = deviceIdentityJson(devices[slot], result.setting.placement);
         entry["verdict"] = verdictName(result.deviceResults.at(slot).verdict);
         deviceList.push_back(entry);
     }
@@ -162,7 +111,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
     const double hostRate =
         host.referenceSeconds > 0 ? static_cast<double>(host.referenceItems) / host.referenceSeconds : 0;
     Json document{{"verdict", verdictName(result.verdict)}};
-    addSetting(document, result.setting);
+    addDocumentSetting(document, result.setting);
     document.update(Json{
         {"host", Json{{"name", result.setting.placement.host},
                       {"reference_path", host.derivePath},
@@ -188,13 +137,13 @@ nlohmann::ordered_json errorJson(const SweepSetting& setting, const std::vector<
                                  const std::string& error, const std::string& buildLog) {
     Json deviceList = Json::array();
     for (const DeviceInfo& device : devices)
-        deviceList.push_back(deviceJson(device, setting.placement));
+        deviceList.push_back(deviceIdentityJson(device, setting.placement));
     Json document{
         {"verdict", "error"},
         {"error", error},
         {"build_log", buildLog.empty() ? Json(nullptr) : Json(buildLog)},
     };
-    addSetting(document, setting);
+    addDocumentSetting(document, setting);
     document["host"] = Json{{"name", setting.placement.host}};
     document["devices"] = deviceList;
     return document;

@@ -3,24 +3,50 @@
 #include <algorithm>
 #include <cctype>
 
-#include <nlohmann/json.hpp>
-
+#include "kernelsweep/report/document_identity.h"
 #include "kernelsweep/report/search_lines.h"
 
 namespace kernelsweep {
 
-std::string searchJson(const std::string& source, const std::vector<std::string>& kernels,
-                       const std::vector<DeviceInfo>& devices, const std::vector<SearchRunJson>& runs,
+namespace {
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
+                       const std::vector<SearchRunJson>& runs, const std::vector<DatasetBuildJson>& datasets,
                        const std::string& verdict) {
-    using nlohmann::json;
-    json document;
-    document["source"] = source;
-    document["kernels"] = kernels;
+    using json = nlohmann::ordered_json;
+    const std::string sweepVerdict = lowerCase(verdict);
+    json document{{"verdict", sweepVerdict}};
+    addDocumentSetting(document, setting);
+    document["kind"] = "search";
+    document["host"] = json{{"name", setting.placement.host}};
     json deviceList = json::array();
-    for (std::size_t d = 0; d < devices.size(); ++d)
-        deviceList.push_back({{"slot", d}, {"name", devices[d].name}, {"platform", devices[d].platformName},
-                              {"max_alloc_bytes", devices[d].maxAllocBytes}});
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        bool failed = false;
+        for (const SearchRunJson& run : runs) failed |= run.device == d && !run.passed();
+        for (const DatasetBuildJson& built : datasets) failed |= built.device == d && !built.passed();
+        json entry = deviceIdentityJson(devices[d], setting.placement);
+        entry["slot"] = d;
+        entry["verdict"] = failed ? "fail" : sweepVerdict == "interrupted" ? "interrupted" : "pass";
+        deviceList.push_back(entry);
+    }
     document["devices"] = deviceList;
+    json builtList = json::array();
+    for (const DatasetBuildJson& built : datasets)
+        builtList.push_back({{"device", built.device},
+                             {"device_index", devices.at(built.device).index},
+                             {"kernel", built.kernel},
+                             {"verdict", built.passed() ? "pass" : "fail"},
+                             {"items", built.items},
+                             {"matching", built.matching},
+                             {"first_differing", built.firstDiffering}});
+    document["datasets_built"] = builtList;
     json runList = json::array();
     for (const SearchRunJson& run : runs) {
         const SearchScenario& s = *run.scenario;
@@ -51,10 +77,11 @@ std::string searchJson(const std::string& source, const std::vector<std::string>
             {"kind", "search"},
             {"kernel", run.kernel},
             {"device", run.device},
+            {"device_index", devices.at(run.device).index},
             {"scenario", s.name},
             {"purpose", s.purpose},
-            {"verdict", r.passed() ? "pass" : "fail"},
-            {"error", r.error},
+            {"verdict", run.passed() ? "pass" : "fail"},
+            {"error", r.error.empty() ? run.simulatorStop : r.error},
             {"dataset", {{"items", s.dataset.items}, {"pages", s.dataset.items / 2}, {"synthetic", s.dataset.synthetic},
                          {"description", describeSearchDataset(s.dataset)}}},
             {"nonces", {{"start", s.start}, {"count", s.count}}},
@@ -91,9 +118,6 @@ std::string searchJson(const std::string& source, const std::vector<std::string>
         runList.push_back(entry);
     }
     document["runs"] = runList;
-    std::string lower = verdict;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    document["verdict"] = lower;
     return document.dump(2) + "\n";
 }
 

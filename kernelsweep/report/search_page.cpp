@@ -83,7 +83,7 @@ std::string searchPage(const std::string& source, const std::vector<SearchRunJso
         "</span></h1>\n<p>Each strip is a run's nonce range: verified windows shaded blue, missed solutions red, "
         "false ones orange; the bars are the hash rate (blue) and the device's page-read bound (grey).</p>\n";
     for (const SearchRunJson& run : runs) {
-        const bool passed = run.record->passed() && run.findings.empty();
+        const bool passed = run.passed();
         page += "<section><h2><span class=\"" + std::string(passed ? "pass\">PASS" : "fail\">FAIL") + "</span> " +
                 escapeMarkup(run.kernel) + " on device " + std::to_string(run.device) + ", " +
                 escapeMarkup(run.scenario->name) + "</h2>\n<p>" +

@@ -67,18 +67,22 @@ std::string settingLine(const std::string& source, const std::vector<std::string
     return line + ", build options " + quoted(buildOptions) + "\n";
 }
 
-std::string deviceLine(const DeviceInfo& device) {
+std::string cardIdentityLines(const DeviceInfo& device) {
     std::string identity = "  " + (device.vendor.empty() ? std::string("vendor unknown") : device.vendor) +
                            ", driver " + (device.driverVersion.empty() ? "unknown" : device.driverVersion) + ", ";
     identity += device.pciAddress.empty()
                     ? "no PCI address from the platform\n  so told apart only by host, platform, device index and the "
                       "GPU assigned"
                     : "PCI " + device.pciAddress;
+    return identity + "\n";
+}
+
+std::string deviceLine(const DeviceInfo& device) {
     return "device " + std::to_string(device.index) + ": " + quoted(device.name) + ", " +
            std::to_string(device.computeUnits) + " compute units, work-groups up to " +
            std::to_string(device.maxWorkGroupSize) + "\n  platform " + quoted(device.platformName) +
            ", allocations up to " + memoryText(device.maxAllocBytes) + ", global memory " +
-           memoryText(device.globalMemBytes) + "\n" + identity + "\n";
+           memoryText(device.globalMemBytes) + "\n" + cardIdentityLines(device);
 }
 
 std::string placementLine(const RunPlacement& placement) {

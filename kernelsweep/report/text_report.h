@@ -31,6 +31,9 @@ std::string placementLine(const RunPlacement& placement);
 // that each line fits a terminal of 120 columns whatever the vendor's name).
 std::string deviceLine(const DeviceInfo& device);
 
+// The last of those lines (two without a PCI address), each starting "  ", ending in a newline.
+std::string cardIdentityLines(const DeviceInfo& device);
+
 // What the device says of a built kernel, once per kernel and device (the run
 // lines leave it out): "kernel Init1 on device 0: private 1024 B per work-item, ...".
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts);

@@ -1,15 +1,24 @@
 // The merge: documents grouped by what they ran, a card seen twice keeping
-// its later run, each card's figures summed once, the exit status.
+// its later run, each card's figures summed once, the exit status; search
+// sweeps' documents, as kernelsweep --search writes them, merged beside them.
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "fleet_test_support.h"
 #include "kernelsweep/fleet/fleet_merge.h"
+#include "kernelsweep/fleet/fleet_reports.h"
+#include "text_lines.h"
 
 namespace kernelsweep {
 namespace {
 
 using fleettest::readBack;
+using fleettest::kSearchedNonces;
+using fleettest::kSearchSeconds;
+using fleettest::searchDocumentOf;
+using fleettest::SearchRunOnCard;
 using fleettest::SyntheticSweep;
 
 TEST(FleetMerge, DocumentsOfOtherSourcesKernelsOrOptionsAreReportedApart) {
@@ -113,6 +122,78 @@ TEST(FleetMerge, ExitStatusAndNotes) {
     ASSERT_EQ(report.notes.size(), 1u);
     EXPECT_NE(report.notes[0].find("1 document from before the format version"), std::string::npos)
         << report.notes[0];
+}
+
+TEST(FleetMerge, SearchDocumentsAreMergedInNoncesSolutionsAndHashRates) {
+    struct Case {
+        std::string what;
+        SearchRunOnCard on;
+        std::string cardVerdict;
+        unsigned failedRuns;
+        std::uint64_t failures;  // solutions missed or false
+    };
+    const Case cases[] = {
+        {"every solution found", {}, "pass", 0, 0},
+        {"solutions missed", {3, 0, 0, false, false, "FAIL"}, "fail", 1, 3},
+        {"false solutions", {0, 2, 0, false, false, "FAIL"}, "fail", 1, 2},
+        {"missed and false", {3, 2, 0, false, false, "FAIL"}, "fail", 1, 5},
+        {"entries past capacity only", {0, 0, 4, false, false, "FAIL"}, "fail", 1, 0},
+        {"a simulator finding", {0, 0, 0, true, false, "FAIL"}, "fail", 1, 0},
+        {"the dataset built wrong", {0, 0, 0, false, true, "FAIL"}, "fail", 0, 0},
+        {"interrupted", {0, 0, 0, false, false, "INTERRUPTED"}, "interrupted", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SweepDocument document = searchDocumentOf(c.on);
+        EXPECT_EQ(document.kind, "search");
+        EXPECT_EQ(document.formatVersion, std::optional<int>(1));
+        EXPECT_EQ(document.sourceHash, "aa11");
+        EXPECT_EQ(document.time, "2026-12-01T10:00:00Z");
+        const FleetReport report = mergeFleet({document}, {});
+        ASSERT_EQ(report.groups.size(), 1u);
+        const FleetGroup& group = report.groups[0];
+        EXPECT_EQ(group.kind, "search");
+        EXPECT_EQ(group.scenarios, std::vector<std::string>{"across-2^32"});
+        ASSERT_EQ(group.cards.size(), 1u);
+        const CardSummary& card = group.cards[0];
+        EXPECT_EQ(card.key, "node01 0000:03:00.0");
+        EXPECT_EQ(card.identity.deviceIndex, 1u);
+        EXPECT_EQ(card.verdict, c.cardVerdict);
+        EXPECT_EQ(card.runs, 1u);
+        EXPECT_EQ(card.itemsChecked, kSearchedNonces);
+        EXPECT_EQ(card.failedRuns, c.failedRuns);
+        EXPECT_EQ(card.failedItems, c.failures);
+        EXPECT_EQ(card.medianRate, std::optional<double>(kSearchedNonces / kSearchSeconds));
+        EXPECT_EQ(fleetExitStatus(report), c.cardVerdict == "pass" ? 0 : 1);
+    }
+}
+
+// The same source, kernels and options checked as dataset kernels and as
+// search kernels are two groups, each reported in its own units.
+TEST(FleetMerge, SearchAndDatasetDocumentsOfOneSourceAreReportedApart) {
+    const FleetReport report =
+        mergeFleet({readBack(SyntheticSweep{}, "items.json"), searchDocumentOf({3, 2, 0, false, false, "FAIL"})}, {});
+    ASSERT_EQ(report.groups.size(), 2u);
+    EXPECT_EQ(report.groups[0].kind, "items");
+    EXPECT_EQ(report.groups[1].kind, "search");
+    const std::string text = fleetText(report);
+    EXPECT_NE(text.find(", kernels Init1 Init2, "), std::string::npos) << text;
+    EXPECT_NE(text.find(", search kernels Init1 Init2, "), std::string::npos) << text;
+    const std::vector<std::string> cardLines = testproc::linesStarting(text, "  node01 ");
+    ASSERT_EQ(cardLines.size(), 2u) << text;
+    EXPECT_TRUE(std::regex_match(cardLines[1], std::regex(R"(  node01 +0000:03:00\.0 +"gfx1030" +FAIL +4096 +)"
+                                                          R"(1 run, 5 solutions +2\.05 MH/s)")))
+        << cardLines[1];
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(host +pci +name +verdict +nonces +failures +median rate)")))
+        << text;
+    EXPECT_NE(text.find("1.00 k items/s"), std::string::npos) << text;
+    const nlohmann::ordered_json json = fleetJson(report);
+    const auto& searchCard = json["groups"][1]["cards"][0];
+    EXPECT_EQ(searchCard["nonces_verified"], kSearchedNonces);
+    EXPECT_EQ(searchCard["wrong_solutions"], 5);
+    EXPECT_EQ(searchCard["median_hashes_per_second"], kSearchedNonces / kSearchSeconds);
+    EXPECT_EQ(json["groups"][0]["cards"][0]["items_checked"], 6 * fleettest::kItemsPerRun);
+    EXPECT_NE(fleetPage(report).find("5 solutions missed or false"), std::string::npos);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
-// SweepDocuments for the fleet's in-process tests, read from synthetic JSON.
+// SweepDocuments for the fleet's in-process tests, read from synthetic JSON,
+// and search sweeps' documents as kernelsweep --search writes them.
 
 #include <gtest/gtest.h>
 
 #include "kernelsweep/fleet/sweep_document.h"
+#include "kernelsweep/report/search_json.h"
 #include "synthetic_documents.h"
 
 namespace fleettest {
@@ -26,6 +28,57 @@ inline std::vector<kernelsweep::SweepDocument> fleetOf(unsigned cards, unsigned 
         documents.push_back(readBack(sweep, sweep.host + ".json"));
     }
     return documents;
+}
+
+// One search run on one card, as the search sweep records it, with the faults asked for.
+struct SearchRunOnCard {
+    std::uint64_t missed = 0;
+    std::uint64_t falseOnes = 0;
+    std::uint64_t guardWords = 0;
+    bool simulatorFinding = false;
+    bool datasetBuiltWrong = false;  // --dataset-from: the card's dataset kernel built the dataset wrong
+    std::string verdict = "PASS";    // the sweep's
+};
+
+inline constexpr std::uint64_t kSearchedNonces = 4096;
+inline constexpr double kSearchSeconds = 0.002;
+
+// The document kernelsweep --search --json writes for that run, read back as the merge reads it.
+inline kernelsweep::SweepDocument searchDocumentOf(const SearchRunOnCard& on, const std::string& sourceHash = "aa11") {
+    kernelsweep::SweepSetting setting;
+    setting.source = "search.cl";
+    setting.sourceHash = sourceHash;
+    setting.kernels = {"Init1", "Init2"};
+    setting.buildOptions = SyntheticSweep{}.buildOptions;
+    setting.placement.host = "node01";
+    setting.placement.startedAt = "2026-12-01T10:00:00Z";
+    kernelsweep::DeviceInfo device;
+    device.index = 1;
+    device.name = "gfx1030";
+    device.platformName = "AMD Accelerated Parallel Processing";
+    device.pciAddress = "0000:03:00.0";
+    kernelsweep::SearchScenario scenario;
+    scenario.name = "across-2^32";
+    scenario.start = (std::uint64_t{1} << 32) - kSearchedNonces / 2;
+    scenario.count = kSearchedNonces;
+    kernelsweep::SearchRunRecord record;
+    kernelsweep::SearchTally& tally = record.tally;
+    tally.launches = 1;
+    tally.searched = tally.verifiedNonces = kSearchedNonces;
+    tally.expected = 256;
+    tally.reportedRight = tally.expected - on.missed;
+    tally.missedCount = on.missed;
+    tally.falseCount = on.falseOnes;
+    tally.guardWordsWritten = on.guardWords;
+    record.launchSeconds = {kSearchSeconds};
+    kernelsweep::SearchRunJson run{"Init1", 0, &scenario, &record, 0, false, {}, {}, {}, {}};
+    if (on.simulatorFinding) run.findings.push_back(kernelsweep::Finding{});
+    std::vector<kernelsweep::DatasetBuildJson> built;
+    if (on.datasetBuiltWrong) built.push_back({0, "Init2", 1024, 1000, {7}});
+    const std::string json = kernelsweep::searchJson(setting, {device}, {run}, built, on.verdict);
+    const kernelsweep::DocumentRead read = kernelsweep::parseSweepDocument("search.json", json, 0);
+    EXPECT_TRUE(read.ok) << read.reason;
+    return read.document;
 }
 
 }  // namespace fleettest

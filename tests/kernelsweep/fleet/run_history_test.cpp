@@ -114,6 +114,7 @@ TEST(RunHistory, OlderSchemaIsUpgradedInPlaceKeepingItsRows) {
     EXPECT_EQ(rows[0].time, "2026-11-01T00:00:00Z") << "the old row, first by time";
     EXPECT_EQ(rows[0].sourceHash, "");
     EXPECT_EQ(rows[1].sourceHash, "aa11");
+    EXPECT_EQ(rows[0].kind, "items") << "rows from before search runs are dataset runs";
     Database db(path);
     EXPECT_EQ(db.integer("PRAGMA user_version"), kHistorySchemaVersion);
 }
@@ -139,7 +140,7 @@ TEST(RunHistory, RefusedFilesAreLeftUntouched) {
     };
     const Case cases[] = {
         {text, "not a SQLite database"},
-        {newer, "schema version is 7, newer than this kernelsweep's (2)"},
+        {newer, "schema version is 8, newer than this kernelsweep's (3)"},
         {other, "a SQLite database of something else"},
         {folder.path(), "not a regular file"},
     };
@@ -151,6 +152,32 @@ TEST(RunHistory, RefusedFilesAreLeftUntouched) {
         EXPECT_TRUE(contains(reason, c.reasonPart)) << reason;
         EXPECT_EQ(testproc::readFile(c.path), before);
     }
+}
+
+// A search sweep's runs keep their kind, and the listing gives them in
+// nonces, solutions and hashes per second beside the card's dataset sweeps.
+TEST(RunHistory, SearchRunsAreListedInTheirOwnUnits) {
+    testproc::TempDir folder;
+    std::string reason;
+    std::unique_ptr<RunHistory> history = RunHistory::open(folder.file("history.db"), reason);
+    ASSERT_TRUE(history) << reason;
+    fleettest::SyntheticSweep items;
+    items.host = "node01";
+    items.time = "2026-11-30T10:00:00Z";
+    addAll(*history, mergeFleet({fleettest::readBack(items, "items.json"),
+                                 fleettest::searchDocumentOf({3, 2, 0, false, false, "FAIL"})},
+                                {}));
+    std::vector<HistoryRow> rows;
+    ASSERT_TRUE(history->rows("0000:03:00.0", rows, reason)) << reason;
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back().kind, "search");
+    EXPECT_EQ(rows.back().items, fleettest::kSearchedNonces);
+    EXPECT_EQ(rows.front().kind, "items");
+    const std::vector<std::string> lines = testproc::lines(historyText(rows));
+    ASSERT_EQ(lines.size(), 3u) << historyText(rows);
+    EXPECT_TRUE(contains(lines[1], "PASS  6 runs, 0 failed, 0 items failed, median 1.00 k items/s")) << lines[1];
+    EXPECT_TRUE(contains(lines[2], "FAIL  1 search run, 1 failed, 5 solutions missed or false, median 2.05 MH/s"))
+        << lines[2];
 }
 
 TEST(HistoryListing, FirstFailureLastPassAndRateSweepBySweep) {

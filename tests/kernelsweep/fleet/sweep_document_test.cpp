@@ -43,6 +43,8 @@ TEST(SweepDocument, BadInputIsRefusedWithItsReason) {
         {"kernels not a list", withField("kernels", "Init1"), "\"kernels\""},
         {"newer format", withField("format_version", 2), "format version 2, newer than this kernelsweep reads (1)"},
         {"format version not a number", withField("format_version", "1"), "\"format_version\""},
+        {"a kind of its own", withField("kind", "mining"), "\"kind\" is \"mining\", neither \"items\" nor \"search\""},
+        {"search runs without their verified nonces", withField("kind", "search"), "no \"verified\""},
     };
     for (const BadDocument& bad : cases) {
         SCOPED_TRACE(bad.label);
