@@ -118,26 +118,6 @@ std::string firstError(const std::string& log) {
     return first;
 }
 
-// A kernel the simulator could not create, from what its worker wrote:
-// "OCLGRIND FATAL ERROR ... / Undefined external function: helper / When
-// creating kernel 'Init1'". Nothing when the worker wrote no such stop.
-struct CreationStop {
-    std::string kernel;
-    std::string reason;
-};
-
-std::optional<CreationStop> creationStop(const std::string& workerErrors) {
-    const std::string marker = "When creating kernel '";
-    const std::size_t at = workerErrors.find(marker);
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t begin = at + marker.size();
-    const std::size_t end = workerErrors.find('\'', begin);
-    if (end == std::string::npos) return std::nullopt;
-    const std::string reason = readSimulatorLog(workerErrors, "").fatalError;
-    return CreationStop{workerErrors.substr(begin, end - begin),
-                        "cannot create the kernel: " + (reason.empty() ? std::string("(no reason given)") : reason)};
-}
-
 // What became of one planned run on the simulator so far.
 struct SimulatedRun {
     RunRecord record;
@@ -230,7 +210,7 @@ std::unique_ptr<DeviceSweep> openSimulator(SweepSetup setup, std::vector<std::st
         std::unique_ptr<DeviceSweep> device = DeviceSweep::open(setup, failure);
         if (device) return device;
         if (failure.failure != SetupFailure::unknownKernel) return nullptr;
-        const std::optional<CreationStop> stop = creationStop(simulator.takeWorkerErrors());
+        const std::optional<KernelCreationStop> stop = kernelCreationStop(simulator.takeWorkerErrors());
         const auto kernel = stop ? std::find(kernels.begin(), kernels.end(), stop->kernel) : kernels.end();
         if (kernel == kernels.end()) return nullptr;  // a kernel the program does not have
         stops[stop->kernel] = stop->reason;

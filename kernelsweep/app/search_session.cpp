@@ -208,9 +208,18 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     SetupReport report;
     std::vector<std::unique_ptr<SearchWorker>> workers;
+    if (simulator) simulator->takeWorkerErrors();
     workers.push_back(SearchWorker::open(setup, 0, report));
     for (std::uint32_t slot = 1; workers.back() && slot < workers.front()->selectedDevices(); ++slot)
         workers.push_back(SearchWorker::open(setup, slot, report));
+    // A kernel the simulator cannot create looks to OpenCL like one the program
+    // lacks; the simulator's own reason is in what the worker wrote.
+    if (!workers.back() && simulator && report.failure == SetupFailure::unknownKernel) {
+        if (const std::optional<KernelCreationStop> stop = kernelCreationStop(simulator->takeWorkerErrors())) {
+            report.message = "kernel " + stop->kernel + " on the simulator: " + stop->reason;
+            report.buildLog.clear();
+        }
+    }
     if (!workers.back()) {
         opencl_host::diagnose("%s", report.message.c_str());
         std::fputs(quotedLines(report.buildLog).c_str(), stderr);

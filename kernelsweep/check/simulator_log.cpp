@@ -289,4 +289,16 @@ SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, 
     return log;
 }
 
+std::optional<KernelCreationStop> kernelCreationStop(const std::string& workerErrors) {
+    const std::string marker = "When creating kernel '";
+    const std::size_t at = workerErrors.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t begin = at + marker.size();
+    const std::size_t end = workerErrors.find('\'', begin);
+    if (end == std::string::npos) return std::nullopt;
+    const std::string reason = readSimulatorLog(workerErrors, "").fatalError;
+    return KernelCreationStop{workerErrors.substr(begin, end - begin),
+                              "cannot create the kernel: " + (reason.empty() ? std::string("(no reason given)") : reason)};
+}
+
 }  // namespace kernelsweep

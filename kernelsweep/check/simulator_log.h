@@ -66,6 +66,18 @@ struct SimulatorLog {
 // N - preludeLines, and one at or above preludeLines is the tool's.
 SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, unsigned preludeLines = 0);
 
+// A kernel the simulator could not create, from what its worker wrote on
+// standard error: "OCLGRIND FATAL ERROR ... / Undefined external function:
+// helper / When creating kernel 'Init1'". The reason is "cannot create the
+// kernel: " and the simulator's own words.
+struct KernelCreationStop {
+    std::string kernel;
+    std::string reason;
+};
+
+// Nothing when the worker wrote no such stop.
+std::optional<KernelCreationStop> kernelCreationStop(const std::string& workerErrors);
+
 // The kind for a report's first line ("Invalid write of size 4 at local memory
 // address 0x1000000000800" -> "invalid-write-local"); kSimulatorReport for a
 // report this reader does not know.

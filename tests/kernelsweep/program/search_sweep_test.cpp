@@ -238,6 +238,28 @@ TEST(SearchSweep, TheSimulatorNamesARaceOnTheCount) {
     EXPECT_TRUE(raceOnTheCount) << racy.outcome.out;
 }
 
+// A Search kernel the simulator cannot create (it calls a function nowhere
+// defined) is refused with the simulator's own reason, read from what its
+// worker wrote, not as a kernel the program lacks.
+TEST(SearchSweep, AKernelTheSimulatorCannotCreateIsRefusedWithItsReason) {
+    const std::string source =
+        "uint helper(uint x);\n"
+        "kernel void Search(global const uint16* dataset, uint datasetPages, constant uint* header, ulong startNonce,\n"
+        "                   ulong target, global volatile uint* found, uint capacity) {\n"
+        "    if (get_global_id(0) == 0)\n"
+        "        found[1] = helper(header[0]) + dataset[0].s0 + datasetPages + (uint)startNonce + (uint)target + capacity;\n"
+        "}\n";
+    const SearchSweep sweep = searchSweepOf(source, {}, {"--sanitize"});
+    ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+    EXPECT_EQ(sweep.outcome.exitStatus, 2) << sweep.outcome.out << sweep.outcome.err;
+    EXPECT_EQ(testproc::lines(sweep.outcome.err).size(), 1u) << sweep.outcome.err;
+    EXPECT_TRUE(contains(sweep.outcome.err, "kernel Search on the simulator: cannot create the kernel: Undefined "
+                                            "external function: helper"))
+        << sweep.outcome.err;
+    EXPECT_FALSE(contains(sweep.outcome.err, "CL_INVALID_KERNEL_NAME")) << sweep.outcome.err;
+    EXPECT_TRUE(sweep.json.is_null()) << "nothing written";
+}
+
 #ifdef KERNELSWEEP_HAS_COMGR
 TEST(SearchSweep, IsaReportsASearchKernel) {
     testproc::TempDir dir;
