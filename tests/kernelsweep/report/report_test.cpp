@@ -122,9 +122,15 @@ TEST_F(Report, RunRateOnlyWhereItMeansSomething) {
 }
 
 TEST_F(Report, KernelFiguresOncePerKernelAndDevice) {
-    EXPECT_EQ(kernelFactsLine("Init1", device, KernelFacts{1024, 256, 64, 256}),
+    KernelFacts typed{1024, 256, 64, 256};
+    typed.argumentTypesCompared = true;
+    EXPECT_EQ(kernelFactsLine("Init1", device, typed),
               "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
               "multiple 64\n");
+    // A device that gives no argument types: the line under the figures says how far the signature was checked.
+    EXPECT_EQ(kernelFactsLine("Init1", device, KernelFacts{1024, 256, 64, 256}),
+              "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
+              "multiple 64\n  arguments checked by count and size only: the device gives no argument types\n");
     const std::vector<std::string> text = lines(deviceLine(device));
     ASSERT_EQ(text.size(), 4u) << "name on the first line, platform and memory on the second, identity on the third, "
                                   "and without a PCI address what tells the card apart on the fourth";
