@@ -98,4 +98,8 @@ std::string statusText(cl_int status) {
     return std::string(statusName(status)) + " (" + std::to_string(status) + ")";
 }
 
+std::string failedCall(const std::string& call, cl_int status) {
+    return statusText(status) + " from " + call;
+}
+
 }  // namespace opencl_host

@@ -15,16 +15,14 @@
 namespace kernelsweep {
 namespace {
 
+using opencl_host::failedCall;
+
 using refhash::kItemBytes;
 using refhash::kItemWords;
 
 // Items of a warm-up launch: enough work-groups to reach every compute unit,
 // little time next to the timed launches.
 constexpr std::uint32_t kWarmUpItems = 4096;
-
-std::string failedCall(const std::string& call, cl_int status) {
-    return opencl_host::statusText(status) + " from " + call;
-}
 
 bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts& facts, std::string& failure) {
     cl_int status = CL_SUCCESS;

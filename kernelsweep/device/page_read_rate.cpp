@@ -10,11 +10,9 @@
 namespace kernelsweep {
 namespace {
 
-constexpr std::size_t kLocalSize = 64;
+using opencl_host::failedCall;
 
-std::string failedCall(const std::string& call, cl_int status) {
-    return opencl_host::statusText(status) + " from " + call;
-}
+constexpr std::size_t kLocalSize = 64;
 
 // The best kernel time of `launches` launches of kernel over global work-items.
 bool bestTime(const cl::CommandQueue& queue, cl::Kernel& kernel, std::uint64_t global, unsigned launches,

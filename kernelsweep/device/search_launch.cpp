@@ -8,14 +8,12 @@
 namespace kernelsweep {
 namespace {
 
+using opencl_host::failedCall;
+
 constexpr std::uint64_t kPageBytes = 128;
 constexpr std::uint64_t kItemBytes = 64;
 constexpr std::uint32_t kFillLocalSize = 64;
 constexpr std::uint64_t kFillPagesPerLaunch = std::uint64_t{1} << 20;  // 128 MiB per launch
-
-std::string failedCall(const std::string& call, cl_int status) {
-    return opencl_host::statusText(status) + " from " + call;
-}
 
 }  // namespace
 

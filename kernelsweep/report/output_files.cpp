@@ -1,4 +1,5 @@
 #include "kernelsweep/report/output_files.h"
+#include "kernelsweep/report/path_parts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,19 +12,6 @@
 
 namespace kernelsweep {
 namespace {
-
-// The folder part of path, "." when it has none.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The mode a file created by fopen would get: 0666 less the umask.
 unsigned newFileMode() {

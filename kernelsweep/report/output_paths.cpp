@@ -1,4 +1,5 @@
 #include "kernelsweep/report/output_paths.h"
+#include "kernelsweep/report/path_parts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,18 +9,6 @@ namespace {
 
 // How many links a path is followed through before it counts as unresolvable (the kernel's own limit).
 constexpr int kMostLinks = 40;
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 FileIdentity identityOf(const struct stat& status, const std::string& name) {
     FileIdentity identity;
