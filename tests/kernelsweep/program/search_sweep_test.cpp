@@ -120,6 +120,53 @@ void guardWritten(const SearchSweep& sweep) {
     EXPECT_EQ(run["solutions"]["false_count"], 0);
 }
 
+// --scenario runs the battery's scenarios named, in the battery's order, and
+// no other; a misspelt name is refused before any work with every name and
+// the nearest one.
+TEST(SearchSweep, ScenarioRunsOnlyTheScenariosNamed) {
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<std::string> run;  // empty: refused
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"prime-pages"}, {"prime-pages"}, ""},
+        {{"high-word-set", "uniform-header"}, {"uniform-header", "high-word-set"}, ""},
+        {{"prime-page"}, {}, "kernelsweep: --scenario: \"prime-page\" is no scenario of the battery; did you mean "
+                             "prime-pages? (the scenarios: uniform-header, header-bytes-differ, across-2^32, "
+                             "high-word-set, target-at-a-solution, every-nonce-solves, many-solutions, prime-pages, "
+                             "long-range and dataset-over-4GiB)"},
+        {{"uniform-header", "acros-2^32"}, {}, "did you mean across-2^32?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.back());
+        const SearchSweep sweep = searchSweepOf(sweeptest::sampleSearchKernel(), c.typed);
+        ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+        if (c.run.empty()) {
+            EXPECT_EQ(sweep.outcome.exitStatus, 2);
+            EXPECT_EQ(sweep.outcome.out, "");
+            ASSERT_EQ(testproc::lines(sweep.outcome.err).size(), 1u) << sweep.outcome.err;
+            EXPECT_TRUE(contains(sweep.outcome.err, c.error)) << sweep.outcome.err;
+            EXPECT_TRUE(sweep.json.is_null()) << "nothing written";
+            continue;
+        }
+        EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
+        const auto scenarioLines = testproc::linesStarting(sweep.outcome.out, "scenario ");
+        ASSERT_EQ(scenarioLines.size(), c.run.size()) << sweep.outcome.out;
+        const auto runLines = testproc::linesStarting(sweep.outcome.out, "PASS Search on ");
+        ASSERT_EQ(runLines.size(), c.run.size()) << sweep.outcome.out;
+        ASSERT_EQ(sweep.json["runs"].size(), c.run.size());
+        for (std::size_t i = 0; i < c.run.size(); ++i) {
+            EXPECT_EQ(scenarioLines[i].rfind("scenario " + c.run[i] + ": ", 0), 0u) << scenarioLines[i];
+            EXPECT_TRUE(contains(runLines[i], ", " + c.run[i] + ": ")) << runLines[i];
+            EXPECT_EQ(sweep.json["runs"][i]["scenario"], c.run[i]);
+        }
+        EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)),
+                  "PASS: " + std::to_string(c.run.size()) + " of " + std::to_string(c.run.size()) +
+                      " search runs pass");
+    }
+}
+
 TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
     struct Case {
         std::string kernel;
