@@ -6,7 +6,8 @@
 # (second implementations to compare with), valgrind, clang with libFuzzer for
 # the fuzzers, dpkg-dev for the package check, Chromium, which opens
 # kernelsweep's HTML page headless, libpng's headers, which read its
-# screenshots, and Slurm with munge for the one-node cluster.
+# screenshots, Slurm with munge for the one-node cluster, and jq, which masks
+# the JSON documents that scripts/masked_outputs.sh compares.
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev
     valgrind clang libclang-rt-14-dev dpkg-dev
-    chromium libpng-dev slurmctld slurmd slurm-client munge
+    chromium libpng-dev slurmctld slurmd slurm-client munge jq
   )
 fi
 
