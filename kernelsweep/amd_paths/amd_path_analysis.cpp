@@ -233,6 +233,13 @@ CheckDeviceView portableCheckDevice() {
             "cl_khr_int64_base_atomics cl_khr_int64_extended_atomics cl_khr_fp64"};
 }
 
+CheckDeviceView simulatorCheckDevice() {
+    return {"OpenCL C 1.2 (Oclgrind 21.10)",
+            "cl_khr_spir cl_khr_3d_image_writes cl_khr_global_int32_base_atomics cl_khr_global_int32_extended_atomics "
+            "cl_khr_local_int32_base_atomics cl_khr_local_int32_extended_atomics cl_khr_int64_base_atomics "
+            "cl_khr_int64_extended_atomics cl_khr_byte_addressable_store cl_khr_fp64"};
+}
+
 unsigned AmdPaths::linesNotRunHere() const {
     unsigned lines = 0;
     for (const NotRunRange& range : notRunHere)

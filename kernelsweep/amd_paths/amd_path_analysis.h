@@ -24,6 +24,11 @@ struct CheckDeviceView {
 // as this tool's stand-in runs it, OpenCL C 1.2 with its extensions.
 CheckDeviceView portableCheckDevice();
 
+// The simulator of --sanitize (Oclgrind 21.10) as it reports itself. The
+// parent never loads it (it carries an LLVM of its own), so its view is
+// written here rather than read.
+CheckDeviceView simulatorCheckDevice();
+
 struct AmdPathRequest {
     std::string sourcePath;  // as the user named it: the name lines are reported under
     std::string sourceText;

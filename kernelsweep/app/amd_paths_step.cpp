@@ -8,12 +8,6 @@ namespace {
 using amd_paths::AmdPathRequest;
 using amd_paths::AmdPaths;
 
-// A device whose compiler defines AMD's media operations itself is an AMD GPU:
-// it runs the AMD paths, and no prelude may stand in for them.
-bool runsAmdPathsItself(const DeviceInfo& device) {
-    return (" " + device.extensions + " ").find(std::string(" ") + amd_paths::kMediaOps + " ") != std::string::npos;
-}
-
 std::string firstLineWith(const std::string& log, const std::string& part) {
     std::size_t at = log.find(part);
     if (at == std::string::npos) return log.substr(0, log.find('\n'));
@@ -23,6 +17,39 @@ std::string firstLineWith(const std::string& log, const std::string& part) {
 }
 
 }  // namespace
+
+bool runsAmdPathsItself(const DeviceInfo& device) {
+    return (" " + device.extensions + " ").find(std::string(" ") + amd_paths::kMediaOps + " ") != std::string::npos;
+}
+
+AmdPrelude choosePrelude(const std::string& sourcePath, const std::string& sourceText,
+                         const std::string& buildOptions, const amd_paths::CheckDeviceView& view) {
+    AmdPrelude chosen;
+    const AmdPathRequest request{sourcePath, sourceText, buildOptions, view};
+    chosen.paths = amd_paths::analyzeAmdPaths(request, amd_paths::Clang15());
+    chosen.sourceText = sourceText;
+    if (chosen.paths.features == 0) return chosen;
+    const amd_paths::Prelude prelude =
+        amd_paths::makePrelude(amd_paths::amdTargets().front(), chosen.paths.features, sourcePath);
+    chosen.sourceText = amd_paths::withPrelude(prelude, sourceText);
+    chosen.preludeLines = prelude.physicalLines;
+    return chosen;
+}
+
+AmdPrelude withoutPrelude(const std::string& sourcePath, const std::string& sourceText,
+                          const std::string& buildOptions, const amd_paths::CheckDeviceView& view,
+                          const std::string& buildLog) {
+    AmdPrelude plain;
+    const std::string reason = "the device's build with the prelude: " + firstLineWith(buildLog, "error");
+    AmdPathRequest request{sourcePath, sourceText, buildOptions, view};
+    request.allowedFeatures = 0;
+    plain.paths = amd_paths::analyzeAmdPaths(request, amd_paths::Clang15());
+    for (amd_paths::NotRunRange& range : plain.paths.notRunHere)
+        if (range.reason.empty()) range.reason = "not emulated, " + reason;
+    plain.paths.fallbacks.push_back("no prelude: " + reason);
+    plain.sourceText = sourceText;
+    return plain;
+}
 
 bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const DeviceOpener& openDevices,
                      std::unique_ptr<SweepDevices>& devices, std::unique_ptr<SweepDevices>& secondDevices,
@@ -75,12 +102,7 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
     if (devices) return true;
     if (failure.failure != SetupFailure::buildFailed) return false;
     // The device itself refused what its stand-in compiler took: no prelude at all.
-    const std::string reason = "the device's build with the prelude: " + firstLineWith(failure.buildLog, "error");
-    request.allowedFeatures = 0;
-    paths = amd_paths::analyzeAmdPaths(request, clang);
-    for (amd_paths::NotRunRange& range : paths.notRunHere)
-        if (range.reason.empty()) range.reason = "not emulated, " + reason;
-    paths.fallbacks.push_back("no prelude: " + reason);
+    paths = withoutPrelude(options.source, setup.sourceText, setup.buildOptions, request.device, failure.buildLog).paths;
     failure = SetupReport{};
     devices = openDevices(setup, failure);
     return devices != nullptr;

@@ -4,6 +4,8 @@
 // devices opened again with the prelude before the source.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/device/sweep_devices.h"
@@ -21,5 +23,30 @@ namespace kernelsweep {
 bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const DeviceOpener& openDevices,
                      std::unique_ptr<SweepDevices>& devices, std::unique_ptr<SweepDevices>& secondDevices,
                      amd_paths::AmdPaths& paths, SetupReport& failure);
+
+// What a device that does not run AMD's paths itself builds: the first AMD
+// target's prelude where the paths call for it, then the user's text. Only the
+// first target's macros are used; lines only the second's choose stay named.
+struct AmdPrelude {
+    amd_paths::AmdPaths paths;
+    std::string sourceText;     // the text to build
+    unsigned preludeLines = 0;  // physical lines before the user's first; 0 without a prelude
+};
+
+// True when a device's compiler defines AMD's media operations itself (an AMD
+// GPU): it runs the AMD paths, and no prelude may stand in for them.
+bool runsAmdPathsItself(const DeviceInfo& device);
+
+// The paths of sourceText (named sourcePath) on a device whose compiler view
+// gives, and the text to build with them.
+AmdPrelude choosePrelude(const std::string& sourcePath, const std::string& sourceText,
+                         const std::string& buildOptions, const amd_paths::CheckDeviceView& view);
+
+// The same source once the device refused the build with the prelude
+// (buildLog its log): no prelude, every AMD-only range named with the
+// device's first error.
+AmdPrelude withoutPrelude(const std::string& sourcePath, const std::string& sourceText,
+                          const std::string& buildOptions, const amd_paths::CheckDeviceView& view,
+                          const std::string& buildLog);
 
 }  // namespace kernelsweep

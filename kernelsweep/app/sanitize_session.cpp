@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/amd_paths/amd_targets.h"
+#include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/app/sweep_session.h"
 #include "kernelsweep/check/simulator_log.h"
@@ -32,9 +34,6 @@
 
 namespace kernelsweep {
 namespace {
-
-// The simulator's name for the source in its reports and build logs.
-constexpr const char* kSimulatorSourceName = "input.cl";
 
 
 // The file's name as the user gave it, without its folders.
@@ -130,10 +129,17 @@ struct SimulatedRun {
 // The simulator's runs of one build and one setting of its checks.
 class SimulatorPass {
   public:
-    SimulatorPass(const SweepPlan& plan, const std::string& file, HostCaches& caches,
+    // source: the lines put before the user's source, if any.
+    SimulatorPass(const SweepPlan& plan, const std::string& file, const PreludedSource& source, HostCaches& caches,
                   const std::vector<std::vector<std::uint32_t>>& expected, ActivityLine& activity,
                   std::vector<SimulatedRun>& runs)
-        : plan_(plan), file_(file), caches_(caches), expected_(expected), activity_(activity), runs_(runs) {}
+        : plan_(plan),
+          file_(file),
+          source_(source),
+          caches_(caches),
+          expected_(expected),
+          activity_(activity),
+          runs_(runs) {}
 
     // Runs the plan's slices of the runs given; false when stopped early.
     bool run(DeviceSweep& device, const std::vector<std::size_t>& slices, const std::string& buildOptions,
@@ -163,7 +169,7 @@ class SimulatorPass {
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t run = plan_.runOfSlice[sliceIndex];
         SimulatedRun& state = runs_[run];
-        const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_);
+        const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_, source_);
         if (!log.fatalError.empty()) {
             state.stops.push_back("the simulator stopped: " + log.fatalError);
             state.stoppedAt.push_back(buildOptions_);
@@ -187,6 +193,7 @@ class SimulatorPass {
 
     const SweepPlan& plan_;
     const std::string& file_;
+    const PreludedSource source_;
     HostCaches& caches_;
     const std::vector<std::vector<std::uint32_t>>& expected_;
     ActivityLine& activity_;
@@ -261,12 +268,28 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     result.setting.simulatorBuildOptions = builds.front().options;
     const std::string file = fileName(options.source);
 
+    // The simulator's compiler defines none of AMD's macros and its runtime
+    // none of AMD's functions: the AMD paths run through the prelude, as on
+    // the sweep's devices.
+    AmdPrelude amd = choosePrelude(options.source, setup.sourceText, options.buildOptions,
+                                   amd_paths::simulatorCheckDevice());
+    const std::string userSource = setup.sourceText;
+    setup.sourceText = amd.sourceText;
+
     // The first build, opened for every kernel, gives the kernels' facts
     // (their declared work-group sizes) that the plan needs.
     std::map<std::string, std::string> firstCreationStops;
     SetupReport failure;
     std::unique_ptr<DeviceSweep> device =
         openSimulator(setup, options.kernels, *simulator, firstCreationStops, failure);
+    if (!device && failure.failure == SetupFailure::buildFailed && amd.preludeLines > 0) {
+        amd = withoutPrelude(options.source, userSource, options.buildOptions, amd_paths::simulatorCheckDevice(),
+                             failure.buildLog);
+        setup.sourceText = amd.sourceText;
+        firstCreationStops.clear();
+        device = openSimulator(setup, options.kernels, *simulator, firstCreationStops, failure);
+    }
+    result.amdPaths = amd.paths;
     if (!device && failure.failure != SetupFailure::none)
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed
                                                    ? withUserFileName(failure.buildLog, file)
@@ -297,6 +320,11 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
         scenarios.push_back(one.scenario);
     result.devices = devices;
     result.plan = shapePlan(scenarios, options.kernels, shapedBy, options.repeat);
+    if (amd.preludeLines > 0)
+        for (PlannedRun& run : result.plan.runs) {
+            run.build = BuildVariant::amdPrelude;
+            run.macros = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
+        }
     planResult(result);
     const SweepPlan& plan = result.plan;
     reporters.begin(result);
@@ -367,7 +395,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
                 state.lastStopGeneric = false;
             }
             if (!opened || runnable.empty()) continue;
-            SimulatorPass pass(plan, file, caches, expected, activity, runs);
+            SimulatorPass pass(plan, file, {amd.preludeLines, userSource}, caches, expected, activity, runs);
             completed = pass.run(*opened, runnable, builds[b].options, stop) && completed;
             if (!completed) break;
         }
@@ -406,7 +434,10 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
             record.rerunCommand = shellCommand(resanitizeWords(options, plan.runs[record.run].kernel));
         reporters.runFinished(result, record);
     }
-    return reporters.end(result, exitStatusOf(result.verdict));
+    int status = exitStatusOf(result.verdict);
+    // --strict: a PASS that left AMD lines unrun is not good enough.
+    if (options.strict && status == kExitPass && result.amdPaths.linesNotRunHere() > 0) status = kExitFail;
+    return reporters.end(result, status);
 }
 
 }  // namespace kernelsweep

@@ -81,8 +81,9 @@ std::string accessOf(const std::string& instruction) {
 // (the column left out when the compiler gave none) and the source line; or
 // "Work-group: (x,y,z)" for a report on a whole work-group (a barrier that
 // only some of its work-items reached).
-std::vector<FindingSide> readSides(const RawReport& report) {
+std::vector<FindingSide> readSides(const RawReport& report, std::vector<std::string>& files) {
     std::vector<FindingSide> sides;
+    files.clear();
     for (std::size_t i = 0; i < report.body.size(); ++i) {
         const std::string line = trimmed(report.body[i]);
         if (startsWith(line, "Entity:") || startsWith(line, "First entity:") || startsWith(line, "Second entity:")) {
@@ -92,16 +93,22 @@ std::vector<FindingSide> readSides(const RawReport& report) {
             readTriple(line, "Group", side.workItem.group);
             if (i + 1 < report.body.size()) side.access = accessOf(trimmed(report.body[i + 1]));
             sides.push_back(side);
+            files.emplace_back();
         } else if (startsWith(line, "Work-group:")) {
             FindingSide side;
             side.wholeGroup = true;
             readTriple("Group" + trimmed(line.substr(std::string("Work-group:").size())), "Group", side.workItem.group);
             sides.push_back(side);
+            files.emplace_back();
         } else if (startsWith(line, "At line ") && !sides.empty()) {
             unsigned lineNumber = 0, column = 0;
             if (std::sscanf(line.c_str(), "At line %u (column %u)", &lineNumber, &column) >= 1) {
                 sides.back().line = lineNumber;
                 sides.back().column = column;
+                // "At line 8 (column 11) of input.cl:"
+                const std::size_t of = line.find(") of ") != std::string::npos ? line.find(") of ") + 5
+                                                                               : line.find(" of ") + 4;
+                if (of >= 4 && of < line.size()) files.back() = line.substr(of, line.size() - of - (line.back() == ':'));
                 if (i + 1 < report.body.size()) sides.back().source = trimmed(report.body[i + 1]);
             }
         }
@@ -127,12 +134,25 @@ bool lowerGlobalId(const FindingSide& a, const FindingSide& b) {
                            b.workItem.group[1], b.workItem.group[0]);
 }
 
-// A place the simulator named, moved past the tool's lines; false when it lies
-// in them.
-bool inUserSource(FindingSide& side, unsigned preludeLines) {
-    if (side.line == 0 || preludeLines == 0) return true;
-    if (side.line <= preludeLines) return false;
-    side.line -= preludeLines;
+// The line at a number (from 1) of text, trimmed; empty past its end.
+std::string lineOfText(const std::string& text, unsigned number) {
+    std::size_t begin = 0;
+    for (unsigned line = 1; line < number; ++line) {
+        begin = text.find('\n', begin);
+        if (begin == std::string::npos) return "";
+        ++begin;
+    }
+    const std::size_t end = text.find('\n', begin);
+    return trimmed(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+}
+
+// A place the simulator named in the file it called namedFile: false when it
+// lies in the tool's lines before the user's source; else the user's line, its
+// text quoted from the user's source.
+bool inUserSource(FindingSide& side, const std::string& namedFile, const PreludedSource& source) {
+    if (side.line == 0 || source.preludeLines == 0) return true;
+    if (namedFile == kSimulatorSourceName) return false;
+    side.source = lineOfText(source.userText, side.line);
     return true;
 }
 
@@ -212,7 +232,7 @@ std::string findingKind(const std::string& headline) {
     return kSimulatorReport;
 }
 
-SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, unsigned preludeLines) {
+SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, const PreludedSource& source) {
     SimulatorLog log;
     // kind, report without numbers (for reports of no known kind), first
     // line, first column, second line, second column, the tool's -> index
@@ -225,10 +245,11 @@ SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, 
             log.reportLimitReached = true;
             continue;
         }
-        std::vector<FindingSide> sides = readSides(report);
+        std::vector<std::string> files;
+        std::vector<FindingSide> sides = readSides(report, files);
         bool tools = false;
-        for (FindingSide& side : sides)
-            tools = !inUserSource(side, preludeLines) || tools;
+        for (std::size_t s = 0; s < sides.size(); ++s)
+            tools = !inUserSource(sides[s], files[s], source) || tools;
         if (startsWith(headline, "OCLGRIND FATAL ERROR")) {
             if (!log.fatalError.empty()) continue;
             std::string reason;

@@ -59,12 +59,23 @@ struct SimulatorLog {
     bool reportLimitReached = false;  // the simulator stopped reporting: counts are lower bounds
 };
 
+// The simulator's name for the source it was given, in its reports and build logs.
+inline constexpr const char* kSimulatorSourceName = "input.cl";
+
+// The source the simulator ran when the tool put lines before the user's,
+// ended by a #line directive that names the user's file. The simulator follows
+// #line in the numbers and file names of its reports (a report in the tool's
+// lines names kSimulatorSourceName, one in the user's the user's name and
+// line), but it quotes the physical line of what it was given at that number.
+struct PreludedSource {
+    unsigned preludeLines = 0;  // physical lines before the user's first; 0: no such lines
+    std::string userText;       // the user's source, whose lines the reports quote
+};
+
 // Reads the log text of one run. file replaces the simulator's own name for
-// the source ("input.cl"). preludeLines is the number of lines the tool put
-// before the user's source: the simulator counts physical lines (it does not
-// follow #line), so a report at line N > preludeLines is at the user's line
-// N - preludeLines, and one at or above preludeLines is the tool's.
-SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, unsigned preludeLines = 0);
+// the source. With a prelude, reports in its lines are the tool's
+// (toolFindings), and the others quote the user's line from source.userText.
+SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, const PreludedSource& source = {});
 
 // A kernel the simulator could not create, from what its worker wrote on
 // standard error: "OCLGRIND FATAL ERROR ... / Undefined external function:

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -376,38 +378,58 @@ TEST(SimulatorLog, UnknownReportsAreFindingsNeverDropped) {
     EXPECT_EQ(log.findings[3].kind, "invalid-write-global");
 }
 
-// Lines the tool put before the user's source: the simulator counts physical
-// lines, so reports there are the tool's, and the others move up by the
-// prelude's length.
-TEST(SimulatorLog, ReportsInThePreludeAreTheToolsAndTheRestMoveToTheUsersLines) {
-    const std::string overrun = fixture("local_array_overrun.log");
-    struct Case {
-        unsigned prelude;
-        std::vector<std::pair<std::string, unsigned>> user, tool;  // kind and line
+// Lines the tool put before the user's source, ended by #line: the simulator
+// names a place in them in its own file ("input.cl") and a place in the
+// user's lines by the user's file and line, but quotes the physical line of
+// what it was given at that number. Reports in the tool's lines are the
+// tool's; the others keep their line and quote the user's text.
+TEST(SimulatorLog, ReportsInThePreludeAreTheToolsAndTheRestQuoteTheUsersLines) {
+    const std::string captured = fixture("prelude_overrun.log");
+    const std::string physical = fixture("prelude_overrun.cl");
+    const std::string marker = "#line 1 \"user.cl\"\n";
+    const std::size_t userBegins = physical.find(marker);
+    ASSERT_NE(userBegins, std::string::npos);
+    const std::string user = physical.substr(userBegins + marker.size());
+    const unsigned preludeLines =
+        static_cast<unsigned>(std::count(physical.begin(), physical.begin() + userBegins + marker.size(), '\n'));
+    ASSERT_EQ(preludeLines, 8u);
+
+    struct Place {
+        std::string kind;
+        unsigned line;
+        std::string source;
+        bool operator==(const Place& o) const { return kind == o.kind && line == o.line && source == o.source; }
     };
-    const Case cases[] = {
-        {0, {{"index-out-of-bounds", 7}, {"invalid-write-local", 7}, {"invalid-write-global", 8}}, {}},
-        {6, {{"index-out-of-bounds", 1}, {"invalid-write-local", 1}, {"invalid-write-global", 2}}, {}},
-        {7, {{"invalid-write-global", 1}}, {{"index-out-of-bounds", 7}, {"invalid-write-local", 7}}},
-        {8, {}, {{"index-out-of-bounds", 7}, {"invalid-write-local", 7}, {"invalid-write-global", 8}}},
+    auto places = [](const std::vector<Finding>& findings) {
+        std::vector<Place> out;
+        for (const Finding& f : findings)
+            out.push_back({f.kind, f.first.line, f.first.source});
+        return out;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("prelude of " + std::to_string(c.prelude) + " lines");
-        const SimulatorLog log = readSimulatorLog(overrun, "f.cl", c.prelude);
-        auto places = [](const std::vector<Finding>& findings) {
-            std::vector<std::pair<std::string, unsigned>> out;
-            for (const Finding& f : findings)
-                out.emplace_back(f.kind, f.first.line);
-            return out;
-        };
-        EXPECT_EQ(places(log.findings), c.user);
-        EXPECT_EQ(places(log.toolFindings), c.tool);
-    }
+    const std::string store = "tmp[gid] = gid; prelude_fn(tmp, gid);";
+    const SimulatorLog log = readSimulatorLog(captured, "f.cl", {preludeLines, user});
+    EXPECT_EQ(places(log.findings), (std::vector<Place>{{"index-out-of-bounds", 7, store},
+                                                        {"invalid-write-local", 7, store},
+                                                        {"invalid-write-global", 8, "out[gid + shift] = gid;"}}));
+    EXPECT_EQ(places(log.toolFindings), (std::vector<Place>{{"invalid-write-local", 5, "s[i + 64] = i;"}}));
+    for (const Finding& finding : log.findings)
+        EXPECT_EQ(finding.file, "f.cl");
+
+    // Without the prelude's facts the same log quotes the physical lines.
+    const SimulatorLog unmapped = readSimulatorLog(captured, "f.cl");
+    EXPECT_TRUE(unmapped.toolFindings.empty());
+    ASSERT_EQ(unmapped.findings.size(), 4u);
+    EXPECT_EQ(unmapped.findings[1].first.source, "}");
+
+    // A stop in the tool's lines is said to be there; one in the user's names the user's line.
     const std::string stop = fixture("generic_address_space.log");
-    EXPECT_EQ(readSimulatorLog(stop, "f.cl", 3).fatalError,
-              "Unsupported instruction: addrspacecast at f.cl:5:11 (store(&x[0], v);)");
-    EXPECT_EQ(readSimulatorLog(stop, "f.cl", 8).fatalError,
+    const std::string stopSource = fixture("generic_address_space.cl");
+    EXPECT_EQ(readSimulatorLog(stop, "f.cl", {8, stopSource}).fatalError,
               "Unsupported instruction: addrspacecast in line 8 of the tool's own code before f.cl");
+    std::string userStop = stop;
+    userStop.replace(userStop.find("of input.cl:"), 12, "of f.cl:");
+    EXPECT_EQ(readSimulatorLog(userStop, "f.cl", {3, stopSource}).fatalError,
+              "Unsupported instruction: addrspacecast at f.cl:8:11 (store(&x[0], v);)");
 }
 
 // The uninitialized-value reports are kept only in the memories where correct

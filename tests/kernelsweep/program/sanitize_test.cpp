@@ -173,6 +173,53 @@ TEST(Sanitize, FindsEachFaultAtItsSourceLinesAndPassesTheCorrectKernel) {
     }
 }
 
+// Kernels whose staging runs only on the path AMD's media operations choose:
+// the simulator's compiler takes that path and its runtime has none of the
+// functions, so the path runs through the prelude; the simulator counts the
+// prelude's lines in its reports, and the findings still name the user's.
+TEST(Sanitize, AmdPathsRunThroughThePreludeWithFindingsAtTheUsersLines) {
+    testproc::TempDir dir;
+    const std::vector<std::string> kernels = {"media_ops_staging", "media_ops_staging_undersized"};
+    const std::string source = sourceOf(kernels);
+    dir.write("amd.cl", source);
+    std::vector<std::string> args = {"-s", dir.file("amd.cl"), "--json", dir.file("out.json")};
+    for (const std::string& kernel : kernels) {
+        args.push_back("-k");
+        args.push_back(kernel);
+    }
+    args.insert(args.end(), kSmallLaunch.begin(), kSmallLaunch.end());
+    const Outcome outcome = sanitize(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_EQ(testproc::linesStarting(outcome.out, "AMD paths"),
+              std::vector<std::string>{"AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros"})
+        << outcome.out;
+    EXPECT_TRUE(testproc::linesStarting(outcome.out, "not run here").empty()) << outcome.out;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+
+    const nlohmann::json& clean = runOf(document, "media_ops_staging");
+    EXPECT_EQ(clean.at("verdict"), "pass") << clean.dump(1);
+    EXPECT_TRUE(clean.at("findings").empty()) << clean.at("findings").dump(1);
+    EXPECT_EQ(clean.at("matching"), 70);
+    EXPECT_EQ(clean.at("amd_macros"), "gfx900");
+
+    const nlohmann::json& faulty = runOf(document, "media_ops_staging_undersized");
+    EXPECT_EQ(faulty.at("verdict"), "fail");
+    const std::string store = "staged[lid * ITEM_WORDS + w] = amd_bitalign(mix[w], mix[w], 0u);";
+    const unsigned line = lineOf(source, "media_ops_staging_undersized", store);
+    ASSERT_GT(line, 0u);
+    for (const char* kind : {"invalid-write-local", "index-out-of-bounds"}) {
+        SCOPED_TRACE(kind);
+        const nlohmann::json* finding = findingOf(faulty, kind, line);
+        ASSERT_NE(finding, nullptr) << faulty.at("findings").dump(1);
+        EXPECT_EQ(finding->at("file"), "amd.cl");
+        EXPECT_EQ(finding->at("source"), store);
+        EXPECT_TRUE(contains(outcome.out, std::string(kind) + " amd.cl:" + std::to_string(line) + ":")) << outcome.out;
+    }
+    for (const nlohmann::json& finding : faulty.at("findings"))
+        EXPECT_LE(finding.at("line").get<unsigned>(), testproc::lines(source).size()) << finding.dump(1);
+}
+
 TEST(Sanitize, SampleKernelsPassAndAGenericAddressSpaceBuildIsSaid) {
     testproc::TempDir dir;
     dir.write("kernels.cl", sweeptest::sampleKernels());
