@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
+#include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/search_run.h"
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/check/search_hints.h"
@@ -22,6 +24,7 @@
 #include "kernelsweep/plan/search_dataset_choice.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/host_search_dataset.h"
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
@@ -206,12 +209,41 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         simulator->configure(setup);
     }
 
+    // The lines only AMD's targets compile run through the prelude, as the
+    // dataset kernels' do: the simulator's view is known before it is opened,
+    // a device's once it is.
+    AmdPrelude amd;
+    amd_paths::CheckDeviceView view;
+    if (options.sanitize) {
+        view = amd_paths::simulatorCheckDevice();
+        amd = choosePrelude(options.source, sourceText, options.buildOptions, view);
+        setup.sourceText = amd.sourceText;
+    }
     SetupReport report;
     std::vector<std::unique_ptr<SearchWorker>> workers;
-    if (simulator) simulator->takeWorkerErrors();
-    workers.push_back(SearchWorker::open(setup, 0, report));
-    for (std::uint32_t slot = 1; workers.back() && slot < workers.front()->selectedDevices(); ++slot)
-        workers.push_back(SearchWorker::open(setup, slot, report));
+    const auto openWorkers = [&] {
+        workers.clear();
+        report = SetupReport{};
+        if (simulator) simulator->takeWorkerErrors();
+        workers.push_back(SearchWorker::open(setup, 0, report));
+        for (std::uint32_t slot = 1; workers.back() && slot < workers.front()->selectedDevices(); ++slot)
+            workers.push_back(SearchWorker::open(setup, slot, report));
+    };
+    openWorkers();
+    if (!options.sanitize && workers.back() && !runsAmdPathsItself(workers.front()->device())) {
+        view = {workers.front()->device().openclCVersion, workers.front()->device().extensions};
+        amd = choosePrelude(options.source, sourceText, options.buildOptions, view);
+        if (amd.preludeLines > 0) {
+            setup.sourceText = amd.sourceText;
+            openWorkers();
+        }
+    }
+    if (!workers.back() && report.failure == SetupFailure::buildFailed && amd.preludeLines > 0) {
+        // The device refused what its stand-in compiler took: no prelude at all.
+        amd = withoutPrelude(options.source, sourceText, options.buildOptions, view, report.buildLog);
+        setup.sourceText = sourceText;
+        openWorkers();
+    }
     // A kernel the simulator cannot create looks to OpenCL like one the program
     // lacks; the simulator's own reason is in what the worker wrote.
     if (!workers.back() && simulator && report.failure == SetupFailure::unknownKernel) {
@@ -267,6 +299,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         }
     }
 
+    emit(out, amdPathsLines(amd.paths));
     emit(out, notes);
 
     std::map<std::pair<std::uint64_t, bool>, HostSearchDataset> hostDatasets;
@@ -373,7 +406,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                     if (!again.passed()) run.record = std::move(again);
                 }
                 run.onSimulator = options.sanitize;
-                if (options.sanitize) run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source));
+                if (options.sanitize)
+                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source),
+                                                     {amd.preludeLines, sourceText});
                 if (!options.sanitize && !run.record.passed() && run.record.error.empty()) {
                     // The run again alone, in a fresh worker: a shape names a
                     // cause only when the repeat shows it too.
@@ -432,8 +467,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     const std::size_t failed =
         static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.passed(); }));
     const std::string verdict = interrupted ? "INTERRUPTED" : failed + datasetFailures > 0 ? "FAIL" : "PASS";
-    emit(out, verdict + ": " + std::to_string(runs.size() - failed) + " of " + std::to_string(runs.size()) +
-                  " search runs pass\n");
+    emit(out, notRunHereLines(amd.paths));
+    emit(out, withLinesNotRunHere(verdict + ": " + std::to_string(runs.size() - failed) + " of " +
+                                      std::to_string(runs.size()) + " search runs pass\n",
+                                  amd.paths));
 
     std::vector<SearchRunJson> documents;
     for (const Run& run : runs)
@@ -442,12 +479,12 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     if (options.jsonPath) {
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());
-        if (!json.commit(searchJson(setting, devices, documents, datasetsBuilt, verdict), reason)) {
+        if (!json.commit(searchJson(setting, devices, documents, datasetsBuilt, verdict, amd.paths), reason)) {
             opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
             return kExitUsage;
         }
     }
-    if (options.htmlPath && !html.commit(searchPage(options.source, documents, verdict), reason)) {
+    if (options.htmlPath && !html.commit(searchPage(options.source, documents, verdict, amd.paths), reason)) {
         opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
         return kExitUsage;
     }

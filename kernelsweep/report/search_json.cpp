@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kernelsweep/report/document_identity.h"
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/search_lines.h"
 
 namespace kernelsweep {
@@ -19,7 +20,7 @@ std::string lowerCase(std::string text) {
 
 std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
                        const std::vector<SearchRunJson>& runs, const std::vector<DatasetBuildJson>& datasets,
-                       const std::string& verdict) {
+                       const std::string& verdict, const amd_paths::AmdPaths& amdPaths) {
     using json = nlohmann::ordered_json;
     const std::string sweepVerdict = lowerCase(verdict);
     json document{{"verdict", sweepVerdict}};
@@ -47,6 +48,7 @@ std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo
                              {"matching", built.matching},
                              {"first_differing", built.firstDiffering}});
     document["datasets_built"] = builtList;
+    document["amd_paths"] = amdPathsJson(amdPaths);
     json runList = json::array();
     for (const SearchRunJson& run : runs) {
         const SearchScenario& s = *run.scenario;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/check/search_run_record.h"
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/simulator_log.h"
@@ -47,8 +48,9 @@ struct DatasetBuildJson {
 
 // The whole document, text ending in a newline. verdict is the sweep's
 // ("PASS", "FAIL", "INTERRUPTED"); a device fails with any run or dataset on it.
+// amdPaths: the source's AMD paths, as the dataset sweep's document has them.
 std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
                        const std::vector<SearchRunJson>& runs, const std::vector<DatasetBuildJson>& datasets,
-                       const std::string& verdict);
+                       const std::string& verdict, const amd_paths::AmdPaths& amdPaths = {});
 
 }  // namespace kernelsweep

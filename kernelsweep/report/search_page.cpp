@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/search_lines.h"
 #include "kernelsweep/report/svg_charts.h"
 
@@ -68,7 +69,8 @@ double stripX(std::uint64_t nonce, std::uint64_t first, std::uint64_t count) {
     return std::min(1.0, fraction) * kSearchStripWidth;
 }
 
-std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict) {
+std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict,
+                       const amd_paths::AmdPaths& amdPaths) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kernelsweep --search: " +
         escapeMarkup(source) +
@@ -81,7 +83,8 @@ std::string searchPage(const std::string& source, const std::vector<SearchRunJso
         escapeMarkup(source) + " <span class=\"" + (verdict == "PASS" ? "pass" : "fail") + "\">" +
         escapeMarkup(verdict) +
         "</span></h1>\n<p>Each strip is a run's nonce range: verified windows shaded blue, missed solutions red, "
-        "false ones orange; the bars are the hash rate (blue) and the device's page-read bound (grey).</p>\n";
+        "false ones orange; the bars are the hash rate (blue) and the device's page-read bound (grey).</p>\n" +
+        notRunHereBlock(amdPaths);
     for (const SearchRunJson& run : runs) {
         const bool passed = run.passed();
         page += "<section><h2><span class=\"" + std::string(passed ? "pass\">PASS" : "fail\">FAIL") + "</span> " +

@@ -16,6 +16,8 @@ constexpr int kSearchStripWidth = 800;  // pixels of a run's strip
 double stripX(std::uint64_t nonce, std::uint64_t first, std::uint64_t count);
 
 // The whole page.
-std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict);
+// amdPaths: the source's AMD paths; the lines no check ran show in a marked block.
+std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict,
+                       const amd_paths::AmdPaths& amdPaths = {});
 
 }  // namespace kernelsweep

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "amd_rotates.h"
 #include "child_process.h"
 #include "kernel_sources.h"
 #include "temp_dir.h"
@@ -36,24 +37,8 @@ std::string withRotate(const std::string& condition, const std::string& amdRotat
                               "#define ROTL64(x, n) amd_path_rotl64((x), (uint)(n))\n#else\n" + portable + "\n#endif");
 }
 
-// A 64-bit rotate left from two 32-bit funnel shifts; `swap` is the step for
-// rotations of 32 or more, which the faulty versions leave out.
-std::string funnelRotate(const std::string& funnel, bool swap) {
-    return std::string(
-               "ulong amd_path_rotl64(ulong x, uint n) {\n"
-               "    uint lo = (uint)x, hi = (uint)(x >> 32);\n") +
-           (swap ? "    if (n >= 32) { uint t = lo; lo = hi; hi = t; n -= 32; }\n" : "") +
-           "    if (n == 0) return ((ulong)hi << 32) | lo;\n"
-           "    return ((ulong)" +
-           funnel + "(hi, lo, 32u - n) << 32) | " + funnel + "(lo, hi, 32u - n);\n}\n";
-}
-
-const std::string kAssemblyRotate =
-    "ulong amd_path_rotl64(ulong x, uint n) {\n"
-    "    ulong r;\n"
-    "    __asm__(\"v_lshlrev_b64 %0, %2, %1\" : \"=v\"(r) : \"v\"(x), \"v\"(n));\n"
-    "    return r;\n"
-    "}\n";
+using sweeptest::funnelRotate;
+const std::string kAssemblyRotate = sweeptest::assemblyRotate();
 
 struct AmdKernel {
     const char* what;

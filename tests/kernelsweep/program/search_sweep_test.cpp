@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "amd_rotates.h"
 #include "child_process.h"
 #include "kernel_sources.h"
 #include "temp_dir.h"
@@ -305,6 +306,80 @@ TEST(SearchSweep, AKernelTheSimulatorCannotCreateIsRefusedWithItsReason) {
         << sweep.outcome.err;
     EXPECT_FALSE(contains(sweep.outcome.err, "CL_INVALID_KERNEL_NAME")) << sweep.outcome.err;
     EXPECT_TRUE(sweep.json.is_null()) << "nothing written";
+}
+
+// The sample Search kernel with the rotate of Keccak's rho step taken from
+// amdRotate on the path condition chooses (the rho offsets hold rotations of
+// 32 and more), and the portable rotate otherwise.
+std::string searchWithRotate(const std::string& condition, const std::string& amdRotate) {
+    std::string source = sweeptest::sampleSearchKernel();
+    const std::string rho = "rotate(lanes[from], (ulong)keccakRhoOffsets[from])";
+    const std::string first = "#define PAGE_WORDS";
+    const std::size_t use = source.find(rho), defines = source.find(first);
+    if (use == std::string::npos || defines == std::string::npos || defines > use) return "";
+    source.replace(use, rho.size(), "SEARCH_ROTL(lanes[from], keccakRhoOffsets[from])");
+    return source.insert(defines, "#ifdef " + condition + "\n" + amdRotate +
+                                      "#define SEARCH_ROTL(x, n) amd_path_rotl64((x), (uint)(n))\n#else\n"
+                                      "#define SEARCH_ROTL(x, n) rotate((x), (ulong)(n))\n#endif\n");
+}
+
+// Search kernels get the dataset kernels' prelude: an AMD path runs through
+// its emulations (on the simulator too, whose runtime has none of AMD's
+// functions), and what it cannot run is named, in the text, the JSON and the page.
+TEST(SearchSweep, AmdPathsRunThroughThePreludeAndTheRestIsNamed) {
+    const std::string emulated = "AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros";
+    struct Case {
+        const char* what;
+        std::string source;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::string amdLine;  // the first "AMD paths" line, up to its length
+        unsigned linesNotRun;
+    };
+    const std::vector<Case> cases = {
+        {"a right rotate under cl_amd_media_ops", searchWithRotate("cl_amd_media_ops", sweeptest::funnelRotate("amd_bitalign", true)),
+         {}, 0, emulated, 0},
+        {"a rotate under cl_amd_media_ops wrong for rotations >= 32",
+         searchWithRotate("cl_amd_media_ops", sweeptest::funnelRotate("amd_bitalign", false)), {}, 1, emulated, 0},
+        {"inline assembly under __AMDGCN__", searchWithRotate("__AMDGCN__", sweeptest::assemblyRotate()), {}, 0,
+         "AMD paths: __AMDGCN__ not emulated: ", 5},
+        {"a right rotate under cl_amd_media_ops on the simulator",
+         searchWithRotate("cl_amd_media_ops", sweeptest::funnelRotate("amd_bitalign", true)), {"--sanitize"}, 0,
+         emulated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.source.empty());
+        const SearchSweep sweep =
+            searchSweepOf(c.source, c.options.empty() ? std::vector<std::string>{"uniform-header"}
+                                                      : std::vector<std::string>{},
+                          c.options);
+        const std::string& out = sweep.outcome.out;
+        ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+        EXPECT_EQ(sweep.outcome.exitStatus, c.exitStatus) << out << sweep.outcome.err;
+        const auto amdLines = testproc::linesStarting(out, "AMD paths");
+        ASSERT_FALSE(amdLines.empty()) << out;
+        EXPECT_EQ(amdLines.front().substr(0, c.amdLine.size()), c.amdLine) << out;
+        EXPECT_EQ(testproc::linesStarting(out, c.exitStatus == 0 ? "PASS Search" : "FAIL Search").size(), 1u) << out;
+        const auto notRun = testproc::linesStarting(out, "not run here: ");
+        const std::string last = testproc::lastOf(testproc::lines(out));
+        const auto& paths = sweep.json.at("amd_paths");
+        EXPECT_EQ(paths.at("lines_not_run_here"), c.linesNotRun);
+        if (c.linesNotRun == 0) {
+            EXPECT_TRUE(notRun.empty()) << out;
+            EXPECT_TRUE(paths.at("not_run_here").empty());
+            EXPECT_FALSE(contains(last, "not run here")) << last;
+            EXPECT_FALSE(contains(sweep.page, "not-run-here"));
+            continue;
+        }
+        ASSERT_EQ(notRun.size(), 1u) << out;
+        EXPECT_TRUE(contains(notRun[0], ", under __AMDGCN__ (compiled for gfx900 and gfx1030): not emulated, "))
+            << notRun[0];
+        EXPECT_TRUE(contains(last, ", " + std::to_string(c.linesNotRun) + " lines not run here")) << last;
+        ASSERT_EQ(paths.at("not_run_here").size(), 1u);
+        EXPECT_EQ(paths.at("not_run_here")[0].at("condition"), "under __AMDGCN__");
+        EXPECT_TRUE(contains(sweep.page, "<section class=\"not-run-here\"")) << sweep.page.substr(0, 400);
+    }
 }
 
 #ifdef KERNELSWEEP_HAS_COMGR
