@@ -115,6 +115,9 @@ struct SliceOutcome {
     // What the device wrote to its report log (SweepSetup::deviceLogPath) during
     // the slice; empty without a log.
     std::string deviceLog;
+    // What the worker wrote on its standard output and error during the slice,
+    // where those go to a file (the simulator's workers); empty otherwise.
+    std::string workerOutput;
 };
 
 // How far a worker is inside a slice, sent before each step that may take

@@ -12,6 +12,7 @@
 #include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/app/sweep_session.h"
+#include "kernelsweep/app/worker_output.h"
 #include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/check/run_fold.h"
 #include "kernelsweep/check/sweep_result.h"
@@ -169,6 +170,7 @@ class SimulatorPass {
         const SliceRequest& slice = plan_.slices[sliceIndex];
         const std::size_t run = plan_.runOfSlice[sliceIndex];
         SimulatedRun& state = runs_[run];
+        outcome.error = launchErrorWithWorkerOutput(outcome.error, outcome.workerOutput, slice.kernel, file_);
         const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_, source_);
         if (!log.fatalError.empty()) {
             state.stops.push_back("the simulator stopped: " + log.fatalError);

@@ -12,6 +12,7 @@
 #include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/search_run.h"
 #include "kernelsweep/app/sweep_reporters.h"
+#include "kernelsweep/app/worker_output.h"
 #include "kernelsweep/check/search_hints.h"
 #include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/device/search_worker.h"
@@ -364,8 +365,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                             message.datasetKernelSlot = datasetSlot;
                             fillHostCache(s.dataset.cache, message.cacheBytes);
                         }
-                        const SearchFoundMessage found =
+                        SearchFoundMessage found =
                             worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
+                        found.error = launchErrorWithWorkerOutput(found.error, found.workerOutput, run.kernel,
+                                                                  fileNameOf(options.source));
                         if (found.boundSeconds > 0)
                             bounds[key] = static_cast<double>(found.boundPages) / found.boundSeconds / 64;
                         run.cpuDevice = found.cpuDevice;

@@ -310,6 +310,39 @@ SimulatorLog readSimulatorLog(const std::string& text, const std::string& file, 
     return log;
 }
 
+WorkerOutput readWorkerOutput(const std::string& text, const std::string& file) {
+    WorkerOutput output;
+    output.fatalError = readSimulatorLog(text, file).fatalError;
+    for (const RawReport& report : splitReports(text)) {
+        const std::string headline = trimmed(report.headline);
+        if (startsWith(headline, "OCLGRIND FATAL ERROR")) continue;
+        if (headline != "Oclgrind - OpenCL runtime error detected") {
+            output.otherLines.push_back(headline);
+            for (const std::string& line : report.body)
+                if (!trimmed(line).empty()) output.otherLines.push_back(trimmed(line));
+            continue;
+        }
+        RefusedCall call;
+        for (const std::string& line : report.body) {
+            const std::string part = trimmed(line);
+            if (startsWith(part, "Function:")) {
+                call.function = trimmed(part.substr(9));
+            } else if (startsWith(part, "Error:")) {
+                call.status = trimmed(part.substr(6));
+            } else if (!part.empty()) {
+                call.reason += (call.reason.empty() ? "" : "; ") + part;
+            }
+        }
+        output.refusedCalls.push_back(call);
+    }
+    return output;
+}
+
+std::string refusedCallText(const RefusedCall& call) {
+    return "the simulator refused " + (call.function.empty() ? std::string("a call") : call.function) +
+           (call.status.empty() ? "" : " (" + call.status + ")") + (call.reason.empty() ? "" : ": " + call.reason);
+}
+
 std::optional<KernelCreationStop> kernelCreationStop(const std::string& workerErrors) {
     const std::string marker = "When creating kernel '";
     const std::size_t at = workerErrors.find(marker);

@@ -89,6 +89,31 @@ struct KernelCreationStop {
 // Nothing when the worker wrote no such stop.
 std::optional<KernelCreationStop> kernelCreationStop(const std::string& workerErrors);
 
+// A call the simulator refused, as it says on its worker's standard error
+// when its API checks are on: "Oclgrind - OpenCL runtime error detected", the
+// call ("Function: clEnqueueNDRangeKernel"), the status ("Error:
+// CL_OUT_OF_RESOURCES") and the reason ("total local memory size (131072)
+// exceeds device maximum of 65536").
+struct RefusedCall {
+    std::string function;
+    std::string status;
+    std::string reason;  // its lines joined by "; "; empty when it gives none
+};
+
+// What a worker on the simulator wrote on its standard output and error
+// during a launch.
+struct WorkerOutput {
+    std::vector<RefusedCall> refusedCalls;  // in the order written
+    std::string fatalError;                 // as SimulatorLog::fatalError; empty when none
+    std::vector<std::string> otherLines;    // every other non-empty line (a kernel's printf), in order
+};
+
+WorkerOutput readWorkerOutput(const std::string& text, const std::string& file);
+
+// "the simulator refused clEnqueueNDRangeKernel (CL_OUT_OF_RESOURCES): total
+// local memory size (131072) exceeds device maximum of 65536".
+std::string refusedCallText(const RefusedCall& call);
+
 // The kind for a report's first line ("Invalid write of size 4 at local memory
 // address 0x1000000000800" -> "invalid-write-local"); kSimulatorReport for a
 // report this reader does not know.

@@ -110,6 +110,9 @@ void SimulatedDevice::configure(SweepSetup& setup, bool uninitialized) const {
         "OCLGRIND_LOCAL_MEM_SIZE=" + std::to_string(kSimulatedLocalMemoryBytes),
         "OCLGRIND_MAX_WGSIZE=" + std::to_string(kSimulatedMaxWorkGroupSize),
         "OCLGRIND_MAX_ERRORS=" + std::to_string(kSimulatorMaxReports),
+        // The simulator then says why it refused a call (a launch over its
+        // local memory, say) on the worker's standard error.
+        "OCLGRIND_CHECK_API=1",
         // Settings of the user's that would skip work-groups, stop for a
         // debugger or change the build: removed.
         "OCLGRIND_QUICK",

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +111,55 @@ std::string logAddedSince(const std::string& path, std::uint64_t offset) {
     return text;
 }
 
-int serveParent(ParentLink& link) {
+// What a file holds past offset, read through fd (which stays valid when the
+// file has been removed since), as far as kMaxLogBytes.
+std::string addedSince(int fd, std::uint64_t offset) {
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t room = std::min(sizeof buffer, kMaxLogBytes - text.size());
+        if (room == 0) break;
+        const ssize_t got = pread(fd, buffer, room, static_cast<off_t>(offset + text.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// What one launch step of the worker added to the files it reports through:
+// the device's log, and its own standard output and error where those go to a
+// file (outputFd, -1 when they do not). The simulator says there why it refused
+// a call, and a kernel's printf writes there.
+class StepWritings {
+  public:
+    StepWritings(const std::string& logPath, int outputFd) : logPath_(logPath), outputFd_(outputFd) {
+        std::fflush(nullptr);
+        logStart_ = logPath_.empty() ? 0 : fileSize(logPath_);
+        outputStart_ = outputSize();
+    }
+
+    std::string deviceLog() const { return logPath_.empty() ? std::string() : logAddedSince(logPath_, logStart_); }
+
+    std::string output() const {
+        if (outputFd_ < 0) return "";
+        std::fflush(nullptr);
+        return addedSince(outputFd_, outputSize() >= outputStart_ ? outputStart_ : 0);
+    }
+
+  private:
+    std::uint64_t outputSize() const {
+        struct stat facts {};
+        return outputFd_ >= 0 && fstat(outputFd_, &facts) == 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+    }
+
+    std::string logPath_;
+    int outputFd_;
+    std::uint64_t logStart_ = 0;
+    std::uint64_t outputStart_ = 0;
+};
+
+int serveParent(ParentLink& link, int outputFd) {
     wire::Frame frame;
     WorkerHello hello;
     if (!link.receive(frame) || frame.type != static_cast<std::uint32_t>(MessageType::hello) ||
@@ -159,9 +208,10 @@ int serveParent(ParentLink& link) {
         if (frame.type == static_cast<std::uint32_t>(MessageType::searchLaunch)) {
             SearchLaunchMessage launch;
             if (!decode(frame.payload, launch)) return kWorkerMisled;
-            const std::uint64_t logStart = hello.deviceLogPath.empty() ? 0 : fileSize(hello.deviceLogPath);
+            const StepWritings writings(hello.deviceLogPath, outputFd);
             SearchFoundMessage found = runner->runSearch(launch, beforeSearchStep);
-            if (!hello.deviceLogPath.empty()) found.deviceLog = logAddedSince(hello.deviceLogPath, logStart);
+            found.deviceLog = writings.deviceLog();
+            found.workerOutput = writings.output();
             if (runner->contextInDoubt()) {
                 link.send(MessageType::searchFound, encode(found));
                 return kWorkerDone;
@@ -172,9 +222,10 @@ int serveParent(ParentLink& link) {
         SliceMessage request;
         if (frame.type != static_cast<std::uint32_t>(MessageType::slice) || !decode(frame.payload, request))
             return kWorkerMisled;
-        const std::uint64_t logStart = hello.deviceLogPath.empty() ? 0 : fileSize(hello.deviceLogPath);
+        const StepWritings writings(hello.deviceLogPath, outputFd);
         SliceOutcome outcome = runner->run(request, beforeStep);
-        if (!hello.deviceLogPath.empty()) outcome.deviceLog = logAddedSince(hello.deviceLogPath, logStart);
+        outcome.deviceLog = writings.deviceLog();
+        outcome.workerOutput = writings.output();
         if (runner->contextInDoubt() || hello.workerPerSlice) {
             // A fresh worker makes a fresh context for the next slice.
             link.send(MessageType::lastOutcome, encode(outcome));
@@ -249,18 +300,23 @@ std::optional<int> runWorkerIfAsked(int argc, char** argv) {
     signal(SIGINT, SIG_IGN);
     // A device that says why it stopped on standard error (the simulator, when
     // it cannot create a kernel) gets a file the parent reads instead.
+    // Each launch's outcome carries what was written there during the launch,
+    // read through a descriptor of the worker's own.
+    int outputFd = -1;
     if (const char* errors = std::getenv(kWorkerErrorsVariable); errors != nullptr && *errors != '\0') {
         const int file = open(errors, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (file >= 0) {
             dup2(file, STDERR_FILENO);
             dup2(file, STDOUT_FILENO);
             close(file);
+            outputFd = open(errors, O_RDONLY | O_CLOEXEC);
         }
     } else {
         relayOutput();
     }
     ParentLink link(static_cast<int>(fd));
-    const int status = serveParent(link);
+    const int status = serveParent(link, outputFd);
+    if (outputFd >= 0) close(outputFd);
     close(static_cast<int>(fd));
     return status;
 }

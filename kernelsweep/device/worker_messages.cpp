@@ -218,7 +218,7 @@ std::string encode(const SliceOutcome& outcome) {
     w.u64(outcome.launchSeconds.size());
     for (double seconds : outcome.launchSeconds)
         w.f64(seconds);
-    w.text(outcome.deviceLog);
+    w.text(outcome.deviceLog).text(outcome.workerOutput);
     return w.payload();
 }
 
@@ -236,6 +236,7 @@ bool decode(const std::string& payload, SliceOutcome& outcome) {
     for (std::uint64_t i = 0; i < launches; ++i)
         outcome.launchSeconds.push_back(r.f64());
     outcome.deviceLog = r.text();
+    outcome.workerOutput = r.text();
     return r.complete();
 }
 
@@ -271,7 +272,7 @@ bool decode(const std::string& payload, SearchLaunchMessage& m) {
 std::string encode(const SearchFoundMessage& m) {
     Writer w;
     w.text(m.error).words(m.found).u32(m.fillPattern).f64(m.seconds).u64(m.boundPages).f64(m.boundSeconds);
-    w.u32(m.cpuDevice ? 1 : 0).text(m.deviceLog).words(m.builtDataset);
+    w.u32(m.cpuDevice ? 1 : 0).text(m.deviceLog).text(m.workerOutput).words(m.builtDataset);
     return w.payload();
 }
 
@@ -285,6 +286,7 @@ bool decode(const std::string& payload, SearchFoundMessage& m) {
     m.boundSeconds = r.f64();
     m.cpuDevice = r.u32() != 0;
     m.deviceLog = r.text();
+    m.workerOutput = r.text();
     m.builtDataset = r.words();
     return r.complete();
 }

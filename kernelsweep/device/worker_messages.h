@@ -92,6 +92,7 @@ struct SearchFoundMessage {
     double boundSeconds = 0;       // in this kernel time
     bool cpuDevice = false;        // the device says it is a CPU
     std::string deviceLog;         // what the device wrote to its report log during the launch
+    std::string workerOutput;      // what the worker wrote during the launch (SliceOutcome::workerOutput)
     std::vector<std::uint32_t> builtDataset;  // the dataset the dataset kernel built, when it built one
 };
 

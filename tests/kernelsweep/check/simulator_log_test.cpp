@@ -192,6 +192,50 @@ TEST(SimulatorLog, FatalErrorIsTheReasonWithItsPlaceNotAFinding) {
     }
 }
 
+// What a worker on the simulator writes during a launch: the simulator's
+// refusals of calls (as its API checks word them), its fatal stop, and a
+// kernel's own lines, each told apart.
+TEST(SimulatorLog, WorkerOutputTellsRefusalsStopsAndOtherLinesApart) {
+    const std::string localRefusal =
+        "\nOclgrind - OpenCL runtime error detected\n\tFunction: clEnqueueNDRangeKernel\n"
+        "\tError:    CL_OUT_OF_RESOURCES\n\ttotal local memory size (131072) exceeds device maximum of 65536\n\n";
+    const std::string bareRefusal =
+        "\nOclgrind - OpenCL runtime error detected\n\tFunction: clFinish\n\tError:    CL_INVALID_COMMAND_QUEUE\n\n";
+    const std::string stop =
+        "\nOCLGRIND FATAL ERROR (./src/core/WorkItem.cpp:282)\nUnsupported instruction: addrspacecast\n"
+        "\tKernel: Search\n\tEntity: Global(0,0,0) Local(0,0,0) Group(0,0,0)\n"
+        "\tAt line 12 (column 5) of input.cl:\n\t  copy(&mix);\n\t\n\n";
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> refusals;  // refusedCallText of each
+        std::string fatalError;
+        std::vector<std::string> otherLines;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", {}, "", {}},
+        {"a refusal with its reason", localRefusal,
+         {"the simulator refused clEnqueueNDRangeKernel (CL_OUT_OF_RESOURCES): total local memory size (131072) "
+          "exceeds device maximum of 65536"},
+         "", {}},
+        {"printf lines around two refusals", "item 7 is 0x1\nitem 8 is 0x2\n" + localRefusal + bareRefusal + "done\n",
+         {"the simulator refused clEnqueueNDRangeKernel (CL_OUT_OF_RESOURCES): total local memory size (131072) "
+          "exceeds device maximum of 65536",
+          "the simulator refused clFinish (CL_INVALID_COMMAND_QUEUE)"},
+         "", {"item 7 is 0x1", "item 8 is 0x2", "done"}},
+        {"a fatal stop", stop, {}, "Unsupported instruction: addrspacecast at k.cl:12:5 (copy(&mix);)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WorkerOutput output = readWorkerOutput(c.text, "k.cl");
+        std::vector<std::string> refusals;
+        for (const RefusedCall& call : output.refusedCalls) refusals.push_back(refusedCallText(call));
+        EXPECT_EQ(refusals, c.refusals);
+        EXPECT_EQ(output.fatalError, c.fatalError);
+        EXPECT_EQ(output.otherLines, c.otherLines);
+    }
+}
+
 TEST(SimulatorLog, ReportLimitMakesCountsLowerBounds) {
     const std::string text =
         report("Index (512) exceeds static array size (512)", ids(32, 32, 0), kStore, 198, 42, "x") +

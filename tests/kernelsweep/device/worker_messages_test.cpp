@@ -23,6 +23,8 @@ SliceOutcome sampleOutcome() {
     o.fillPattern = 0x5A5A5A5Au;
     o.launchItems = {960, 1};
     o.launchSeconds = {0.25, 0.5};
+    o.deviceLog = "Invalid write of size 4 at local memory address 0x1000000000800";
+    o.workerOutput = "hello from Init2\n";
     o.facts = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
     return o;
 }
@@ -52,6 +54,8 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.fillPattern, sent.fillPattern);
     EXPECT_EQ(got.launchItems, sent.launchItems);
     EXPECT_EQ(got.launchSeconds, sent.launchSeconds);
+    EXPECT_EQ(got.deviceLog, sent.deviceLog);
+    EXPECT_EQ(got.workerOutput, sent.workerOutput);
     // The kernel's figures travel once, in the ready message, never with an outcome.
     EXPECT_EQ(got.facts.privateMemBytes, 0u);
     EXPECT_EQ(got.facts.cacheSpace, kernelsweep::CacheSpace::unknown);
@@ -234,6 +238,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     found.boundSeconds = 0.5;
     found.cpuDevice = true;
     found.deviceLog = "Write-write data race at global memory address";
+    found.workerOutput = "\tError:    CL_OUT_OF_RESOURCES\n";
     found.builtDataset = {1, 2, 3, 4};
     SearchFoundMessage foundBack;
     const std::string payload = encode(found);
@@ -246,6 +251,7 @@ TEST(WorkerMessages, SearchLaunchesAndTheirFoundBuffersComeBackAsSent) {
     EXPECT_EQ(foundBack.boundSeconds, 0.5);
     EXPECT_TRUE(foundBack.cpuDevice);
     EXPECT_EQ(foundBack.deviceLog, found.deviceLog);
+    EXPECT_EQ(foundBack.workerOutput, found.workerOutput);
     EXPECT_EQ(foundBack.builtDataset, found.builtDataset);
     EXPECT_FALSE(decode(payload.substr(0, payload.size() - 1), foundBack));
 }

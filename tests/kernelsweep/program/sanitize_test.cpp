@@ -304,6 +304,29 @@ TEST(Sanitize, KernelTheSimulatorCannotCreateIsNotSimulatedWithItsReason) {
     EXPECT_TRUE(contains(outcome.out, "NOT SIMULATED: 1 of 2 runs could not run on the simulator")) << outcome.out;
 }
 
+// What a kernel writes with printf on the simulator, during its launch, reaches
+// standard error as a worker's line, as it does on a device that is not
+// simulated; the run is judged by its items as ever.
+TEST(Sanitize, WhatAKernelPrintsDuringItsLaunchReachesStandardError) {
+    testproc::TempDir dir;
+    dir.write("printing.cl", sweeptest::sampleHelpers() +
+                                 "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
+                                 "                  uint itemsToDerive, uint startIndex) {\n"
+                                 "    uint i = (uint)get_global_id(0);\n"
+                                 "    if (i >= itemsToDerive) return;\n"
+                                 "    uint mix[ITEM_WORDS];\n"
+                                 "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+                                 "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+                                 "    if (i == 1) printf(\"Init1 derived item %u\\n\", startIndex + i);\n"
+                                 "}\n");
+    const Outcome outcome = sanitize({"-s", dir.file("printing.cl"), "-k", "Init1", "--start", "500", "--count", "2"});
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(testproc::linesStarting(outcome.err, "kernelsweep: worker: Init1 derived item 501").size(), 1u)
+        << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "PASS Init1 ")) << outcome.out;
+}
+
 // A local counter that no work-item sets to 0: the uninitialized-value checks
 // report the read at its line.
 TEST(Sanitize, ALocalCounterNeverZeroedIsReportedAtItsRead) {

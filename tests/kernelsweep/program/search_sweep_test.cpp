@@ -382,6 +382,34 @@ TEST(SearchSweep, AmdPathsRunThroughThePreludeAndTheRestIsNamed) {
     }
 }
 
+// A launch the simulator refuses fails its run with the simulator's reason,
+// which its worker wrote during the launch, and the reason is a line on
+// standard error too.
+TEST(SearchSweep, TheSimulatorsReasonForRefusingALaunchReachesTheVerdict) {
+    const std::string source =
+        "kernel void Search(global const uint16* dataset, uint datasetPages, constant uint* header, ulong startNonce,\n"
+        "                   ulong target, global volatile uint* found, uint capacity) {\n"
+        "    local uint staged[32768];\n"
+        "    staged[get_local_id(0)] = header[0];\n"
+        "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+        "    if (get_global_id(0) == 0)\n"
+        "        found[1] = staged[1] + dataset[0].s0 + datasetPages + (uint)startNonce + (uint)target + capacity;\n"
+        "}\n";
+    const SearchSweep sweep = searchSweepOf(source, {}, {"--sanitize"});
+    ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+    EXPECT_EQ(sweep.outcome.exitStatus, 1) << sweep.outcome.out << sweep.outcome.err;
+    const std::string reason = "total local memory size (131072) exceeds device maximum of 65536";
+    const auto runLine = testproc::linesStarting(sweep.outcome.out, "FAIL Search on ");
+    ASSERT_EQ(runLine.size(), 1u) << sweep.outcome.out;
+    EXPECT_TRUE(contains(runLine[0], "from clEnqueueNDRangeKernel; the simulator says: " + reason)) << runLine[0];
+    EXPECT_EQ(testproc::lines(sweep.outcome.err),
+              std::vector<std::string>{"kernelsweep: Search: the simulator refused clEnqueueNDRangeKernel "
+                                       "(CL_OUT_OF_RESOURCES): " + reason});
+    ASSERT_EQ(sweep.json["runs"].size(), 1u);
+    EXPECT_EQ(sweep.json["runs"][0]["verdict"], "fail");
+    EXPECT_TRUE(contains(sweep.json["runs"][0]["error"].get<std::string>(), reason)) << sweep.json["runs"][0].dump();
+}
+
 #ifdef KERNELSWEEP_HAS_COMGR
 TEST(SearchSweep, IsaReportsASearchKernel) {
     testproc::TempDir dir;
