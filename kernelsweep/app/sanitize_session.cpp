@@ -24,6 +24,7 @@
 #include "kernelsweep/plan/fit_plan.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/plan/simulator_builds.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/report/activity_line.h"
 #include "kernelsweep/report/document_format.h"
@@ -53,56 +54,6 @@ std::string withUserFileName(std::string log, const std::string& file) {
     return log;
 }
 
-// The simulator cannot run OpenCL 2.0's generic address space (a pointer to
-// private memory passed to a function without an address space, for example).
-// Such a source, when it needs nothing else of OpenCL 2.0, builds as OpenCL 1.2,
-// where such a pointer is a private one: the same kernel without the cast.
-// Returns the options with -cl-std=CL2.0 (or CL3.0) made CL1.2, or nothing
-// when they choose no such version.
-std::optional<std::string> withoutGenericAddressSpace(const std::string& options) {
-    for (const char* version : {"-cl-std=CL2.0", "-cl-std=CL3.0"}) {
-        const std::size_t at = options.find(version);
-        if (at != std::string::npos) {
-            std::string changed = options;
-            changed.replace(at, std::string(version).size(), "-cl-std=CL1.2");
-            return changed;
-        }
-    }
-    return std::nullopt;
-}
-
-bool needsGenericAddressSpace(const std::string& fatalError) {
-    return fatalError.find("addrspacecast") != std::string::npos;
-}
-
-// The option that keeps the compiler from optimising: the simulator then runs
-// every access the source makes (an optimised build drops an out-of-bounds
-// store as undefined behaviour before the simulator can see it), and clang
-// forms no intrinsics the simulator lacks (llvm.fshl from a shift-pair rotate).
-constexpr const char* kOptimisationOff = "-cl-opt-disable";
-
-// One build the simulator may get.
-struct SimulatorBuild {
-    std::string options;
-    // An OpenCL 1.2 build of the one before: only for a run that build stopped
-    // on the generic address space.
-    bool afterGenericStop = false;
-};
-
-// The builds in the order they are tried, until one runs a kernel: the user's
-// options unoptimised, the same as OpenCL 1.2, then the user's options as
-// given (optimised), and those as OpenCL 1.2.
-std::vector<SimulatorBuild> simulatorBuilds(const std::string& options) {
-    std::vector<SimulatorBuild> builds;
-    const bool off = options.find(kOptimisationOff) != std::string::npos;
-    for (const std::string& base : {off ? options : options + " " + kOptimisationOff, options}) {
-        if (!builds.empty() && base == builds.front().options) break;
-        builds.push_back({base, false});
-        if (const std::optional<std::string> older = withoutGenericAddressSpace(base)) builds.push_back({*older, true});
-    }
-    return builds;
-}
-
 // The first line of a build log that says "error", else its first line.
 std::string firstError(const std::string& log) {
     std::size_t begin = 0;
@@ -122,9 +73,7 @@ std::string firstError(const std::string& log) {
 struct SimulatedRun {
     RunRecord record;
     bool done = false;                  // the simulator ran it (record holds what it found)
-    std::vector<std::string> stops;     // why each build tried could not run it, in order
-    std::vector<std::string> stoppedAt; // the build options of each stop
-    bool lastStopGeneric = false;       // the last stop was the generic address space
+    SimulatorLadder ladder;             // why each build tried could not run it
 };
 
 // The simulator's runs of one build and one setting of its checks.
@@ -173,9 +122,8 @@ class SimulatorPass {
         outcome.error = launchErrorWithWorkerOutput(outcome.error, outcome.workerOutput, slice.kernel, file_);
         const SimulatorLog log = readSimulatorLog(outcome.deviceLog, file_, source_);
         if (!log.fatalError.empty()) {
-            state.stops.push_back("the simulator stopped: " + log.fatalError);
-            state.stoppedAt.push_back(buildOptions_);
-            state.lastStopGeneric = needsGenericAddressSpace(log.fatalError);
+            state.ladder.stopped(buildOptions_, "the simulator stopped: " + log.fatalError,
+                                 needsGenericAddressSpace(log.fatalError));
             showActivity(index + 1);
             return;
         }
@@ -356,8 +304,8 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
             for (std::size_t slice = 0; slice < plan.slices.size(); ++slice) {
                 const SimulatedRun& state = runs[plan.runOfSlice[slice]];
                 if (state.done || state.record.uninitializedChecks != checks) continue;
-                if (b > 0 && state.stops.empty()) continue;  // not reached by the builds before (interrupted)
-                if (builds[b].afterGenericStop && !state.lastStopGeneric) continue;
+                // Not reached by the builds before (interrupted), or not a stop this build answers.
+                if (b > 0 && !state.ladder.tries(builds[b])) continue;
                 slices.push_back(slice);
                 const std::string& kernel = plan.slices[slice].kernel;
                 if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end()) kernels.push_back(kernel);
@@ -392,9 +340,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
                     runnable.push_back(slice);
                     continue;
                 }
-                state.stops.push_back(stopped->second);
-                state.stoppedAt.push_back(builds[b].options);
-                state.lastStopGeneric = false;
+                state.ladder.stopped(builds[b].options, stopped->second, false);
             }
             if (!opened || runnable.empty()) continue;
             SimulatorPass pass(plan, file, {amd.preludeLines, userSource}, caches, expected, activity, runs);
@@ -407,17 +353,14 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
 
     for (SimulatedRun& state : runs) {
         RunRecord& record = state.record;
-        if (!state.done && state.stops.empty()) continue;  // never reached: the sweep was interrupted
+        if (!state.done && !state.ladder.stoppedAny()) continue;  // never reached: the sweep was interrupted
         if (!state.done) {
             const bool checks = record.uninitializedChecks;
             record = openRun(plan, record.run, 0);
             record.uninitializedChecks = checks;
-            record.notSimulated = state.stops.front();
-            for (std::size_t i = 1; i < state.stops.size(); ++i)
-                record.notSimulated += "; built with \"" + state.stoppedAt[i] + "\"" +
-                                       (state.stops[i] == state.stops.front() ? ", the same" : ": " + state.stops[i]);
-        } else if (!state.stops.empty()) {
-            record.rebuildReason = "\"" + state.stoppedAt.front() + "\": " + state.stops.front();
+            record.notSimulated = state.ladder.notSimulatedText();
+        } else if (state.ladder.stoppedAny()) {
+            record.rebuildReason = state.ladder.rebuildReason();
             result.plan.runs[record.run].build = BuildVariant::simulatorRebuild;
         }
         result.records.push_back(std::move(record));

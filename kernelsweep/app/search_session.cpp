@@ -23,6 +23,7 @@
 #include "kernelsweep/format/shell_words.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
+#include "kernelsweep/plan/simulator_builds.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/host_search_dataset.h"
 #include "kernelsweep/report/amd_paths_report.h"
@@ -106,14 +107,21 @@ struct Run {
     bool onSimulator = false;  // --sanitize: the simulator's reports, no rate
     std::string deviceLog;
     SimulatorLog simulated;
+    std::string buildOptions;   // --sanitize: the build the simulator ran
+    std::string rebuildReason;  // --sanitize: why an earlier build could not run it
+    std::string notSimulated;   // --sanitize: every build's stop, when none could run it
 
-    bool passed() const { return record.passed() && simulated.findings.empty() && simulated.fatalError.empty(); }
+    bool passed() const {
+        return record.passed() && simulated.findings.empty() && simulated.fatalError.empty() && notSimulated.empty();
+    }
 };
 
 std::string runLines(const Run& run) {
     std::string line = std::string(run.passed() ? "PASS " : "FAIL ") + run.kernel + " on device " +
                        std::to_string(run.device) + ", " + run.scenario->name + ": ";
-    if (!run.simulated.fatalError.empty()) {
+    if (!run.notSimulated.empty()) {
+        line += "not simulated: " + run.notSimulated + "\n";
+    } else if (!run.simulated.fatalError.empty()) {
         line += "the simulator stopped: " + run.simulated.fatalError + "\n";
     } else if (!run.record.error.empty()) {
         line += run.record.error + "\n";
@@ -129,6 +137,9 @@ std::string runLines(const Run& run) {
         line += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") + "): " +
                 finding.first.source + "\n";
     }
+    if (!run.rebuildReason.empty())
+        line += "  built with \"" + run.buildOptions + "\" for the simulator instead, which could not run " +
+                run.rebuildReason + "\n";
     for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
     if (run.passRates.size() > 1) {
         std::vector<double> rates = run.passRates;
@@ -210,6 +221,14 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         simulator->configure(setup);
     }
 
+    // The simulator gets its builds in turn, as dataset kernels do: a program
+    // with a kernel it cannot create, and later a run it stops, go on to the
+    // next build the ladder tries.
+    const std::vector<SimulatorBuild> builds = simulatorBuilds(options.buildOptions);
+    std::size_t build = 0;  // of builds: the one the workers have, under --sanitize
+    SimulatorLadder openLadder;
+    if (simulator) setup.buildOptions = builds.front().options;
+
     // The lines only AMD's targets compile run through the prelude, as the
     // dataset kernels' do: the simulator's view is known before it is opened,
     // a device's once it is.
@@ -245,13 +264,22 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         setup.sourceText = sourceText;
         openWorkers();
     }
-    // A kernel the simulator cannot create looks to OpenCL like one the program
-    // lacks; the simulator's own reason is in what the worker wrote.
-    if (!workers.back() && simulator && report.failure == SetupFailure::unknownKernel) {
-        if (const std::optional<KernelCreationStop> stop = kernelCreationStop(simulator->takeWorkerErrors())) {
-            report.message = "kernel " + stop->kernel + " on the simulator: " + stop->reason;
-            report.buildLog.clear();
-        }
+    // A kernel the simulator cannot create looks to OpenCL like one the
+    // program lacks; the simulator's own reason is in what the worker wrote.
+    std::string firstCreationStop;
+    while (!workers.back() && simulator && report.failure == SetupFailure::unknownKernel) {
+        const std::optional<KernelCreationStop> stop = kernelCreationStop(simulator->takeWorkerErrors());
+        if (!stop) break;
+        if (firstCreationStop.empty()) firstCreationStop = "kernel " + stop->kernel + " on the simulator: " + stop->reason;
+        openLadder.stopped(setup.buildOptions, stop->reason, false);
+        build = nextSimulatorBuild(builds, build, openLadder);
+        if (build == builds.size()) break;
+        setup.buildOptions = builds[build].options;
+        openWorkers();
+    }
+    if (!workers.back() && !firstCreationStop.empty()) {
+        report.message = firstCreationStop;
+        report.buildLog.clear();
     }
     if (!workers.back()) {
         opencl_host::diagnose("%s", report.message.c_str());
@@ -285,7 +313,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     emit(out, "kernelsweep --search: " + options.source + ", kernels");
     for (std::size_t k = 0; k < searchKernels; ++k) emit(out, " " + setup.kernels[k]);
     if (options.searchSetting.datasetFrom) emit(out, ", dataset from " + *options.searchSetting.datasetFrom);
-    emit(out, ", build options \"" + setup.buildOptions + "\"\n");
+    emit(out, ", build options \"" + options.buildOptions + "\"\n");
     emit(out, placementLine(setting.placement));
     for (std::size_t d = 0; d < workers.size(); ++d)
         emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
@@ -325,6 +353,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     bool interrupted = false;
     for (const SearchScenario& planned : kept) {
         emit(out, scenarioLine(planned));
+        if (options.sanitize)
+            emit(out, "  built for the simulator with \"" + builds.front().options +
+                          "\": unoptimised, so that every access the source makes is simulated\n");
         const HostSearchDataset& host = hostDataset(planned.dataset);
         const std::vector<std::uint8_t>* bytes = nullptr;
         std::vector<std::uint8_t> held;
@@ -398,20 +429,49 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
                     };
                 };
-                run.record = runSearchScenario(s, host.view(), launcherOn(*workers[d], true));
+                SearchWorker* worker = workers[d].get();
+                run.record = runSearchScenario(s, host.view(), launcherOn(*worker, true));
+                run.onSimulator = options.sanitize;
+                std::unique_ptr<SearchWorker> rebuilt;  // the run's own worker on a later simulator build
+                if (options.sanitize) {
+                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source), {amd.preludeLines, sourceText});
+                    SimulatorLadder ladder = openLadder;
+                    std::size_t runBuild = build;
+                    while (!run.simulated.fatalError.empty()) {
+                        ladder.stopped(builds[runBuild].options, "the simulator stopped: " + run.simulated.fatalError,
+                                       needsGenericAddressSpace(run.simulated.fatalError));
+                        const std::size_t next = nextSimulatorBuild(builds, runBuild, ladder);
+                        if (next == builds.size()) {
+                            run.notSimulated = ladder.notSimulatedText();
+                            break;
+                        }
+                        runBuild = next;
+                        SweepSetup again = setup;
+                        again.buildOptions = builds[runBuild].options;
+                        SetupReport againReport;
+                        rebuilt = SearchWorker::open(again, static_cast<std::uint32_t>(d), againReport);
+                        if (!rebuilt) {
+                            run.simulated = SimulatorLog{};
+                            run.simulated.fatalError = "it does not build: " + againReport.message;
+                            continue;
+                        }
+                        worker = rebuilt.get();
+                        run.deviceLog.clear();
+                        run.record = runSearchScenario(s, host.view(), launcherOn(*worker, true));
+                        run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source), {amd.preludeLines, sourceText});
+                    }
+                    run.buildOptions = builds[runBuild].options;
+                    if (run.notSimulated.empty()) run.rebuildReason = ladder.rebuildReason();
+                }
                 const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                 run.bound = bounds.count(key) ? bounds[key] : 0;
                 run.passRates.push_back(run.record.hashesPerSecond());
-                for (unsigned pass = 1; pass < options.repeat && run.record.passed() && !stop.load(); ++pass) {
+                for (unsigned pass = 1; pass < options.repeat && run.passed() && !stop.load(); ++pass) {
                     // Every pass is checked: a pass that fails becomes the run's record.
-                    SearchRunRecord again = runSearchScenario(s, host.view(), launcherOn(*workers[d], false));
+                    SearchRunRecord again = runSearchScenario(s, host.view(), launcherOn(*worker, false));
                     run.passRates.push_back(again.hashesPerSecond());
                     if (!again.passed()) run.record = std::move(again);
                 }
-                run.onSimulator = options.sanitize;
-                if (options.sanitize)
-                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source),
-                                                     {amd.preludeLines, sourceText});
                 if (!options.sanitize && !run.record.passed() && run.record.error.empty()) {
                     // The run again alone, in a fresh worker: a shape names a
                     // cause only when the repeat shows it too.
@@ -478,7 +538,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::vector<SearchRunJson> documents;
     for (const Run& run : runs)
         documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
-                             run.simulated.findings, run.passRates, run.simulated.fatalError});
+                             run.simulated.findings, run.passRates,
+                             run.notSimulated.empty() ? run.simulated.fatalError : run.notSimulated, run.buildOptions,
+                             run.rebuildReason});
     if (options.jsonPath) {
         std::vector<DeviceInfo> devices;
         for (const auto& worker : workers) devices.push_back(worker->device());

@@ -116,6 +116,9 @@ std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo
               {"cpu_device", run.cpuDevice}}},
             {"hints", hints},
             {"findings", findings},
+            {"simulator_build_options",
+             run.simulatorBuildOptions.empty() ? json(nullptr) : json(run.simulatorBuildOptions)},
+            {"simulator_build_reason", run.simulatorBuildReason.empty() ? json(nullptr) : json(run.simulatorBuildReason)},
         };
         runList.push_back(entry);
     }

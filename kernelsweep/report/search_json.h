@@ -31,6 +31,8 @@ struct SearchRunJson {
     std::vector<Finding> findings;  // the simulator's, under --sanitize
     std::vector<double> passRates;  // hashes per second of each pass (--repeat)
     std::string simulatorStop;      // why the simulator stopped the run, under --sanitize
+    std::string simulatorBuildOptions;  // --sanitize: the build the simulator ran
+    std::string simulatorBuildReason;   // --sanitize: why an earlier build could not run it; empty when none
 
     bool passed() const { return record->passed() && findings.empty() && simulatorStop.empty(); }
 };

@@ -71,7 +71,7 @@ inline kernelsweep::SweepDocument searchDocumentOf(const SearchRunOnCard& on, co
     tally.falseCount = on.falseOnes;
     tally.guardWordsWritten = on.guardWords;
     record.launchSeconds = {kSearchSeconds};
-    kernelsweep::SearchRunJson run{"Init1", 0, &scenario, &record, 0, false, {}, {}, {}, {}};
+    kernelsweep::SearchRunJson run{"Init1", 0, &scenario, &record, 0, false, {}, {}, {}, {}, {}, {}};
     if (on.simulatorFinding) run.findings.push_back(kernelsweep::Finding{});
     std::vector<kernelsweep::DatasetBuildJson> built;
     if (on.datasetBuiltWrong) built.push_back({0, "Init2", 1024, 1000, {7}});

@@ -410,6 +410,88 @@ TEST(SearchSweep, TheSimulatorsReasonForRefusingALaunchReachesTheVerdict) {
     EXPECT_TRUE(contains(sweep.json["runs"][0]["error"].get<std::string>(), reason)) << sweep.json["runs"][0].dump();
 }
 
+// Search kernels that are right at the simulated launch's target, where every
+// nonce solves, whatever they compute: each reports every nonce it tests.
+std::string everyNonceKernel(const std::string& before, const std::string& body, const std::string& entry) {
+    return before +
+           "kernel void Search(global const uint16* dataset, uint datasetPages, constant uint* header, ulong startNonce,\n"
+           "                   ulong target, global volatile uint* found, uint capacity) {\n"
+           "    ulong nonce = startNonce + get_global_id(0);\n" +
+           body +
+           "    if (target == ~0UL || dataset[0].s0 + datasetPages == 0u) {\n"
+           "        uint k = atomic_inc(&found[0]);\n"
+           "        if (k < capacity) {\n" +
+           entry +
+           "        }\n"
+           "    }\n"
+           "}\n";
+}
+
+// --sanitize builds a Search kernel for the simulator as it builds dataset
+// kernels: unoptimised first, so that an out-of-bounds store the optimiser
+// would drop is simulated, and as OpenCL 1.2 when the simulator stops on the
+// generic address space.
+TEST(SearchSweep, TheSimulatorGetsTheBuildsOfItsLadder) {
+    const std::string plainEntry =
+        "            found[1 + 2 * k] = (uint)nonce;\n"
+        "            found[2 + 2 * k] = (uint)(nonce >> 32);\n";
+    struct Case {
+        std::string what;
+        std::string source;
+        int exitStatus;
+        std::string findingAt;  // the source text of the line a finding names; empty: no finding
+        std::string buildOptions;
+        std::string buildReason;  // in the JSON's simulator_build_reason; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a local store past its array's end",
+         everyNonceKernel("", "    local uint seen[4];\n"
+                              "    seen[get_local_id(0)] = header[get_local_id(0) % 8];\n"
+                              "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+                              "    if (seen[0] == 0x12345678u) return;\n",
+                          plainEntry),
+         1, "seen[get_local_id(0)] = header[get_local_id(0) % 8];", "-cl-std=CL2.0 -Werror -cl-opt-disable", ""},
+        {"a private array through the generic address space",
+         everyNonceKernel("uint wordAt(const uint* words, uint i) { return words[i]; }\n", "",
+                          "            uint halves[2] = {(uint)nonce, (uint)(nonce >> 32)};\n"
+                          "            found[1 + 2 * k] = wordAt(halves, 0);\n"
+                          "            found[2 + 2 * k] = wordAt(halves, 1);\n"),
+         0, "", "-cl-std=CL1.2 -Werror -cl-opt-disable",
+         "\"-cl-std=CL2.0 -Werror -cl-opt-disable\": the simulator stopped: Unsupported instruction: addrspacecast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SearchSweep sweep = searchSweepOf(c.source, {}, {"--sanitize"});
+        ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+        EXPECT_EQ(sweep.outcome.exitStatus, c.exitStatus) << sweep.outcome.out << sweep.outcome.err;
+        EXPECT_EQ(testproc::linesStarting(sweep.outcome.out,
+                                          "  built for the simulator with \"-cl-std=CL2.0 -Werror -cl-opt-disable\": "
+                                          "unoptimised")
+                      .size(),
+                  1u)
+            << sweep.outcome.out;
+        ASSERT_EQ(sweep.json["runs"].size(), 1u);
+        const auto& run = sweep.json["runs"][0];
+        EXPECT_EQ(run["simulator_build_options"], c.buildOptions);
+        if (c.buildReason.empty()) {
+            EXPECT_TRUE(run["simulator_build_reason"].is_null()) << run.dump();
+        } else {
+            EXPECT_TRUE(contains(run["simulator_build_reason"].get<std::string>(), c.buildReason)) << run.dump();
+            EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "  built with \"" + c.buildOptions +
+                                                                     "\" for the simulator instead, which could not run ")
+                          .size(),
+                      1u)
+                << sweep.outcome.out;
+        }
+        bool foundAtLine = false;
+        for (const auto& finding : run["findings"])
+            foundAtLine = foundAtLine || contains(finding["source"].get<std::string>(), c.findingAt);
+        EXPECT_EQ(foundAtLine, !c.findingAt.empty()) << run["findings"].dump(1);
+        EXPECT_EQ(run["solutions"]["missed_count"], 0) << run.dump();
+        EXPECT_EQ(run["solutions"]["false_count"], 0) << run.dump();
+    }
+}
+
 #ifdef KERNELSWEEP_HAS_COMGR
 TEST(SearchSweep, IsaReportsASearchKernel) {
     testproc::TempDir dir;

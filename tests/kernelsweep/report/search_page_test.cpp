@@ -35,7 +35,7 @@ TEST(SearchPage, MarksMissedAndFalseSolutionsAtTheirNonces) {
     record.tally.falseSolutions = {{1000 + 1024, {}, false}, {7, {}, true}};
     record.tally.falseCount = 2;
     record.launchSeconds = {0.5};
-    SearchRunJson run{"Search", 0, &scenario, &record, 8000, true, {}, {}, {}, {}};
+    SearchRunJson run{"Search", 0, &scenario, &record, 8000, true, {}, {}, {}, {}, {}, {}};
     const std::string page = searchPage("my <search>.cl", {run}, "FAIL");
     EXPECT_TRUE(contains(page, "<line class=\"missed\" x1=\"400.00\"")) << page;
     EXPECT_TRUE(contains(page, "<line class=\"false\" x1=\"200.00\"")) << page;
