@@ -557,7 +557,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         opencl_host::diagnose("cannot write the report: %s", reason.c_str());
         return kExitUsage;
     }
-    return interrupted ? kExitInterrupted : failed + datasetFailures > 0 ? kExitFail : kExitPass;
+    int status = interrupted ? kExitInterrupted : failed + datasetFailures > 0 ? kExitFail : kExitPass;
+    // --strict: a PASS that left AMD lines unrun is not good enough, as for dataset kernels.
+    if (options.strict && status == kExitPass && amd.paths.linesNotRunHere() > 0) status = kExitFail;
+    return status;
 }
 
 }  // namespace kernelsweep

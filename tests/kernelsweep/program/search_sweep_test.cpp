@@ -382,6 +382,33 @@ TEST(SearchSweep, AmdPathsRunThroughThePreludeAndTheRestIsNamed) {
     }
 }
 
+// --strict fails a search that passed but left lines an AMD GPU compiles
+// unrun here, and only such a search.
+TEST(SearchSweep, StrictFailsAPassThatLeftLinesNotRunHere) {
+    struct Case {
+        const char* what;
+        std::string source;
+        std::vector<std::string> options;
+        int exitStatus;
+    };
+    const std::string assembly = searchWithRotate("__AMDGCN__", sweeptest::assemblyRotate());
+    const std::vector<Case> cases = {
+        {"lines not run here", assembly, {}, 0},
+        {"lines not run here, --strict", assembly, {"--strict"}, 1},
+        {"every line run, --strict", sweeptest::sampleSearchKernel(), {"--strict"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.source.empty());
+        const SearchSweep sweep = searchSweepOf(c.source, {"uniform-header"}, c.options);
+        ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
+        EXPECT_EQ(sweep.outcome.exitStatus, c.exitStatus) << sweep.outcome.out << sweep.outcome.err;
+        EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "PASS Search on ").size(), 1u) << sweep.outcome.out;
+        EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)).rfind("PASS: 1 of 1 search runs pass", 0), 0u)
+            << sweep.outcome.out;
+    }
+}
+
 // A launch the simulator refuses fails its run with the simulator's reason,
 // which its worker wrote during the launch, and the reason is a line on
 // standard error too.
