@@ -14,6 +14,7 @@
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/app/worker_output.h"
 #include "kernelsweep/check/search_hints.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/simulator_log.h"
 #include "kernelsweep/device/search_worker.h"
 #include "kernelsweep/device/simulated_device.h"
@@ -94,7 +95,8 @@ std::string scenarioLine(const SearchScenario& s) {
 }
 
 struct Run {
-    std::size_t device = 0;
+    std::size_t device = 0;       // the worker's slot
+    unsigned deviceIndex = 0;     // the device's index on its platform, as the device lines name it
     std::string kernel;
     const SearchScenario* scenario = nullptr;
     SearchRunRecord record;
@@ -118,7 +120,7 @@ struct Run {
 
 std::string runLines(const Run& run) {
     std::string line = std::string(run.passed() ? "PASS " : "FAIL ") + run.kernel + " on device " +
-                       std::to_string(run.device) + ", " + run.scenario->name + ": ";
+                       std::to_string(run.deviceIndex) + ", " + run.scenario->name + ": ";
     if (!run.notSimulated.empty()) {
         line += "not simulated: " + run.notSimulated + "\n";
     } else if (!run.simulated.fatalError.empty()) {
@@ -316,7 +318,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     emit(out, ", build options \"" + options.buildOptions + "\"\n");
     emit(out, placementLine(setting.placement));
     for (std::size_t d = 0; d < workers.size(); ++d)
-        emit(out, "device " + std::to_string(d) + ": \"" + workers[d]->device().name + "\", allocations up to " +
+        emit(out, "device " + std::to_string(workers[d]->device().index) + ": \"" + workers[d]->device().name + "\", allocations up to " +
                       memoryText(workers[d]->device().maxAllocBytes) + "\n" +
                       cardIdentityLines(workers[d]->device()));
     // How far each kernel's signature was checked against the search contract.
@@ -324,7 +326,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         const std::vector<KernelFacts>& facts = workers[d]->device().kernels;
         for (std::size_t k = 0; k < setup.kernels.size() && k < facts.size(); ++k) {
             const std::string lines = signatureLines(facts[k]);
-            if (!lines.empty()) emit(out, "kernel " + setup.kernels[k] + " on device " + std::to_string(d) + ":\n" + lines);
+            if (!lines.empty())
+                emit(out, "kernel " + setup.kernels[k] + " on device " + std::to_string(workers[d]->device().index) +
+                              ":\n" + lines);
         }
     }
 
@@ -376,6 +380,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                 }
                 Run run;
                 run.device = d;
+                run.deviceIndex = workers[d]->device().index;
                 run.kernel = setup.kernels[k];
                 run.scenario = &planned;
                 const SearchScenario s = fittedTo(planned, workers[d]->device().kernels.at(k));
@@ -416,7 +421,8 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                 else if (wrong.size() < 8) wrong.push_back(item);
                             }
                             std::string line = std::string(matching == view.items() ? "PASS" : "FAIL") + " dataset by " +
-                                               setup.kernels[datasetSlot] + " on device " + std::to_string(d) + ": " +
+                                               setup.kernels[datasetSlot] + " on device " +
+                                               std::to_string(workers[d]->device().index) + ": " +
                                                std::to_string(matching) + " of " + std::to_string(view.items()) +
                                                " items match the host's";
                             for (std::size_t i = 0; i < wrong.size(); ++i)
@@ -523,7 +529,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     for (const auto& [index, hint] : findSearchSweepHints(digests)) {
         if (!runs[index].repeatFailed) continue;
         runs[index].hints.push_back(hint);
-        emit(out, "hint for " + runs[index].kernel + " on device " + std::to_string(runs[index].device) + ", " +
+        emit(out, "hint for " + runs[index].kernel + " on device " + std::to_string(runs[index].deviceIndex) + ", " +
                       runs[index].scenario->name + ": " + hint.text + "\n");
     }
 
@@ -531,6 +537,25 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.passed(); }));
     const std::string verdict = interrupted ? "INTERRUPTED" : failed + datasetFailures > 0 ? "FAIL" : "PASS";
     emit(out, notRunHereLines(amd.paths));
+    // Each card's verdict, named as the dataset sweep names it.
+    if (!options.sanitize) {
+        for (std::size_t d = 0; d < workers.size(); ++d) {
+            DeviceResult result;
+            std::size_t ran = 0;
+            for (const Run& run : runs) {
+                if (run.device != d) continue;
+                ++ran;
+                if (run.passed()) ++result.passing;
+            }
+            const bool datasetWrong = std::any_of(datasetsBuilt.begin(), datasetsBuilt.end(), [&](const DatasetBuildJson& b) {
+                return b.device == d && !b.passed();
+            });
+            result.verdict = interrupted ? Verdict::interrupted
+                             : result.passing < ran || datasetWrong ? Verdict::fail
+                                                                    : Verdict::pass;
+            emit(out, deviceVerdictLine(workers[d]->device(), result, ran));
+        }
+    }
     emit(out, withLinesNotRunHere(verdict + ": " + std::to_string(runs.size() - failed) + " of " +
                                       std::to_string(runs.size()) + " search runs pass\n",
                                   amd.paths));

@@ -382,6 +382,44 @@ TEST(SearchSweep, AmdPathsRunThroughThePreludeAndTheRestIsNamed) {
     }
 }
 
+// Each run line names the device that ran it by the index its device line
+// gives, as the dataset sweep's lines do, and each device gets its verdict
+// line by name: the second of two identical cards is told apart from the first.
+TEST(SearchSweep, RunLinesNameTheDeviceThatRanThem) {
+    struct Case {
+        std::string device;            // --device
+        std::vector<unsigned> ran;     // the indexes of the devices that ran
+    };
+    const std::vector<Case> cases = {{"1", {1}}, {"all", {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--device " + c.device);
+        testproc::TempDir dir;
+        dir.write("search.cl", sweeptest::sampleSearchKernel());
+        testproc::Launch launch;
+        launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--device", c.device, "--scenario",
+                       "uniform-header", "--json", dir.file("out.json")};
+        launch.env = kStandIn;
+        launch.env.push_back({"POCL_DEVICES", "pthread pthread"});
+        const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+        ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+        const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+        ASSERT_EQ(json["runs"].size(), c.ran.size());
+        ASSERT_EQ(testproc::linesStarting(outcome.out, "PASS Search on device ").size(), c.ran.size()) << outcome.out;
+        ASSERT_EQ(testproc::linesStarting(outcome.out, "device ").size(), 2 * c.ran.size()) << outcome.out;
+        for (std::size_t i = 0; i < c.ran.size(); ++i) {
+            const std::string device = "device " + std::to_string(c.ran[i]);
+            EXPECT_EQ(json["runs"][i]["device_index"], c.ran[i]);
+            EXPECT_EQ(testproc::linesStarting(outcome.out, device + ": \"").size(), 1u) << outcome.out;
+            EXPECT_EQ(testproc::linesStarting(outcome.out, "PASS Search on " + device + ", uniform-header: ").size(), 1u)
+                << outcome.out;
+            const auto verdict = testproc::linesStarting(outcome.out, device + " \"");
+            ASSERT_EQ(verdict.size(), 1u) << outcome.out;
+            EXPECT_TRUE(contains(verdict[0], "\": PASS, 1 of 1 run passes")) << verdict[0];
+        }
+    }
+}
+
 // --strict fails a search that passed but left lines an AMD GPU compiles
 // unrun here, and only such a search.
 TEST(SearchSweep, StrictFailsAPassThatLeftLinesNotRunHere) {
