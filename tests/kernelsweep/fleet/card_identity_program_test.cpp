@@ -24,13 +24,13 @@ TEST(CardIdentityProgram, SweepUnderAnAssignmentNamesTheAssignedCard) {
         std::string what;
         std::string source;
         std::vector<std::string> options;
-        std::size_t deviceLines;  // the device's lines that start "device "
+        std::size_t deviceLines;  // the device's lines that start "device " (its own and its verdict)
         std::string kindInMerge;  // the words of the merge's group line for this kind
     };
     const Case cases[] = {
         {"dataset sweep", sweeptest::sampleKernels(), {"-k", "Init1", "--start", "0", "--count", "64"}, 2,
          ", kernels Init1, "},
-        {"search sweep", sweeptest::sampleSearchKernel(), {"--search", "--scenario", "across-2^32"}, 1,
+        {"search sweep", sweeptest::sampleSearchKernel(), {"--search", "--scenario", "across-2^32"}, 2,
          ", search kernels Search, "},
     };
     for (const Case& c : cases) {
