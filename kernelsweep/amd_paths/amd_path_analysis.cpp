@@ -11,6 +11,7 @@
 #include "kernelsweep/amd_paths/kernel_code.h"
 #include "kernelsweep/amd_paths/prelude.h"
 #include "kernelsweep/amd_paths/preprocessed_lines.h"
+#include "kernelsweep/amd_paths/sub_group_rewrite.h"
 
 namespace kernelsweep::amd_paths {
 namespace {
@@ -180,6 +181,16 @@ class Sides {
         return run.started && run.status == 0 ? run.out : "";
     }
 
+    // clang's syntax tree of the user's text (on standard input) as the
+    // target compiles it, as JSON; empty when clang could not be run.
+    std::string syntaxTree(const std::string& target) const {
+        std::vector<std::string> args = amdArgs(target);
+        args.insert(args.end(), {"-Xclang", "-finclude-default-header", "-fsyntax-only", "-Xclang", "-ast-dump=json",
+                                 "-"});
+        const ToolRun run = clang_.run(args, request_.sourceText);
+        return run.started ? run.out : "";
+    }
+
     const std::string& error() const { return error_; }
 
   private:
@@ -280,13 +291,25 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     bool amdOnly = false;
     for (const KeptLines& kept : amdKept)
         amdOnly = amdOnly || !linesOnlyIn(kept, *plain).empty();
-    if (!amdOnly) return paths;
+    // Sub-group calls, whether or not under AMD's macros: the check devices
+    // have no sub-groups, so the emulation runs them, on the source rewritten
+    // so that each call reaches its kernel's scratch.
+    SubGroupRewrite subGroups;
+    if (request.allowedFeatures & kSubGroups) {
+        std::vector<std::string> trees;
+        for (const std::string& target : targets)
+            trees.push_back(sides.syntaxTree(target));
+        subGroups = rewriteForSubGroups(request.sourceText, trees);
+    }
+    if (!amdOnly && !subGroups.usesSubGroups) return paths;
+    const std::string& source =
+        subGroups.usesSubGroups && subGroups.unreachable.empty() ? subGroups.text : request.sourceText;
 
     // The prelude is made for the first target; the lines the second target's
     // macros would choose instead stay listed, for that target alone.
     const AmdTarget preludeTarget = amdTargets().front();
     const auto preludeText = [&](unsigned features) {
-        return withPrelude(makePrelude(preludeTarget, features, request.sourcePath), request.sourceText);
+        return withPrelude(makePrelude(preludeTarget, features, request.sourcePath), source);
     };
     const auto checkWith = [&](unsigned features) -> KeptLines {
         if (features == 0) return *plain;
@@ -302,7 +325,14 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     };
     std::vector<Dropped> dropped;
     unsigned features = kAllFeatures & request.allowedFeatures;
-    const Feature macroFeatures[] = {kTargetIdentity, kMediaOpsFeature, kMediaOps2Feature};
+    if (!subGroups.usesSubGroups) features &= ~kSubGroups;
+    if (!subGroups.unreachable.empty()) {
+        // Calls the rewrite cannot reach stay as written, with the lines only the feature keeps.
+        dropped.push_back({kSubGroups, "out of the rewrite's reach: " + subGroups.unreachable,
+                           linesOnlyIn(checkWith(features), checkWith(features & ~kSubGroups))});
+        features &= ~kSubGroups;
+    }
+    const Feature macroFeatures[] = {kTargetIdentity, kMediaOpsFeature, kMediaOps2Feature, kSubGroups};
     while (features != 0) {
         const auto error = sides.compileError(preludeText(features));
         if (!error) break;
@@ -334,13 +364,17 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     std::set<std::string> called = emulationsCalled(finalText);
     if (called.empty() && linesOnlyIn(checkFinal, *plain).empty()) features = 0;
     paths.features = features;
+    if (features & kSubGroups) {
+        paths.rewrittenSource = source;
+        paths.subGroupKernels = subGroups.kernels;
+    }
 
     // The second target's macros, for the kernels whose code they change.
     std::string secondRefused;  // why the check device cannot build with them
     if (features != 0 && !request.kernels.empty() && amdTargets().size() > 1) {
         const TargetFacts& second = targetFacts(amdTargets()[1]);
         const std::string secondText =
-            withPrelude(makePrelude(second.target, features, request.sourcePath), request.sourceText);
+            withPrelude(makePrelude(second.target, features, request.sourcePath), source);
         std::string secondFinal;
         const auto secondKept = sides.kept(sides.checkArgs(), secondText, &secondFinal);
         const auto error = sides.compileError(secondText);
@@ -368,14 +402,19 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
             }
         }
     }
-    std::vector<std::string> media, media2, builtins;
+    std::vector<std::string> media, media2, builtins, subGroupCalls;
     for (const std::string& name : called)
-        (name.rfind("__builtin_", 0) == 0 ? builtins : mediaOpsNames().count(name) ? media : media2).push_back(name);
+        (isSubGroupBuiltin(name)               ? subGroupCalls
+         : name.rfind("__builtin_", 0) == 0    ? builtins
+         : mediaOpsNames().count(name) ? media : media2)
+            .push_back(name);
     if (!media.empty())
         paths.emulated.push_back(std::string(kMediaOps) + " emulated (" + joined(media, ", ", ", ") + ")");
     if (!media2.empty())
         paths.emulated.push_back(std::string(kMediaOps2) + " emulated (" + joined(media2, ", ", ", ") + ")");
     if (!builtins.empty()) paths.emulated.push_back("AMD built-ins emulated (" + joined(builtins, ", ", ", ") + ")");
+    if (!subGroupCalls.empty())
+        paths.emulated.push_back("sub-groups emulated (" + joined(subGroupCalls, ", ", ", ") + ")");
 
     // Ranges: AMD-only lines with the same targets, joined across lines no side keeps.
     KeptLines anySide = checkFinal;

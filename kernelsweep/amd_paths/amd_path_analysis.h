@@ -63,7 +63,16 @@ struct AmdPaths {
     // prelude every run has) and the second's: they run with both sets, and
     // the lines only the second set compiles are run, not named.
     std::vector<std::string> secondTargetKernels;
+    // With the sub-group feature: the source as the check device builds it
+    // after the prelude (the scratch declared and passed; the same lines), and
+    // the kernels that reach sub-group built-ins.
+    std::string rewrittenSource;
+    std::vector<std::string> subGroupKernels;
     unsigned linesNotRunHere() const;  // the lines the ranges span
+    // The text to put after the prelude: the rewritten source, or the user's own.
+    const std::string& sourceAfterPrelude(const std::string& userText) const {
+        return rewrittenSource.empty() ? userText : rewrittenSource;
+    }
 };
 
 AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang);

@@ -220,4 +220,109 @@ int kernelsweep_amdgcn_readfirstlane(int x) { return x; }
 #define __builtin_amdgcn_readfirstlane kernelsweep_amdgcn_readfirstlane
 )CLC";
 
+// Sub-groups: work-item i of the work-group (in linear order) is lane i % S of
+// sub-group i / S, the last sub-group holding what is left. An exchange writes
+// every work-item's value, as 64 bits, to its own slot of the scratch between
+// two work-group barriers, then reads its sub-group's slots: so every
+// work-item of the group must make the same exchanges, and a barrier of the
+// sub-group holds the whole work-group.
+const char* const kSubGroupFunctions = R"CLC(
+#define KERNELSWEEP_SG_MAX_GROUP 1024
+uint kernelsweep_sg_linear_id(void) {
+  return (uint)((get_local_id(2) * get_local_size(1) + get_local_id(1)) * get_local_size(0) + get_local_id(0));
+}
+uint kernelsweep_sg_group_size(void) { return (uint)(get_local_size(0) * get_local_size(1) * get_local_size(2)); }
+uint kernelsweep_get_sub_group_id(void) { return kernelsweep_sg_linear_id() / KERNELSWEEP_SUB_GROUP_SIZE; }
+uint kernelsweep_get_sub_group_local_id(void) { return kernelsweep_sg_linear_id() % KERNELSWEEP_SUB_GROUP_SIZE; }
+uint kernelsweep_get_num_sub_groups(void) {
+  return (kernelsweep_sg_group_size() + KERNELSWEEP_SUB_GROUP_SIZE - 1) / KERNELSWEEP_SUB_GROUP_SIZE;
+}
+uint kernelsweep_get_enqueued_num_sub_groups(void) { return kernelsweep_get_num_sub_groups(); }
+uint kernelsweep_get_max_sub_group_size(void) {
+  return min((uint)KERNELSWEEP_SUB_GROUP_SIZE, kernelsweep_sg_group_size());
+}
+uint kernelsweep_get_sub_group_size(void) {
+  return min((uint)KERNELSWEEP_SUB_GROUP_SIZE,
+             kernelsweep_sg_group_size() - kernelsweep_get_sub_group_id() * KERNELSWEEP_SUB_GROUP_SIZE);
+}
+void kernelsweep_sub_group_barrier(void) { barrier(CLK_LOCAL_MEM_FENCE | CLK_GLOBAL_MEM_FENCE); }
+/* The slot of lane `lane` of the caller's sub-group, kept inside the scratch. */
+uint kernelsweep_sg_slot(uint lane) {
+  return min(kernelsweep_get_sub_group_id() * KERNELSWEEP_SUB_GROUP_SIZE + lane, (uint)KERNELSWEEP_SG_MAX_GROUP - 1u);
+}
+void kernelsweep_sg_publish(local ulong* s, ulong bits) {
+  barrier(CLK_LOCAL_MEM_FENCE);
+  s[min(kernelsweep_sg_linear_id(), (uint)KERNELSWEEP_SG_MAX_GROUP - 1u)] = bits;
+  barrier(CLK_LOCAL_MEM_FENCE);
+}
+#define KERNELSWEEP_SG_EXCHANGE(T, TO, FROM) \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_broadcast(local ulong* s, T x, uint lane) { \
+    kernelsweep_sg_publish(s, TO(x)); return FROM(s[kernelsweep_sg_slot(lane)]); } \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_shuffle(local ulong* s, T x, uint lane) { \
+    kernelsweep_sg_publish(s, TO(x)); return FROM(s[kernelsweep_sg_slot(lane)]); } \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_shuffle_xor(local ulong* s, T x, uint mask) { \
+    kernelsweep_sg_publish(s, TO(x)); return FROM(s[kernelsweep_sg_slot(kernelsweep_get_sub_group_local_id() ^ mask)]); }
+/* A reduction and both scans of one operation: lanes 0 .. n-1, 0 .. own, 0 .. own-1. */
+#define KERNELSWEEP_SG_FOLD(T, TO, FROM, NAME, OP, IDENTITY) \
+  T KERNELSWEEP_OVL kernelsweep_sg_fold_##NAME(local ulong* s, T x, uint lanes, T r) { \
+    kernelsweep_sg_publish(s, TO(x)); \
+    for (uint i = 0; i < lanes; ++i) r = OP(r, FROM(s[kernelsweep_sg_slot(i)])); \
+    return r; } \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_reduce_##NAME(local ulong* s, T x) { \
+    return kernelsweep_sg_fold_##NAME(s, x, kernelsweep_get_sub_group_size(), (T)(IDENTITY)); } \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_scan_inclusive_##NAME(local ulong* s, T x) { \
+    return kernelsweep_sg_fold_##NAME(s, x, kernelsweep_get_sub_group_local_id() + 1u, (T)(IDENTITY)); } \
+  T KERNELSWEEP_OVL kernelsweep_sub_group_scan_exclusive_##NAME(local ulong* s, T x) { \
+    return kernelsweep_sg_fold_##NAME(s, x, kernelsweep_get_sub_group_local_id(), (T)(IDENTITY)); }
+#define KERNELSWEEP_SG_ADD(a, b) ((a) + (b))
+#define KERNELSWEEP_SG_INTEGER(T, TO, FROM, LOWEST, HIGHEST) \
+  KERNELSWEEP_SG_EXCHANGE(T, TO, FROM) \
+  KERNELSWEEP_SG_FOLD(T, TO, FROM, add, KERNELSWEEP_SG_ADD, 0) \
+  KERNELSWEEP_SG_FOLD(T, TO, FROM, min, min, HIGHEST) \
+  KERNELSWEEP_SG_FOLD(T, TO, FROM, max, max, LOWEST)
+#define KERNELSWEEP_SG_TO_32(x) ((ulong)as_uint(x))
+#define KERNELSWEEP_SG_TO_64(x) as_ulong(x)
+#define KERNELSWEEP_SG_INT(b) as_int((uint)(b))
+#define KERNELSWEEP_SG_UINT(b) ((uint)(b))
+#define KERNELSWEEP_SG_LONG(b) as_long(b)
+#define KERNELSWEEP_SG_ULONG(b) (b)
+#define KERNELSWEEP_SG_FLOAT(b) as_float((uint)(b))
+KERNELSWEEP_SG_INTEGER(int, KERNELSWEEP_SG_TO_32, KERNELSWEEP_SG_INT, INT_MIN, INT_MAX)
+KERNELSWEEP_SG_INTEGER(uint, KERNELSWEEP_SG_TO_32, KERNELSWEEP_SG_UINT, 0u, UINT_MAX)
+KERNELSWEEP_SG_INTEGER(long, KERNELSWEEP_SG_TO_64, KERNELSWEEP_SG_LONG, LONG_MIN, LONG_MAX)
+KERNELSWEEP_SG_INTEGER(ulong, KERNELSWEEP_SG_TO_64, KERNELSWEEP_SG_ULONG, 0ul, ULONG_MAX)
+KERNELSWEEP_SG_EXCHANGE(float, KERNELSWEEP_SG_TO_32, KERNELSWEEP_SG_FLOAT)
+#ifdef cl_khr_fp64
+#define KERNELSWEEP_SG_DOUBLE(b) as_double(b)
+KERNELSWEEP_SG_EXCHANGE(double, KERNELSWEEP_SG_TO_64, KERNELSWEEP_SG_DOUBLE)
+#endif
+int kernelsweep_sub_group_any(local ulong* s, int predicate) {
+  return kernelsweep_sub_group_reduce_max(s, predicate != 0 ? 1 : 0);
+}
+int kernelsweep_sub_group_all(local ulong* s, int predicate) {
+  return kernelsweep_sub_group_reduce_min(s, predicate != 0 ? 1 : 0);
+}
+#define get_sub_group_size() kernelsweep_get_sub_group_size()
+#define get_max_sub_group_size() kernelsweep_get_max_sub_group_size()
+#define get_num_sub_groups() kernelsweep_get_num_sub_groups()
+#define get_enqueued_num_sub_groups() kernelsweep_get_enqueued_num_sub_groups()
+#define get_sub_group_id() kernelsweep_get_sub_group_id()
+#define get_sub_group_local_id() kernelsweep_get_sub_group_local_id()
+#define sub_group_barrier(...) kernelsweep_sub_group_barrier()
+#define sub_group_broadcast(x, lane) kernelsweep_sub_group_broadcast(kernelsweep_sub_groups, (x), (lane))
+#define sub_group_shuffle(x, lane) kernelsweep_sub_group_shuffle(kernelsweep_sub_groups, (x), (lane))
+#define sub_group_shuffle_xor(x, mask) kernelsweep_sub_group_shuffle_xor(kernelsweep_sub_groups, (x), (mask))
+#define sub_group_any(p) kernelsweep_sub_group_any(kernelsweep_sub_groups, (p))
+#define sub_group_all(p) kernelsweep_sub_group_all(kernelsweep_sub_groups, (p))
+#define sub_group_reduce_add(x) kernelsweep_sub_group_reduce_add(kernelsweep_sub_groups, (x))
+#define sub_group_reduce_min(x) kernelsweep_sub_group_reduce_min(kernelsweep_sub_groups, (x))
+#define sub_group_reduce_max(x) kernelsweep_sub_group_reduce_max(kernelsweep_sub_groups, (x))
+#define sub_group_scan_inclusive_add(x) kernelsweep_sub_group_scan_inclusive_add(kernelsweep_sub_groups, (x))
+#define sub_group_scan_inclusive_min(x) kernelsweep_sub_group_scan_inclusive_min(kernelsweep_sub_groups, (x))
+#define sub_group_scan_inclusive_max(x) kernelsweep_sub_group_scan_inclusive_max(kernelsweep_sub_groups, (x))
+#define sub_group_scan_exclusive_add(x) kernelsweep_sub_group_scan_exclusive_add(kernelsweep_sub_groups, (x))
+#define sub_group_scan_exclusive_min(x) kernelsweep_sub_group_scan_exclusive_min(kernelsweep_sub_groups, (x))
+#define sub_group_scan_exclusive_max(x) kernelsweep_sub_group_scan_exclusive_max(kernelsweep_sub_groups, (x))
+)CLC";
+
 }  // namespace kernelsweep::amd_paths

@@ -19,5 +19,10 @@ extern const char* const kMediaOps2Functions;
 // The AMD compiler built-ins: __builtin_amdgcn_alignbit, _alignbyte, _perm, _ubfe,
 // _sbfe, _readfirstlane.
 extern const char* const kBuiltinFunctions;
+// The sub-group built-ins of OpenCL C on sub-groups of KERNELSWEEP_SUB_GROUP_SIZE
+// consecutive work-items, emulated on the work-group (local memory between
+// work-group barriers); the calls that exchange values take the scratch the
+// source rewrite declares in each kernel.
+extern const char* const kSubGroupFunctions;
 
 }  // namespace kernelsweep::amd_paths

@@ -37,6 +37,8 @@ const char* featureName(Feature feature) {
             return kMediaOps2;
         case kBuiltins:
             return "__builtin_amdgcn";
+        case kSubGroups:
+            return "cl_khr_subgroups";
     }
     return "?";
 }
@@ -55,10 +57,19 @@ Prelude makePrelude(AmdTarget target, unsigned features, const std::string& sour
     // check device warns about as unknown.
     if (features & (kMediaOpsFeature | kMediaOps2Feature))
         text += "#pragma clang diagnostic ignored \"-Wignored-pragmas\"\n";
-    if (features & (kMediaOpsFeature | kMediaOps2Feature | kBuiltins)) text += kVectorOverloadMacros;
+    if (features & (kMediaOpsFeature | kMediaOps2Feature | kBuiltins | kSubGroups)) text += kVectorOverloadMacros;
     if (features & kMediaOpsFeature) text += kMediaOpsFunctions;
     if (features & kMediaOps2Feature) text += kMediaOps2Functions;
     if (features & kBuiltins) text += kBuiltinFunctions;
+    if (features & kSubGroups) {
+        // What clang-15 defines for the target from OpenCL C 2.0 on (not
+        // __opencl_c_subgroups); the emulation's sub-groups are the target's waves.
+        text += "#if __OPENCL_C_VERSION__ >= 200\n";
+        define(text, "cl_khr_subgroups", "1");
+        define(text, "__opencl_subgroup_builtins", "1");
+        text += "#endif\n#define KERNELSWEEP_SUB_GROUP_SIZE " + std::to_string(targetFacts(target).waveSize) + "\n";
+        text += kSubGroupFunctions;
+    }
     text += "#line 1 " + quoted(sourceName) + "\n";
     prelude.physicalLines = static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
     return prelude;

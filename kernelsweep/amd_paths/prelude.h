@@ -19,8 +19,10 @@ enum Feature : unsigned {
     kMediaOpsFeature = 1u << 1,   // cl_amd_media_ops and its functions
     kMediaOps2Feature = 1u << 2,  // cl_amd_media_ops2 and its functions
     kBuiltins = 1u << 3,          // __builtin_amdgcn_alignbit and the other built-ins
+    kSubGroups = 1u << 4,         // cl_khr_subgroups and its built-ins, on sub-groups of the target's wave
 };
-inline constexpr unsigned kAllFeatures = kTargetIdentity | kMediaOpsFeature | kMediaOps2Feature | kBuiltins;
+inline constexpr unsigned kAllFeatures =
+    kTargetIdentity | kMediaOpsFeature | kMediaOps2Feature | kBuiltins | kSubGroups;
 
 // The feature's name as a report gives it ("cl_amd_media_ops", "__AMDGCN__", ...).
 const char* featureName(Feature feature);

@@ -91,7 +91,8 @@ std::set<std::string> emulationsCalled(const std::string& preprocessed) {
             const std::string name = text.substr(at + prefix.size(), end - at - prefix.size());
             if (name.rfind("amdgcn_", 0) == 0)
                 names.insert("__builtin_" + name);
-            else if (name.rfind("amd_", 0) == 0)
+            else if (name.rfind("amd_", 0) == 0 || name.rfind("sub_group_", 0) == 0 ||
+                     (name.rfind("get_", 0) == 0 && name.find("sub_group") != std::string::npos))
                 names.insert(name);
         }
     });

@@ -20,7 +20,8 @@ KeptLines linesOnlyIn(const KeptLines& kept, const KeptLines& other);
 
 // The names the prelude's macros led to in the user's lines of preprocessed
 // text (kernelsweep_amd_bitalign -> amd_bitalign, kernelsweep_amdgcn_perm ->
-// __builtin_amdgcn_perm), in order of name.
+// __builtin_amdgcn_perm, kernelsweep_sub_group_broadcast -> sub_group_broadcast),
+// in order of name.
 std::set<std::string> emulationsCalled(const std::string& preprocessed);
 
 }  // namespace kernelsweep::amd_paths

@@ -1,5 +1,7 @@
 #include "kernelsweep/app/amd_paths_step.h"
 
+#include <algorithm>
+
 #include "kernelsweep/amd_paths/prelude.h"
 
 namespace kernelsweep {
@@ -18,6 +20,16 @@ std::string firstLineWith(const std::string& log, const std::string& part) {
 
 }  // namespace
 
+void markSubGroupRuns(const amd_paths::AmdPaths& paths, SweepPlan& plan) {
+    if (!(paths.features & amd_paths::kSubGroups)) return;
+    for (PlannedRun& run : plan.runs) {
+        const amd_paths::TargetFacts* target = amd_paths::targetNamed(run.macros);
+        const auto& kernels = paths.subGroupKernels;
+        if (target && std::find(kernels.begin(), kernels.end(), run.kernel) != kernels.end())
+            run.subGroupSize = target->waveSize;
+    }
+}
+
 bool runsAmdPathsItself(const DeviceInfo& device) {
     return (" " + device.extensions + " ").find(std::string(" ") + amd_paths::kMediaOps + " ") != std::string::npos;
 }
@@ -31,7 +43,7 @@ AmdPrelude choosePrelude(const std::string& sourcePath, const std::string& sourc
     if (chosen.paths.features == 0) return chosen;
     const amd_paths::Prelude prelude =
         amd_paths::makePrelude(amd_paths::amdTargets().front(), chosen.paths.features, sourcePath);
-    chosen.sourceText = amd_paths::withPrelude(prelude, sourceText);
+    chosen.sourceText = amd_paths::withPrelude(prelude, chosen.paths.sourceAfterPrelude(sourceText));
     chosen.preludeLines = prelude.physicalLines;
     return chosen;
 }
@@ -74,14 +86,15 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
     SweepSetup withPrelude = setup;
     const amd_paths::Prelude prelude =
         amd_paths::makePrelude(amd_paths::amdTargets().front(), paths.features, options.source);
-    withPrelude.sourceText = amd_paths::withPrelude(prelude, setup.sourceText);
+    withPrelude.sourceText = amd_paths::withPrelude(prelude, paths.sourceAfterPrelude(setup.sourceText));
     devices.reset();
     devices = openDevices(withPrelude, failure);
     if (devices && !paths.secondTargetKernels.empty()) {
         const amd_paths::TargetFacts& second = amd_paths::targetFacts(amd_paths::amdTargets()[1]);
         SweepSetup withSecond = withPrelude;
         withSecond.sourceText = amd_paths::withPrelude(
-            amd_paths::makePrelude(second.target, paths.features, options.source), setup.sourceText);
+            amd_paths::makePrelude(second.target, paths.features, options.source),
+            paths.sourceAfterPrelude(setup.sourceText));
         withSecond.kernels = paths.secondTargetKernels;
         SetupReport secondFailure;
         secondDevices = openDevices(withSecond, secondFailure);

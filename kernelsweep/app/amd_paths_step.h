@@ -10,6 +10,7 @@
 #include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/device/sweep_devices.h"
 #include "kernelsweep/plan/command_line.h"
+#include "kernelsweep/plan/run_plan.h"
 
 namespace kernelsweep {
 
@@ -32,6 +33,10 @@ struct AmdPrelude {
     std::string sourceText;     // the text to build
     unsigned preludeLines = 0;  // physical lines before the user's first; 0 without a prelude
 };
+
+// Gives each run of a kernel whose sub-groups the prelude emulates the size
+// they have under its macro set.
+void markSubGroupRuns(const amd_paths::AmdPaths& paths, SweepPlan& plan);
 
 // True when a device's compiler defines AMD's media operations itself (an AMD
 // GPU): it runs the AMD paths, and no prelude may stand in for them.

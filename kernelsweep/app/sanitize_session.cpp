@@ -275,6 +275,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
             run.build = BuildVariant::amdPrelude;
             run.macros = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
         }
+    markSubGroupRuns(amd.paths, result.plan);
     planResult(result);
     const SweepPlan& plan = result.plan;
     reporters.begin(result);

@@ -16,6 +16,7 @@
 #include "cachegen/epoch_cache.h"
 #include "cachegen/generated_cache.h"
 #include "kernelsweep/amd_paths/amd_targets.h"
+#include "kernelsweep/amd_paths/prelude.h"
 #include "kernelsweep/app/amd_paths_step.h"
 #include "kernelsweep/app/pass_speeds.h"
 #include "kernelsweep/app/sweep_reporters.h"
@@ -168,12 +169,35 @@ class Sweep {
             }
             evidence[i].repeat = found->second;
         }
-        const std::vector<std::vector<Hint>> confirmed = confirmHints(evidence);
+        std::vector<std::vector<Hint>> confirmed = confirmHints(evidence);
+        addSubGroupSizeHints(confirmed);
         for (std::size_t i = 0; i < done.size(); ++i) {
             done[i].hints = confirmed[i];
             for (const Hint& hint : confirmed[i]) {
                 meter_.clear();
                 reporters_.hint(result_, done[i], hint);
+            }
+        }
+    }
+
+    // A run with emulated sub-groups of one size that fails where the same
+    // kernel, scenario and device pass with the other size: the hint names both.
+    void addSubGroupSizeHints(std::vector<std::vector<Hint>>& hints) const {
+        const std::vector<RunRecord>& done = result_.records;
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            const PlannedRun& run = plan_.runs[done[i].run];
+            if (done[i].verdict != Verdict::fail || run.subGroupSize == 0) continue;
+            for (const RunRecord& other : done) {
+                const PlannedRun& passed = plan_.runs[other.run];
+                if (other.verdict != Verdict::pass || other.deviceSlot != done[i].deviceSlot ||
+                    passed.kernel != run.kernel || passed.scenario != run.scenario || passed.subGroupSize == 0 ||
+                    passed.subGroupSize == run.subGroupSize)
+                    continue;
+                const std::string good = std::to_string(passed.subGroupSize), bad = std::to_string(run.subGroupSize);
+                hints[i].push_back({HintKind::subGroupSizeAssumed, "fails with sub-groups of " + bad +
+                                                                       ", passes with " + good +
+                                                                       ": sub-group size taken as " + good + "?"});
+                break;
             }
         }
     }
@@ -327,6 +351,18 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
                                       return std::unique_ptr<SweepDevices>(DeviceSweep::open(chosen, report));
                                   });
     std::unique_ptr<SweepDevices> devices = openDevices(setup, failure);
+    if (!devices && failure.failure == SetupFailure::buildFailed) {
+        // A source that builds only with the sub-group emulation (calls outside
+        // any #ifdef), on a check device taken to be PoCL's until one opens.
+        const AmdPrelude tried =
+            choosePrelude(options.source, setup.sourceText, setup.buildOptions, amd_paths::portableCheckDevice());
+        if (tried.paths.features & amd_paths::kSubGroups) {
+            SweepSetup withPrelude = setup;
+            withPrelude.sourceText = tried.sourceText;
+            SetupReport again;
+            devices = openDevices(withPrelude, again);
+        }
+    }
     if (!devices)
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
                                                    ? opencl_host::withSourceName(failure.buildLog, options.source)
@@ -354,6 +390,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     FittedPlan fitted = fitPlan(std::move(scenarios), options.kernels, limits);
     if (!fitted.error.empty()) return stopBeforeRuns(fitted.error);
     result.plan = std::move(fitted.plan);
+    markSubGroupRuns(result.amdPaths, result.plan);
     result.notes = fitted.notes;
     planResult(result);
     const SweepPlan& plan = result.plan;

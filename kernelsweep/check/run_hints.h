@@ -33,6 +33,7 @@ enum class HintKind {
     narrowCacheIndex,      // fails on larger Caches only (found across runs)
     smallCacheModulo,      // fails on a small Cache only (found across runs)
     stateBetweenLaunches,  // fails in the sweep, passes alone in a fresh program (found by an isolated repeat)
+    subGroupSizeAssumed,   // passes with the emulated sub-groups of one size, fails with the other's (across runs)
     // Search kernels (check/search_hints.h).
     nonceHighWord,    // missed only past a crossing of 2^32, or reported with only the high Word wrong
     targetExclusive,  // missed exactly the solutions whose top 64 bits equal the target

@@ -61,6 +61,9 @@ struct PlannedRun {
     // The AMD target whose macros the prelude before the source defines
     // ("gfx900"); empty: the source as it is.
     std::string macros{};
+    // The sub-group size the prelude emulates for the kernel (the macros'
+    // wave size); 0: the kernel makes no sub-group calls, or no prelude.
+    unsigned subGroupSize = 0;
 };
 
 struct SweepPlan {

@@ -28,29 +28,54 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-}  // namespace
-
-std::string macroSetText(const std::string& macros) {
-    if (macros.empty()) return "";
-    const amd_paths::TargetFacts* target = amd_paths::targetNamed(macros);
-    return macros + " macros" + (target ? " (wave " + std::to_string(target->waveSize) + ")" : "");
+// A line longer than a terminal's 120 columns, broken after a comma (or a
+// space) into lines indented by two spaces. line ends in a newline.
+std::string wrapped(const std::string& line) {
+    constexpr std::size_t kColumns = 120;
+    std::string out, rest = line.substr(0, line.size() - 1);
+    while (rest.size() > kColumns) {
+        std::size_t cut = rest.rfind(", ", kColumns - 1);
+        std::size_t skip = 2;
+        if (cut == std::string::npos || cut < 20) {
+            cut = rest.rfind(' ', kColumns);
+            skip = 1;
+        }
+        if (cut == std::string::npos || cut < 20) break;
+        const bool comma = skip == 2;
+        out += rest.substr(0, cut + (comma ? 1 : 0)) + "\n";
+        rest = "  " + rest.substr(cut + skip);
+    }
+    return out + rest + "\n";
 }
 
-nlohmann::ordered_json macroSetJson(const std::string& macros) {
+}  // namespace
+
+std::string macroSetText(const std::string& macros, unsigned subGroupSize) {
+    if (macros.empty()) return "";
+    const amd_paths::TargetFacts* target = amd_paths::targetNamed(macros);
+    // Emulated sub-groups are the target's waves: the size names both.
+    const std::string size = subGroupSize > 0 ? "sub-groups of " + std::to_string(subGroupSize)
+                             : target         ? "wave " + std::to_string(target->waveSize)
+                                              : "";
+    return macros + " macros" + (size.empty() ? "" : " (" + size + ")");
+}
+
+nlohmann::ordered_json macroSetJson(const std::string& macros, unsigned subGroupSize) {
     using Json = nlohmann::ordered_json;
     const amd_paths::TargetFacts* target = amd_paths::targetNamed(macros);
     return Json{{"amd_macros", macros.empty() ? Json(nullptr) : Json(macros)},
-                {"wave_size", target ? Json(target->waveSize) : Json(nullptr)}};
+                {"wave_size", target ? Json(target->waveSize) : Json(nullptr)},
+                {"sub_group_size", subGroupSize > 0 ? Json(subGroupSize) : Json(nullptr)}};
 }
 
 std::string amdPathsLines(const amd_paths::AmdPaths& paths) {
     std::string text;
     const std::string first = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
     if (!paths.emulated.empty()) {
-        text += "AMD paths: ";
+        std::string line = "AMD paths: ";
         for (std::size_t i = 0; i < paths.emulated.size(); ++i)
-            text += (i ? "; " : "") + paths.emulated[i];
-        text += ", with " + first + "'s macros\n";
+            line += (i ? "; " : "") + paths.emulated[i];
+        text += wrapped(line + ", with " + first + "'s macros\n");
     }
     if (!paths.secondTargetKernels.empty()) {
         const std::vector<std::string>& kernels = paths.secondTargetKernels;
@@ -62,7 +87,7 @@ std::string amdPathsLines(const amd_paths::AmdPaths& paths) {
                 (kernels.size() == 1 ? "its code differs" : "their code differs") + " between the two\n";
     }
     for (const std::string& fallback : paths.fallbacks)
-        text += "AMD paths: " + fallback + "\n";
+        text += wrapped("AMD paths: " + fallback + "\n");
     if (!paths.compared && !paths.notCompared.empty()) text += "AMD paths not compared: " + paths.notCompared + "\n";
     return text;
 }

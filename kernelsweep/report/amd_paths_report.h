@@ -15,12 +15,14 @@ namespace kernelsweep {
 // one line per feature left out; empty when the source has no AMD path.
 std::string amdPathsLines(const amd_paths::AmdPaths& paths);
 
-// A run's AMD macro set as its line names it: "gfx1030 macros (wave 32)";
-// empty for a run of the source as it is.
-std::string macroSetText(const std::string& macros);
+// A run's AMD macro set as its line names it: "gfx1030 macros (wave 32)", or
+// "gfx1030 macros (sub-groups of 32)" where the kernel's sub-groups are
+// emulated (subGroupSize > 0); empty for a run of the source as it is.
+std::string macroSetText(const std::string& macros, unsigned subGroupSize = 0);
 
-// A run's AMD macro set in its JSON: {"amd_macros": "gfx1030", "wave_size": 32}, nulls without one.
-nlohmann::ordered_json macroSetJson(const std::string& macros);
+// A run's AMD macro set in its JSON: {"amd_macros": "gfx1030", "wave_size": 32,
+// "sub_group_size": 32}, nulls without one.
+nlohmann::ordered_json macroSetJson(const std::string& macros, unsigned subGroupSize = 0);
 
 // One "not run here: kernels.cl:12-14, under __AMDGCN__ (...)" line per range.
 std::string notRunHereLines(const amd_paths::AmdPaths& paths);

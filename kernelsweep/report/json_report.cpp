@@ -56,6 +56,7 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"local_size_declared_by_kernel", run.local.declaredByKernel},
         {"amd_macros", macroSetJson(run.macros)["amd_macros"]},
         {"wave_size", macroSetJson(run.macros)["wave_size"]},
+        {"sub_group_size", macroSetJson(run.macros, run.subGroupSize)["sub_group_size"]},
         {"checked", record.tally.checked},
         {"matching", record.tally.matching},
         {"unwritten", record.tally.unwritten},

@@ -133,7 +133,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     if (run.local.size != scenario.localSize)
         line +=
             " local " + std::to_string(run.local.size) + (run.local.declaredByKernel ? " (reqd_work_group_size)" : "");
-    if (!run.macros.empty()) line += " " + macroSetText(run.macros);
+    if (!run.macros.empty()) line += " " + macroSetText(run.macros, run.subGroupSize);
     line += ": ";
     if (!record.notSimulated.empty()) {
         line += record.notSimulated;

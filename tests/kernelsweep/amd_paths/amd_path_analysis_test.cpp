@@ -104,16 +104,16 @@ const std::vector<Source> kSources = {
      {"kernels.cl:3, under __AMDGCN_WAVEFRONT_SIZE=32 (compiled for gfx1030 only)"},
      {},
      false},
-    {"sub-groups, which the check device lacks",
+    {"sub-groups, which the check device lacks: emulated",
      "kernel void k(global uint* o) {\n"
      "#ifdef cl_khr_subgroups\n"
      "  o[0] = sub_group_broadcast(o[0], 0u);\n"
      "  o[1] = get_sub_group_size();\n"
      "#endif\n"
      "}\n",
-     {"kernels.cl:3-4, under cl_khr_subgroups (compiled for gfx900 and gfx1030)"},
      {},
-     false},
+     {"sub-groups emulated (get_sub_group_size, sub_group_broadcast)"},
+     true},
     {"no AMD path at all",
      "kernel void k(global uint* o) {\n#ifdef cl_khr_fp64\n  o[0] = (uint)(double)1.0;\n#endif\n}\n",
      {},

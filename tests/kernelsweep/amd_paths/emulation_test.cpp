@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "kernelsweep/amd_paths/prelude.h"
@@ -173,6 +176,111 @@ TEST(AmdEmulations, EachCallGivesTheDefinitionsValueOnTheStandInGpu) {
         for (std::size_t i = 0; i < kCases.size(); ++i)
             EXPECT_EQ(run.out[i], kCases[i].expected) << std::hex << kCases[i].expression << " with a=0x" << kCases[i].a
                                                       << " b=0x" << kCases[i].b << " c=0x" << kCases[i].c;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each sub-group built-in, by every work-item of two work-groups of 96: with
+// sub-groups of 64 the second sub-group of a group holds 32 lanes, with 32
+// each group holds three. The expected values follow the built-ins'
+// definitions over sub-groups of consecutive work-items.
+constexpr unsigned kSubGroupOutputs = 13;
+constexpr unsigned kGroupSize = 96;
+constexpr unsigned kGroups = 2;
+
+const char* const kSubGroupKernel = R"CLC(
+kernel void subgroups(global const uint* in, global uint* out) {
+    local ulong kernelsweep_sub_groups[KERNELSWEEP_SG_MAX_GROUP];
+    uint i = (uint)get_global_id(0);
+    uint v = in[i];
+    global uint* o = out + i * 13;
+    o[0] = get_sub_group_size();
+    o[1] = get_max_sub_group_size();
+    o[2] = get_num_sub_groups();
+    o[3] = get_sub_group_id();
+    o[4] = get_sub_group_local_id();
+    o[5] = sub_group_broadcast(v, 1u);
+    o[6] = sub_group_reduce_add(v);
+    o[7] = sub_group_reduce_min(v);
+    o[8] = sub_group_reduce_max(v);
+    o[9] = sub_group_scan_inclusive_add(v);
+    o[10] = sub_group_scan_exclusive_max(v);
+    o[11] = (uint)sub_group_any(v == in[0]) | ((uint)sub_group_all(v != 0u) << 1);
+    sub_group_barrier(CLK_LOCAL_MEM_FENCE);
+    o[12] = (uint)sub_group_scan_exclusive_min((int)v);
+}
+)CLC";
+
+std::vector<std::uint32_t> subGroupInputs() {
+    std::vector<std::uint32_t> in(kGroupSize * kGroups);
+    for (std::uint32_t i = 0; i < in.size(); ++i)
+        in[i] = (i * 2654435761u) >> (i % 5);  // both halves of the range, signed and unsigned
+    return in;
+}
+
+std::vector<std::uint32_t> expectedSubGroupOutputs(const std::vector<std::uint32_t>& in, unsigned size) {
+    std::vector<std::uint32_t> out(in.size() * kSubGroupOutputs);
+    for (unsigned i = 0; i < in.size(); ++i) {
+        const unsigned group = i / kGroupSize, lid = i % kGroupSize;
+        const unsigned sgid = lid / size, lane = lid % size;
+        const unsigned first = group * kGroupSize + sgid * size;
+        const unsigned lanes = std::min(size, kGroupSize - sgid * size);
+        std::uint32_t sum = 0, low = UINT32_MAX, high = 0, inclusive = 0, exclusiveMax = 0;
+        std::int32_t exclusiveMin = INT32_MAX;
+        bool any = false, all = true;
+        for (unsigned k = 0; k < lanes; ++k) {
+            const std::uint32_t x = in[first + k];
+            sum += x;
+            low = std::min(low, x);
+            high = std::max(high, x);
+            any = any || x == in[0];
+            all = all && x != 0;
+            if (k <= lane) inclusive += x;
+            if (k < lane) {
+                exclusiveMax = std::max(exclusiveMax, x);
+                exclusiveMin = std::min(exclusiveMin, static_cast<std::int32_t>(x));
+            }
+        }
+        std::uint32_t* o = &out[i * kSubGroupOutputs];
+        const std::uint32_t values[kSubGroupOutputs] = {lanes,
+                                                        std::min(size, kGroupSize),
+                                                        (kGroupSize + size - 1) / size,
+                                                        sgid,
+                                                        lane,
+                                                        in[first + 1],
+                                                        sum,
+                                                        low,
+                                                        high,
+                                                        inclusive,
+                                                        exclusiveMax,
+                                                        (any ? 1u : 0u) | (all ? 2u : 0u),
+                                                        static_cast<std::uint32_t>(exclusiveMin)};
+        std::copy(values, values + kSubGroupOutputs, o);
+    }
+    return out;
+}
+
+TEST(AmdEmulations, SubGroupBuiltInsFollowTheirDefinitionsAtBothSizes) {
+    const std::vector<std::uint32_t> in = subGroupInputs();
+    for (const AmdTarget target : {AmdTarget::Gfx900, AmdTarget::Gfx1030}) {
+        const unsigned size = target == AmdTarget::Gfx900 ? 64 : 32;
+        SCOPED_TRACE("sub-groups of " + std::to_string(size));
+        const auto prelude = makePrelude(target, kAllFeatures, "kernels.cl");
+        const auto run = amd_paths_test::runKernel(withPrelude(prelude, kSubGroupKernel), "subgroups", in,
+                                                   in.size() * kSubGroupOutputs, in.size(), kGroupSize);
+        ASSERT_TRUE(run.built) << run.log;
+        const std::vector<std::uint32_t> expected = expectedSubGroupOutputs(in, size);
+        ASSERT_EQ(run.out.size(), expected.size());
+        unsigned wrong = 0;
+        for (std::size_t w = 0; w < expected.size() && wrong < 10; ++w)
+            if (run.out[w] != expected[w]) {
+                ++wrong;
+                ADD_FAILURE() << "work-item " << w / kSubGroupOutputs << " output " << w % kSubGroupOutputs << ": "
+                              << run.out[w] << ", expected " << expected[w];
+            }
     }
 }
 

@@ -109,8 +109,8 @@ TEST(Prelude, TheCheckDeviceSeesTheTargetAndTheFeaturesChosen) {
         std::vector<std::uint32_t> seen;  // __AMDGCN__, wave size, target, media_ops, media_ops2, sub-groups
     };
     const std::vector<Row> rows = {
-        {AmdTarget::Gfx900, kAllFeatures, {1, 64, 900, 1, 1, 0}},
-        {AmdTarget::Gfx1030, kAllFeatures, {1, 32, 1030, 1, 1, 0}},
+        {AmdTarget::Gfx900, kAllFeatures, {1, 64, 900, 1, 1, 1}},
+        {AmdTarget::Gfx1030, kAllFeatures, {1, 32, 1030, 1, 1, 1}},
         {AmdTarget::Gfx900, kMediaOpsFeature | kBuiltins, {0, 0, 0, 1, 0, 0}},
         {AmdTarget::Gfx1030, kTargetIdentity | kMediaOps2Feature, {1, 32, 1030, 0, 1, 0}},
         {AmdTarget::Gfx900, kMediaOpsFeature | kMediaOps2Feature, {0, 0, 0, 1, 1, 0}},

@@ -177,6 +177,103 @@ TEST(AmdPathsSweep, KernelsTheWaveSizeChangesRunWithBothMacroSets) {
     EXPECT_EQ(sets[1].at("kernels"), (std::vector<std::string>{"WaveAs64", "WaveRight"}));
 }
 
+// Kernels with sub-group calls, on a device without sub-groups: the calls run
+// on the prelude's emulation, through the source rewritten so that each
+// reaches its kernel's scratch; a kernel whose code the size changes runs with
+// sub-groups of 64 and of 32, and one right only with 64 fails on the runs
+// with 32, its hint naming both sizes. A call the rewrite cannot reach leaves
+// its lines named, with the reason.
+TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
+    const std::string throughMacro = sweeptest::sampleHelpers() +
+                                     "#ifdef cl_khr_subgroups\n"
+                                     "uint firstLane(uint x) { return sub_group_broadcast(x, 0u); }\n"
+                                     "#define FIRST_LANE(x) firstLane(x)\n"
+                                     "#endif\n"
+                                     "kernel void Init1(global const uint* cache, global uint* result,\n"
+                                     "                  uint itemCount, uint itemsToDerive, uint startIndex) {\n"
+                                     "    uint i = (uint)get_global_id(0);\n"
+                                     "#ifdef cl_khr_subgroups\n"
+                                     "    i += FIRST_LANE(i) & 0u;\n"
+                                     "#endif\n"
+                                     "    if (i >= itemsToDerive) return;\n"
+                                     "    uint mix[ITEM_WORDS];\n"
+                                     "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+                                     "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+                                     "}\n";
+    struct Case {
+        const char* what;
+        std::string source;
+        int exitStatus;
+        std::vector<std::string> runLines;  // each run line's start, in order
+        std::string amdPaths;               // the start of the first "AMD paths" line
+        std::string hint;                   // a hint line's text, or empty for none
+        unsigned linesNotRun;
+    };
+    const std::string at64 = "Init1 device 0 range gfx900 macros (sub-groups of 64): ";
+    const std::string at32 = "Init1 device 0 range gfx1030 macros (sub-groups of 32): ";
+    const std::vector<Case> cases = {
+        {"the sub-group counted in 64s", sweeptest::subGroupKernel("sub_group_index_taken_as_64"), 1,
+         {"PASS " + at64 + "128 of 128 match", "FAIL " + at32 + "64 of 128 match"},
+         "AMD paths: sub-groups emulated (get_sub_group_id, get_sub_group_local_id, sub_group_broadcast)",
+         "fails with sub-groups of 32, passes with 64: sub-group size taken as 64?", 0},
+        {"every built-in used right", sweeptest::subGroupKernel("sub_group_first_item"), 0,
+         {"PASS " + at64 + "128 of 128 match", "PASS " + at32 + "128 of 128 match"},
+         "AMD paths: sub-groups emulated (get_max_sub_group_size, ", "", 0},
+        {"sub_group_barrier with no #ifdef", sweeptest::subGroupKernel("sub_group_barrier_unguarded"), 0,
+         {"PASS " + at64 + "128 of 128 match"}, "AMD paths: sub-groups emulated (sub_group_barrier), with gfx900's",
+         "", 0},
+        {"an exchange reached through a macro's call", throughMacro, 0,
+         {"PASS Init1 device 0 range: 128 of 128 match"},
+         "AMD paths: cl_khr_subgroups not emulated: out of the rewrite's reach: the call to firstLane is in a macro", "",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testproc::TempDir dir;
+        const testproc::Outcome outcome = sweep(dir, c.source, {"-k", "Init1", "--json", "out.json"});
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.out << outcome.err;
+        std::vector<std::string> runs = testproc::linesStarting(outcome.out, "PASS Init1");
+        const std::vector<std::string> failed = testproc::linesStarting(outcome.out, "FAIL Init1");
+        runs.insert(runs.end(), failed.begin(), failed.end());
+        ASSERT_EQ(runs.size(), c.runLines.size()) << outcome.out;
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            EXPECT_EQ(runs[r].substr(0, c.runLines[r].size()), c.runLines[r]) << outcome.out;
+        const auto amdLines = testproc::linesStarting(outcome.out, "AMD paths");
+        ASSERT_FALSE(amdLines.empty()) << outcome.out;
+        EXPECT_EQ(amdLines[0].substr(0, c.amdPaths.size()), c.amdPaths) << outcome.out;
+        const auto hints = testproc::linesStarting(outcome.out, "hint for Init1");
+        EXPECT_EQ(hints.size(), c.hint.empty() ? 0u : 1u) << outcome.out;
+        if (!hints.empty()) {
+            EXPECT_TRUE(contains(hints[0], c.hint)) << hints[0];
+        }
+        // The lines this emulation writes fit 120 columns (the line naming
+        // the kernels run with both macro sets is the sweep's, not checked here).
+        for (const char* start : {"PASS ", "FAIL ", "hint ", "AMD paths"})
+            for (const std::string& line : testproc::linesStarting(outcome.out, start))
+                if (!contains(line, " and again with ")) {
+                    EXPECT_LE(line.size(), 120u) << line;
+                }
+        const auto json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+        EXPECT_EQ(json.at("amd_paths").at("lines_not_run_here"), c.linesNotRun);
+        std::vector<unsigned> sizes;
+        for (const auto& run : json.at("runs"))
+            if (!run.at("sub_group_size").is_null()) sizes.push_back(run.at("sub_group_size").get<unsigned>());
+        std::sort(sizes.begin(), sizes.end());
+        const std::vector<unsigned> wanted = c.linesNotRun > 0                 ? std::vector<unsigned>{}
+                                             : c.runLines.size() == 2 ? std::vector<unsigned>{32, 64}
+                                                                      : std::vector<unsigned>{64};
+        EXPECT_EQ(sizes, wanted);
+        if (c.linesNotRun == 0) continue;
+        // The helper's line and the call's, each under the extension's macro, with the reason.
+        const auto notRun = testproc::linesStarting(outcome.out, "not run here: ");
+        ASSERT_EQ(notRun.size(), c.linesNotRun) << outcome.out;
+        for (const std::string& line : notRun) {
+            EXPECT_TRUE(contains(line, "under cl_khr_subgroups (compiled for gfx900 and gfx1030)")) << line;
+            EXPECT_TRUE(contains(line, "the call to firstLane is in a macro or a header at line ")) << line;
+        }
+    }
+}
+
 #ifdef KERNELSWEEP_HAS_COMGR
 // --isa names, per target, the lines its macros choose that a check device does
 // not compile: here a branch for waves of 32, which gfx900's macros pass over.

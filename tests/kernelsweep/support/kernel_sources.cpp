@@ -40,6 +40,10 @@ std::string limitKernel(const std::string& name) {
     return sampleHelpers() + readWhole(std::string(LIMIT_KERNELS_DIR) + "/" + name + ".cl");
 }
 
+std::string subGroupKernel(const std::string& name) {
+    return sampleHelpers() + readWhole(std::string(SUB_GROUP_KERNELS_DIR) + "/" + name + ".cl");
+}
+
 std::string renamedKernel(const std::string& name, const std::string& kernelName) {
     std::string kernel = faultyFile(name);
     const std::string declaration = "kernel void Init1(";

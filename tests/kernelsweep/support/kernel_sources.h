@@ -32,6 +32,9 @@ std::string sampleSearchKernel();
 // search steps of search_kernels/search_helpers.cl; its kernel is Search.
 std::string searchKernel(const std::string& name);
 
+// The file sub_group_kernels/<name>.cl behind the sample's helpers; its kernel is Init1.
+std::string subGroupKernel(const std::string& name);
+
 // A source whose only fault is a compiler warning (a missing return).
 std::string withCompilerWarning();
 
