@@ -46,6 +46,13 @@ std::vector<Scenario> batteryScenarios(std::uint32_t local) {
         // arithmetic done in 24 bits (mul24, float) spoils exactly the upper half.
         Scenario{"epoch1-across-2^24", "real data past 2^24: epoch 1's dataset items 2^24 - 256 .. 2^24 + 255",
                  epochCache(1), kFirstIndexPast24Bits - 256, 512, local},
+        // The last items a uint index reaches: the end of the range, startIndex + itemsToDerive,
+        // is 2^32 and wraps to 0 in 32 bits (a kernel that computes it so writes nothing), and
+        // every index is 2^31 or more, negative when held in an int (a seed remainder goes
+        // negative). The last work-group's spare work-items have indices past 2^32.
+        Scenario{"up-to-2^32",
+                 "the last 1000 items below 2^32: startIndex + itemsToDerive is 2^32, every index 2^31 or more",
+                 generatedCache(testItems), kTopRangeStart, kTopRangeCount, local},
         // One launch of more than 2^16 items in work-groups of 256 (or the device's largest):
         // a launch index kept in 16 bits, a work-group size taken as 64, and, with startIndex
         // below one work-group, items stored at result[startIndex + i] land inside the buffer,

@@ -59,6 +59,13 @@ constexpr std::uint32_t kSmallCacheCount = 256;
 // The first dataset index that needs more than 24 bits.
 constexpr std::uint32_t kFirstIndexPast24Bits = 1u << 24;
 
+// The top of the index range: the last items below 2^32, ending exactly at
+// 2^32 - 1, so that startIndex + itemsToDerive is 2^32 (0 in 32 bits) and
+// every index is 2^31 or more. Not a multiple of 64, so that the last
+// work-group's spare work-items have indices past 2^32.
+constexpr std::uint32_t kTopRangeCount = 1000;
+constexpr std::uint32_t kTopRangeStart = static_cast<std::uint32_t>((std::uint64_t{1} << 32) - kTopRangeCount);
+
 // The battery (when runsBattery(options); only the scenarios --scenario names,
 // in the battery's order, when it names any), or the one range over the chosen Cache.
 std::vector<Scenario> planScenarios(const CommandLine& options);

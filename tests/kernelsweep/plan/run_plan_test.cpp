@@ -28,7 +28,7 @@ CommandLine parsed(std::vector<std::string> args) {
 
 TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     const std::vector<Scenario> battery = planScenarios(parsed({}));
-    ASSERT_EQ(battery.size(), 7u);
+    ASSERT_EQ(battery.size(), 8u);
 
     const Scenario& launch = battery[0];
     EXPECT_FALSE(launch.cache.epoch);
@@ -71,7 +71,15 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     EXPECT_GT(past24.start + past24.count, 1u << 24) << "items on both sides of 2^24";
     EXPECT_LE(past24.start + past24.count, cachegen::epochDatasetItems(1));
 
-    const Scenario& wide = battery[6];
+    const Scenario& top = battery[6];
+    EXPECT_FALSE(top.cache.epoch);
+    EXPECT_EQ(std::uint64_t{top.start} + top.count, std::uint64_t{1} << 32)
+        << "startIndex + itemsToDerive is 2^32: the range ends at the last item a uint reaches";
+    EXPECT_GE(top.start, 1u << 31) << "every index negative as an int";
+    EXPECT_NE(top.count % top.localSize, 0u) << "spare work-items whose indices pass 2^32";
+    EXPECT_LE(top.count, 1024u) << "a short range: the host derives it for every kernel";
+
+    const Scenario& wide = battery[7];
     EXPECT_EQ(wide.localSize, 256u);
     EXPECT_TRUE(wide.localUpToLimit) << "a device with smaller work-groups runs it at its largest";
     EXPECT_GT(wide.count, 1u << 16) << "one launch of more than 2^16 items";
@@ -83,7 +91,7 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
 
 TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
     const std::vector<Scenario> battery = planScenarios(parsed({"--local", "96"}));
-    ASSERT_EQ(battery.size(), 7u);
+    ASSERT_EQ(battery.size(), 8u);
     EXPECT_EQ(battery[0].localSize, 64u);
     for (std::size_t i = 1; i < battery.size(); ++i)
         EXPECT_EQ(battery[i].localSize, battery[i].name == "wide-launch" ? 256u : 96u) << battery[i].name;

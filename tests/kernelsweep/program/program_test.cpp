@@ -301,11 +301,11 @@ TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
 TEST_F(StandIn, SampleKernelsPassTheBattery) {
     const Outcome outcome = sweep({});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 7u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 8u);
     const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
-    EXPECT_EQ(runs.size(), 14u) << outcome.out;
+    EXPECT_EQ(runs.size(), 16u) << outcome.out;
     for (const char* scenario : {"kernelcheck-launch", "across-cache-end", "epoch0-tail", "large-cache", "small-cache",
-                                 "epoch1-across-2^24", "wide-launch"})
+                                 "epoch1-across-2^24", "up-to-2^32", "wide-launch"})
         for (const char* kernel : {"PASS Init1 ", "PASS Init2 "}) {
             bool found = false;
             for (const std::string& line : runs)
@@ -328,8 +328,8 @@ TEST_F(StandIn, SampleKernelsPassTheBattery) {
     EXPECT_TRUE(contains(outcome.out, "\nscenario wide-launch: ") &&
                 contains(outcome.out.substr(outcome.out.find("\nscenario wide-launch: ")), ", local 256\n"))
         << outcome.out;
-    // 64 + 4161 + 1024 + 1024 + 256 + 512 + 65836 items per kernel.
-    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 14 runs, 145754 of 145754 items match");
+    // 64 + 4161 + 1024 + 1024 + 256 + 512 + 1000 + 65836 items per kernel.
+    EXPECT_EQ(lastOf(lines(outcome.out)), "PASS: 16 runs, 147754 of 147754 items match");
     // Readable in a terminal of 120 columns: the device and the kernels' figures named once, not on every run.
     for (const std::string& line : lines(outcome.out))
         EXPECT_LE(line.size(), 120u) << line;
@@ -609,7 +609,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     const Outcome outcome = sweep(args);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 7u) << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 8u) << outcome.out;
     EXPECT_EQ(lastOf(lines(outcome.out)).rfind("FAIL: ", 0), 0u);
 
     for (const FaultyKernel& faulty : kFaultyKernels) {
@@ -841,16 +841,17 @@ TEST_F(StandIn, KernelchecksLaunchStaysExactForAKernelThatForbidsIt) {
 // every shape pass everywhere.
 struct LaunchShapeKernel {
     const char* file;
-    const char* failingScenario;  // null: passes every scenario
+    std::vector<std::string> failingScenarios;  // in the battery's order; none: passes every scenario
 };
 
 const LaunchShapeKernel kLaunchShapeKernels[] = {
-    {"group_size_taken_as_64", "wide-launch"},
-    {"launch_index_16bit", "wide-launch"},
-    {"parent_selector_24bit", "epoch1-across-2^24"},
-    {"declared_group_size", nullptr},
-    {"grid_stride_loop", nullptr},
-    {"enqueued_local_size", nullptr},
+    {"group_size_taken_as_64", {"wide-launch"}},
+    {"launch_index_16bit", {"wide-launch"}},
+    // Every item of the top of the index range is past 2^24 too.
+    {"parent_selector_24bit", {"epoch1-across-2^24", "up-to-2^32"}},
+    {"declared_group_size", {}},
+    {"grid_stride_loop", {}},
+    {"enqueued_local_size", {}},
 };
 
 // A modulo shortcut that holds only for larger Caches: every scenario over a
@@ -873,6 +874,61 @@ TEST_F(StandIn, SmallCacheFailsAModuloShortcutThatHoldsOnlyForLargerCaches) {
         << outcome.out;
 }
 
+// Kernels wrong only at the top of the index range, where startIndex +
+// itemsToDerive is 2^32 and every index is 2^31 or more: one computes the end
+// of its range in 32 bits (0 there: nothing written), one declares its numbers
+// int (a negative seed remainder: wrong items, or a read before the Cache that
+// its worker may not survive; a crash fails the run as well). Both pass every
+// lower range, 2^24 crossed included; the sample passes the top too.
+TEST_F(StandIn, TopOfTheIndexRangeFailsKernelsThatWrapOrGoNegativeThere) {
+    const char* const faulty[] = {"range_end_in_32_bits", "signed_arguments"};
+    std::string source = sweeptest::sampleKernels();
+    std::vector<std::string> args = {"-s", "top.cl", "-k", "Init1", "--timeout", "60", "--json", "top.json",
+                                     "--build-options", "-cl-kernel-arg-info", "--scenario", "kernelcheck-launch",
+                                     "--scenario", "across-cache-end", "--scenario", "epoch1-across-2^24",
+                                     "--scenario", "up-to-2^32"};
+    for (const char* kernel : faulty) {
+        source += sweeptest::renamedKernel(kernel, kernel);
+        args.insert(args.end(), {"-k", kernel});
+    }
+    dir.write("top.cl", source);
+    const Outcome outcome = sweep(args);
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "\nscenario up-to-2^32: generated Cache of 12345 Items, items "
+                                      "4294966296..4294967295 (1000), local 64\n"))
+        << outcome.out;
+    EXPECT_EQ(linesStarting(outcome.out, "PASS Init1 ").size(), 4u) << outcome.out;
+    for (const char* kernel : faulty) {
+        SCOPED_TRACE(kernel);
+        const std::vector<std::string> failed = linesStarting(outcome.out, std::string("FAIL ") + kernel + " ");
+        ASSERT_EQ(failed.size(), 1u) << outcome.out;
+        EXPECT_TRUE(namesScenario(failed[0], "up-to-2^32")) << failed[0];
+        EXPECT_EQ(linesStarting(outcome.out, std::string("PASS ") + kernel + " ").size(), 3u) << outcome.out;
+    }
+    // Nothing written: the wrapped end is below every index of the range.
+    EXPECT_TRUE(contains(runBlock(outcome.out, "range_end_in_32_bits", "up-to-2^32"),
+                         "\n  failing ranges: unwritten 4294966296..4294967295 (1000)\n"))
+        << outcome.out;
+    // The signed declaration is named before any run, with the items it would misread.
+    EXPECT_TRUE(contains(outcome.out, "warning: signed_arguments declares startIndex (argument 5) as int, the host "
+                                      "passes uint: it would misread"))
+        << outcome.out;
+
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.path() + "/top.json"));
+    bool found = false;
+    for (const nlohmann::json& run : json.at("runs")) {
+        if (run.at("scenario") != "up-to-2^32") continue;
+        EXPECT_EQ(run.at("start"), 4294966296u);
+        EXPECT_EQ(run.at("count"), 1000u);
+        if (run.at("kernel") != "range_end_in_32_bits") continue;
+        found = true;
+        EXPECT_EQ(run.at("mismatch_ranges"), nlohmann::json::parse(R"([
+            {"first": 4294966296, "last": 4294967295, "kind": "unwritten", "items": 1000}])"));
+    }
+    EXPECT_TRUE(found) << json.at("runs").dump();
+}
+
 TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes) {
     std::string source = sweeptest::sampleHelpers();
     std::vector<std::string> args = {"-s", "shapes.cl", "--timeout", "60"};
@@ -886,20 +942,16 @@ TEST_F(StandIn, BatteryFailsKernelsThatBreakOnRealLaunchShapesAndPassesSoundOnes
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
     const std::size_t scenarios = linesStarting(outcome.out, "scenario ").size();
-    ASSERT_EQ(scenarios, 7u) << outcome.out;
+    ASSERT_EQ(scenarios, 8u) << outcome.out;
 
     for (const LaunchShapeKernel& kernel : kLaunchShapeKernels) {
         SCOPED_TRACE(kernel.file);
         const std::vector<std::string> passed = linesStarting(outcome.out, std::string("PASS ") + kernel.file + " ");
         const std::vector<std::string> failed = linesStarting(outcome.out, std::string("FAIL ") + kernel.file + " ");
-        if (kernel.failingScenario == nullptr) {
-            EXPECT_TRUE(failed.empty()) << outcome.out;
-            EXPECT_EQ(passed.size(), scenarios);
-        } else {
-            ASSERT_EQ(failed.size(), 1u) << outcome.out;
-            EXPECT_TRUE(namesScenario(failed[0], kernel.failingScenario)) << failed[0];
-            EXPECT_EQ(passed.size(), scenarios - 1);
-        }
+        ASSERT_EQ(failed.size(), kernel.failingScenarios.size()) << outcome.out;
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            EXPECT_TRUE(namesScenario(failed[i], kernel.failingScenarios[i])) << failed[i];
+        EXPECT_EQ(passed.size(), scenarios - failed.size());
     }
     // The declared size holds in every scenario, the wide launch's 256 included: a run line names its
     // local size where it differs from the scenario's line (local 64 in every other scenario).
@@ -989,7 +1041,7 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
                          "\nnote: scenario large-cache left out: the generated Cache of 1048583 Items takes 67109312 "
                          "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
         << outcome.out;
-    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 6u);
+    EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 7u);
     EXPECT_FALSE(contains(outcome.out, " large-cache:")) << "no run of the scenario left out";
 #endif
 }
