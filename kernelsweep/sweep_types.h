@@ -45,6 +45,9 @@ struct SliceRequest {
     std::uint32_t count = 0;       // items asked for (the kernel's itemsToDerive), >= 1
     std::uint32_t localSize = 64;  // work-group size; the global size is count rounded up to a multiple of it
     bool warmUp = false;           // one untimed launch first, so that the timed ones find the kernel warm
+    // The global size is each launch's items exactly, the last work-group
+    // smaller than localSize (non-uniform work-groups, OpenCL 2.0).
+    bool exactGlobalSize = false;
 };
 
 // A range of items the host derives once; every slice over it is checked against them.
@@ -146,6 +149,9 @@ struct DeviceInfo {
     std::uint64_t maxConstantBytes = 0;  // CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE; 0: not reported
     std::string openclCVersion;          // CL_DEVICE_OPENCL_C_VERSION; empty: not reported
     std::string extensions;              // CL_DEVICE_EXTENSIONS; empty: not reported
+    // Launches whose global size is no multiple of the local size: CL_DEVICE_NON_UNIFORM_WORK_GROUP_SUPPORT,
+    // or an OpenCL 2.x device, where the support is required (the query came with 3.0).
+    bool nonUniformWorkGroups = false;
     std::vector<KernelFacts> kernels;    // per kernel of SweepSetup::kernels, in that order
 };
 

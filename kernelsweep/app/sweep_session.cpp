@@ -46,6 +46,15 @@
 namespace kernelsweep {
 namespace {
 
+// Whether the build options ask for OpenCL C 2.0 or later (the last -cl-std
+// counts, as the compiler reads them; without one a program is OpenCL C 1.2).
+bool buildsOpenclC2(const std::string& buildOptions) {
+    const std::string option = "-cl-std=CL";
+    const std::size_t at = buildOptions.rfind(option);
+    if (at == std::string::npos || at + option.size() >= buildOptions.size()) return false;
+    return buildOptions[at + option.size()] >= '2';
+}
+
 // How often each host range is handed out: once per slice over it and device.
 std::vector<std::size_t> hostRangeTakers(const SweepPlan& plan, std::size_t devices) {
     std::vector<std::size_t> takers(plan.hostRanges.size(), 0);
@@ -382,6 +391,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     limits.localAsked = options.localSize;
     limits.repeat = options.repeat;
     limits.build = result.amdPaths.features > 0 ? BuildVariant::amdPrelude : BuildVariant::plain;
+    limits.openclC2 = buildsOpenclC2(options.buildOptions);
     if (result.amdPaths.features > 0) limits.macros = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
     if (secondDevices) {
         limits.secondMacros = amd_paths::targetFacts(amd_paths::amdTargets()[1]).name;

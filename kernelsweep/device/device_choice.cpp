@@ -10,6 +10,21 @@ namespace {
 
 using opencl_host::statusText;
 
+// OpenCL 3.0's query, made through the C API: the bindings stay at 1.2.
+constexpr cl_device_info kNonUniformWorkGroupSupport = 0x1065;  // CL_DEVICE_NON_UNIFORM_WORK_GROUP_SUPPORT
+
+// Whether launches may end in a smaller work-group: a 3.0 device says so; a
+// 2.x device, which cannot answer the query, must allow them (for programs
+// built as OpenCL C 2.0); a 1.x device cannot.
+bool nonUniformWorkGroups(const cl::Device& device) {
+    cl_bool supported = CL_FALSE;
+    if (clGetDeviceInfo(device(), kNonUniformWorkGroupSupport, sizeof supported, &supported, nullptr) == CL_SUCCESS)
+        return supported == CL_TRUE;
+    cl_int status = CL_SUCCESS;
+    const std::string version = device.getInfo<CL_DEVICE_VERSION>(&status).c_str();
+    return status == CL_SUCCESS && version.rfind("OpenCL 2.", 0) == 0;
+}
+
 // CL_DEVICE_INFO fields, each with its status checked.
 bool describeDevice(const cl::Device& device, unsigned index, const std::string& platformName, DeviceInfo& info,
                     SetupReport& report) {
@@ -41,6 +56,7 @@ bool describeDevice(const cl::Device& device, unsigned index, const std::string&
     if (limitStatus != CL_SUCCESS) info.openclCVersion.clear();
     info.extensions = device.getInfo<CL_DEVICE_EXTENSIONS>(&limitStatus).c_str();
     if (limitStatus != CL_SUCCESS) info.extensions.clear();
+    info.nonUniformWorkGroups = nonUniformWorkGroups(device);
     // What identifies the card across runs; a device that answers none of it is still swept.
     cl_int identityStatus = CL_SUCCESS;
     info.vendor = device.getInfo<CL_DEVICE_VENDOR>(&identityStatus).c_str();

@@ -341,7 +341,8 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
     cl::Kernel& kernel = kernels_[request.kernelSlot];
     // One launch of items from startIndex into the result buffer, as the
     // warm-up and every timed launch make it: the five arguments, the global
-    // size (items rounded up to whole work-groups), the enqueue and the wait.
+    // size (items rounded up to whole work-groups, or the items exactly for a
+    // non-uniform launch), the enqueue and the wait.
     // Returns the failure's text, empty when the launch ran; wall receives the
     // seconds from the enqueue to the end of the wait.
     const auto launchKernel = [&](std::uint32_t items, std::uint32_t startIndex, cl::Event* event,
@@ -354,7 +355,9 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
             return failedCall("clSetKernelArg", status);
         }
         const std::uint64_t globalSize =
-            (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
+            range.exactGlobalSize
+                ? items
+                : (static_cast<std::uint64_t>(items) + range.localSize - 1) / range.localSize * range.localSize;
         const auto wallStart = std::chrono::steady_clock::now();
         status = queue_.enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(static_cast<std::size_t>(globalSize)),
                                              cl::NDRange(range.localSize), nullptr, event);

@@ -108,7 +108,7 @@ std::string encode(const SliceMessage& request) {
     Writer w;
     const SliceRequest& s = request.range;
     w.text(s.kernel).u32(s.cache.epoch.has_value() ? 1 : 0).u32(s.cache.epoch.value_or(0));
-    w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.warmUp ? 1 : 0);
+    w.u32(s.cache.items).u32(s.start).u32(s.count).u32(s.localSize).u32(s.warmUp ? 1 : 0).u32(s.exactGlobalSize ? 1 : 0);
     w.u32(request.kernelSlot).u32(request.carriesCache ? 1 : 0).bytes(request.cacheBytes);
     return w.payload();
 }
@@ -125,6 +125,7 @@ bool decode(const std::string& payload, SliceMessage& request) {
     s.count = r.u32();
     s.localSize = r.u32();
     s.warmUp = r.u32() != 0;
+    s.exactGlobalSize = r.u32() != 0;
     request.kernelSlot = r.u32();
     request.carriesCache = r.u32() != 0;
     request.cacheBytes = r.bytes();
@@ -138,7 +139,7 @@ std::string encode(const std::vector<DeviceInfo>& devices) {
         w.u32(d.index).text(d.name).text(d.platformName).text(d.vendor).text(d.driverVersion).text(d.pciAddress);
         w.u64(d.maxAllocBytes).u64(d.globalMemBytes);
         w.u64(d.maxWorkGroupSize).u32(d.computeUnits).u64(d.localMemBytes).u64(d.maxConstantBytes);
-        w.text(d.openclCVersion).text(d.extensions);
+        w.text(d.openclCVersion).text(d.extensions).u32(d.nonUniformWorkGroups ? 1 : 0);
     }
     return w.payload();
 }
@@ -164,6 +165,7 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
         d.maxConstantBytes = r.u64();
         d.openclCVersion = r.text();
         d.extensions = r.text();
+        d.nonUniformWorkGroups = r.u32() != 0;
         devices.push_back(std::move(d));
     }
     return r.complete();

@@ -5,6 +5,17 @@
 namespace kernelsweep {
 namespace {
 
+// Why launches whose last work-group is smaller cannot run, or empty: a device
+// without non-uniform work-groups, or a program built as OpenCL C below 2.0
+// (both would refuse the launch).
+std::string nonUniformRefusal(const PlanLimits& limits) {
+    for (const DeviceInfo& device : limits.devices)
+        if (!device.nonUniformWorkGroups)
+            return "device " + std::to_string(device.index) + " has no non-uniform work-groups";
+    if (!limits.openclC2) return "the build options ask for OpenCL C below 2.0";
+    return "";
+}
+
 // Fits every scenario to every device's limits (see fitPlan); false with the
 // one-line reason in error.
 bool fitScenarios(std::vector<Scenario>& scenarios, const PlanLimits& limits, std::string& notes,
@@ -24,6 +35,18 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const PlanLimits& limits, st
     }
     std::vector<Scenario> kept;
     for (const Scenario& scenario : scenarios) {
+        if (scenario.nonUniform) {
+            const std::string why = nonUniformRefusal(limits);
+            if (!why.empty()) {
+                if (limits.choice == ScenarioChoice::named) {
+                    error = "--scenario " + scenario.name + ": " + why;
+                    return false;
+                }
+                notes += "note: non-uniform launches not checked: " + why + " (scenario " + scenario.name +
+                         " left out)\n";
+                continue;
+            }
+        }
         const DeviceInfo* tooSmall = nullptr;
         for (const DeviceInfo& device : limits.devices)
             if (cacheBytes(scenario.cache) > device.maxAllocBytes) tooSmall = &device;

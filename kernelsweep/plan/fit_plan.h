@@ -35,6 +35,9 @@ struct PlanLimits {
     // devices built with its prelude: their runs come after all the others.
     std::string secondMacros;
     std::vector<std::string> secondKernels;
+    // The program is built as OpenCL C 2.0 or later, which launches with a
+    // smaller last work-group need.
+    bool openclC2 = true;
 };
 
 struct FittedPlan {
@@ -43,8 +46,8 @@ struct FittedPlan {
     std::string error;  // not empty: the sweep cannot run, in one line; plan is then empty
 };
 
-// A battery scenario whose Cache a device cannot hold is left out with a
-// note; a ceiling comes down to the smallest device's largest work-group; a
+// A battery scenario whose Cache a device cannot hold, or whose non-uniform
+// launch a device or the build cannot make, is left out with a note; a ceiling comes down to the smallest device's largest work-group; a
 // Cache the command line chose, a work-group size above a device's largest,
 // an explicit --local a kernel's declaration forbids, or more slices than a
 // sweep holds, is an error. The second macro set's runs follow the others,

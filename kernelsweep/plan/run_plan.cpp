@@ -76,6 +76,7 @@ SweepPlan planSweep(std::vector<Scenario> scenarios, const std::vector<std::stri
                 slice.count = count;
                 slice.localSize = runOfGroup.local.size;
                 slice.warmUp = firstSlice && repeat >= 2 && runOfGroup.pass == 0;
+                slice.exactGlobalSize = scenario.nonUniform;
                 plan.slices.push_back(slice);
                 plan.runOfSlice.push_back(run);
                 plan.hostRangeOfSlice.push_back(plan.hostRanges.size() - 1);

@@ -60,6 +60,13 @@ std::vector<Scenario> batteryScenarios(std::uint32_t local) {
         Scenario{"wide-launch",
                  "one launch of 2^16 + 300 items in work-groups of 256, startIndex 200, a small Cache crossed often",
                  generatedCache(kWideLaunchCacheItems), kWideLaunchStart, kWideLaunchCount, kWideLaunchLocalSize, true},
+        // across-cache-end's range launched as a host may launch it under OpenCL 2.0: exactly
+        // itemsToDerive work-items, so that the last work-group holds 1 instead of 64 (there
+        // get_local_size(0) is 1; get_enqueued_local_size(0) stays 64). Only on devices that
+        // allow non-uniform work-groups; the others say it was not checked.
+        Scenario{"non-uniform-launch",
+                 "across-cache-end's range in exactly 4161 work-items: a last work-group of 1 (non-uniform, OpenCL 2.0)",
+                 generatedCache(testItems), 10265, 4161, local, false, ShapePolicy::honourDeclared, true},
     };
 }
 

@@ -35,6 +35,9 @@ struct Scenario {
     // runs the scenario at its own largest instead.
     bool localUpToLimit = false;
     ShapePolicy shape = ShapePolicy::honourDeclared;
+    // Launches of exactly the items asked for, the last work-group smaller
+    // (non-uniform work-groups, OpenCL 2.0): run only on devices that allow them.
+    bool nonUniform = false;
 };
 
 // The generated Cache of the battery's large-Cache scenario: 2^20 + 7 Items

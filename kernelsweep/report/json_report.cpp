@@ -1,5 +1,7 @@
 #include "kernelsweep/report/json_report.h"
 
+#include <algorithm>
+
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/report/amd_paths_report.h"
@@ -104,7 +106,16 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
                                  {"cache_items", scenario.cache.items},
                                  {"start", scenario.start},
                                  {"count", scenario.count},
-                                 {"local_size", scenario.localSize}});
+                                 {"local_size", scenario.localSize},
+                                 {"non_uniform", scenario.nonUniform}});
+    // What the plan left out, each note's text without its "note: ".
+    Json notes = Json::array();
+    for (std::size_t at = 0; at < result.notes.size();) {
+        const std::size_t end = std::min(result.notes.find('\n', at), result.notes.size());
+        const std::string line = result.notes.substr(at, end - at);
+        if (!line.empty()) notes.push_back(line.rfind("note: ", 0) == 0 ? line.substr(6) : line);
+        at = end + 1;
+    }
     Json runs = Json::array();
     for (const RunRecord& record : result.records)
         runs.push_back(runJson(record, plan, devices.at(record.deviceSlot)));
@@ -122,6 +133,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
                       {"reference_items_per_second", hostRate}}},
         {"devices", deviceList},
         {"scenarios", scenarios},
+        {"notes", notes},
         {"runs_planned", result.runsPlanned},
         {"interrupted", result.interrupted},
         {"runs", runs},

@@ -140,7 +140,7 @@ cl_int clEnqueueNDRangeKernel(cl_command_queue command_queue, cl_kernel kernel, 
     if (global_work_size == nullptr) return call.done(CL_INVALID_GLOBAL_WORK_SIZE);
     if (object->args.size() != kKernelArgumentCount) return call.done(CL_INVALID_KERNEL_ARGS);
     for (cl_uint d = 0; local_work_size != nullptr && d < work_dim; ++d) {
-        if (local_work_size[d] == 0 || global_work_size[d] % local_work_size[d] != 0) {
+        if (local_work_size[d] == 0 || (global_work_size[d] % local_work_size[d] != 0 && !nonUniformWorkGroups())) {
             return call.done(CL_INVALID_WORK_GROUP_SIZE);
         }
     }

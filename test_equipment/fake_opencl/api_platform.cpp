@@ -149,6 +149,7 @@ cl_int clGetDeviceInfo(cl_device_id device, cl_device_info param_name, size_t pa
         case CL_DEVICE_MAX_COMPUTE_UNITS:
         case CL_DEVICE_LOCAL_MEM_SIZE:
         case CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE:
+        case kNonUniformWorkGroupSupport:
             return call.done(deviceLimit(param_name, param_value_size, param_value, param_value_size_ret));
         default:
             return call.done(CL_INVALID_VALUE);

@@ -1,10 +1,13 @@
 // The queries kernelsweep adds to kernelcheck's calls: device limits, what a
 // kernel needs per work-group, and launch profiling. Every answer is fixed,
 // except that FAKE_OPENCL_MAX_ALLOC (bytes) lowers the largest allocation, so
-// that a test can make a device too small for its range; scripted failures
+// that a test can make a device too small for its range, and
+// FAKE_OPENCL_NON_UNIFORM=1 gives the device non-uniform work-groups (launches
+// whose global size is no multiple of the local size); scripted failures
 // apply as to every call.
 
 #include <cstdlib>
+#include <string>
 
 #include "test_equipment/fake_opencl/fake_objects.h"
 #include "test_equipment/fake_opencl/info_copy.h"
@@ -12,6 +15,11 @@
 using namespace fakecl;
 
 namespace fakecl {
+
+bool nonUniformWorkGroups() {
+    const char* setting = std::getenv("FAKE_OPENCL_NON_UNIFORM");
+    return setting != nullptr && std::string(setting) == "1";
+}
 
 cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std::size_t* valueSizeRet) {
     const char* allocLimit = std::getenv("FAKE_OPENCL_MAX_ALLOC");
@@ -32,6 +40,10 @@ cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std:
             return copyInfo(&state().script.localMemBytes, sizeof(cl_ulong), valueSize, value, valueSizeRet);
         case CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE:
             return copyInfo(&state().script.constantBytes, sizeof(cl_ulong), valueSize, value, valueSizeRet);
+        case kNonUniformWorkGroupSupport: {
+            const cl_bool supported = nonUniformWorkGroups() ? CL_TRUE : CL_FALSE;
+            return copyInfo(&supported, sizeof supported, valueSize, value, valueSizeRet);
+        }
         default:
             return CL_INVALID_VALUE;
     }

@@ -136,8 +136,16 @@ class CallRecord {
 
 // The device limits the layer reports for every device (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
 // CL_DEVICE_GLOBAL_MEM_SIZE, CL_DEVICE_MAX_WORK_GROUP_SIZE, CL_DEVICE_MAX_COMPUTE_UNITS,
-// and the script's CL_DEVICE_LOCAL_MEM_SIZE and CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE).
+// and the script's CL_DEVICE_LOCAL_MEM_SIZE and CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE),
+// and whether it allows non-uniform work-groups.
 cl_int deviceLimit(cl_device_info name, std::size_t valueSize, void* value, std::size_t* valueSizeRet);
+
+// OpenCL 3.0's CL_DEVICE_NON_UNIFORM_WORK_GROUP_SUPPORT, which the 1.2 headers lack.
+constexpr cl_device_info kNonUniformWorkGroupSupport = 0x1065;
+
+// FAKE_OPENCL_NON_UNIFORM=1: the device allows launches whose global size is
+// no multiple of the local size, and says so.
+bool nonUniformWorkGroups();
 
 std::string pointerText(const void* pointer);
 std::string sizeText(std::size_t value);

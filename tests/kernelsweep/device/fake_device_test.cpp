@@ -77,6 +77,52 @@ TEST(FakeDeviceSweep, ReadBackComesFromTheItemsAndTheGuardBehindThem) {
     EXPECT_EQ(startIndices, std::vector<std::string>{"10265"});
 }
 
+// A non-uniform launch is exactly the items asked for, the last work-group
+// smaller, launch by launch when the range is split; the device says whether it
+// allows that, and a slice without the flag is rounded up to whole groups.
+TEST(FakeDeviceSweep, NonUniformLaunchIsExactlyItsItemsOnADeviceThatAllowsIt) {
+    struct Case {
+        const char* what;
+        bool deviceAllows;
+        bool exact;
+        const char* maxAlloc;
+        std::vector<std::string> launches;  // global/local of each launch
+    };
+    const Case cases[] = {
+        {"rounded up to whole work-groups", true, false, nullptr, {"4224/64"}},
+        {"exactly the items: a last group of 1", true, true, nullptr, {"4161/64"}},
+        // 64 KiB allocations hold 960 items and the guard: whole groups up to the last launch.
+        {"split: only the last launch ends smaller", true, true, "65536",
+         {"960/64", "960/64", "960/64", "960/64", "321/64"}},
+        {"a device without them says so", false, false, nullptr, {"4224/64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deviceAllows) setenv("FAKE_OPENCL_NON_UNIFORM", "1", 1);
+        const FakeLayer fake(amdScript(), c.maxAlloc);
+        SliceRequest run = runOf("Init1", testCache(), 10265, 4161);
+        run.exactGlobalSize = c.exact;
+        const SweepResult result = sweep(fakeSetup(), {run});
+        unsetenv("FAKE_OPENCL_NON_UNIFORM");
+        ASSERT_EQ(result.failure, SetupFailure::none) << result.message;
+        ASSERT_EQ(result.devices.size(), 1u);
+        EXPECT_EQ(result.devices[0].nonUniformWorkGroups, c.deviceAllows);
+        const kernelsweep::SliceOutcome& outcome = result.at(0, 0);
+        ASSERT_EQ(outcome.error, "");
+        // Every item still lands at its place in the range.
+        std::uint64_t items = 0;
+        for (const std::uint32_t launchItems : outcome.launchItems)
+            items += launchItems;
+        EXPECT_EQ(items, 4161u);
+
+        std::vector<std::string> launches;
+        for (const fakecl::Call& call : fake.log().calls)
+            if (call.function == "clEnqueueNDRangeKernel")
+                launches.push_back(call.arg("global_work_size") + "/" + call.arg("local_work_size"));
+        EXPECT_EQ(launches, c.launches);
+    }
+}
+
 TEST(FakeDeviceSweep, WarmUpLaunchGoesFirstUntimedAndTheFillPatternAfterIt) {
     struct Case {
         bool warmUp;

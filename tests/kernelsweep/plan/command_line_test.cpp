@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{{"--scenario", "wide-lanch"},
                   "--scenario: \"wide-lanch\" is no scenario of the battery; did you mean wide-launch? (the "
                   "scenarios: kernelcheck-launch, across-cache-end, epoch0-tail, large-cache, small-cache, "
-                  "epoch1-across-2^24, up-to-2^32 and wide-launch)"},
+                  "epoch1-across-2^24, up-to-2^32, wide-launch and non-uniform-launch)"},
         Rejection{{"--scenario", "epoch1"}, "did you mean epoch1-across-2^24?"},
         Rejection{{"--scenario", "kernelcheck-launch", "--scenario", "range"},
                   "\"range\" is no scenario of the battery (the scenarios: kernelcheck-launch, "},

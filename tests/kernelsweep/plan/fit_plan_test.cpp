@@ -124,6 +124,59 @@ TEST(FitPlan, WhatTheDevicesOrTheKernelsCannotTakeIsLeftOutOrRefused) {
     }
 }
 
+// A non-uniform scenario runs only where every device allows a smaller last
+// work-group and the program is OpenCL C 2.0; elsewhere the battery says it was
+// not checked, and naming it alone is an error. Its slices ask for exact
+// global sizes, the other scenario's do not.
+TEST(FitPlan, NonUniformLaunchesRunWhereDevicesAndBuildAllowThemAndAreNamedWhereNot) {
+    struct Case {
+        const char* name;
+        std::vector<bool> devicesAllow;
+        bool openclC2;
+        ScenarioChoice choice;
+        const char* error;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"every device allows them", {true, true}, true, ScenarioChoice::battery, "", ""},
+        {"one device of two lacks them", {true, false}, true, ScenarioChoice::battery, "",
+         "note: non-uniform launches not checked: device 1 has no non-uniform work-groups (scenario uneven left "
+         "out)\n"},
+        {"OpenCL C 1.2", {true}, false, ScenarioChoice::battery, "",
+         "note: non-uniform launches not checked: the build options ask for OpenCL C below 2.0 (scenario uneven "
+         "left out)\n"},
+        {"named on a device without them", {false}, true, ScenarioChoice::named,
+         "--scenario uneven: device 0 has no non-uniform work-groups", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanLimits limits;
+        for (std::size_t d = 0; d < c.devicesAllow.size(); ++d) {
+            limits.devices.push_back(device(1024, {0}));
+            limits.devices.back().index = static_cast<unsigned>(d);
+            limits.devices.back().nonUniformWorkGroups = c.devicesAllow[d];
+        }
+        limits.choice = c.choice;
+        limits.openclC2 = c.openclC2;
+        Scenario uneven = scenario("uneven", 64);
+        uneven.nonUniform = true;
+        const FittedPlan fitted = fitPlan({scenario("whole", 64), uneven}, {"A"}, limits);
+        EXPECT_EQ(fitted.error, c.error);
+        EXPECT_EQ(fitted.notes, c.notes);
+        if (!fitted.error.empty()) continue;
+        const bool runs = *c.notes == '\0';
+        ASSERT_EQ(fitted.plan.scenarios.size(), runs ? 2u : 1u);
+        ASSERT_EQ(fitted.plan.slices.size(), fitted.plan.runOfSlice.size());
+        std::size_t exact = 0;
+        for (std::size_t i = 0; i < fitted.plan.slices.size(); ++i) {
+            const Scenario& of = fitted.plan.scenarios[fitted.plan.runs[fitted.plan.runOfSlice[i]].scenario];
+            EXPECT_EQ(fitted.plan.slices[i].exactGlobalSize, of.nonUniform) << of.name;
+            exact += fitted.plan.slices[i].exactGlobalSize;
+        }
+        EXPECT_EQ(exact > 0, runs);
+    }
+}
+
 // The second macro set's runs come after every other run, for its kernels
 // alone, over the same scenarios at the same shapes, with host ranges of
 // their own; the first set's runs name the first set.

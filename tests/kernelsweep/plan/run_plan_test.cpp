@@ -28,7 +28,7 @@ CommandLine parsed(std::vector<std::string> args) {
 
 TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     const std::vector<Scenario> battery = planScenarios(parsed({}));
-    ASSERT_EQ(battery.size(), 8u);
+    ASSERT_EQ(battery.size(), 9u);
 
     const Scenario& launch = battery[0];
     EXPECT_FALSE(launch.cache.epoch);
@@ -87,11 +87,19 @@ TEST(Battery, CoversTheLaunchesKernelcheckCannotSee) {
     EXPECT_NE(wide.count % wide.localSize, 0u) << "a partial last work-group";
     EXPECT_GT(wide.start, 0u);
     EXPECT_LE(wide.start, wide.localSize) << "result[startIndex + i] stays within the range and its guard";
+
+    const Scenario& uneven = battery[8];
+    EXPECT_TRUE(uneven.nonUniform);
+    EXPECT_EQ(uneven.count % uneven.localSize, 1u) << "a last work-group of one work-item";
+    EXPECT_EQ(uneven.start, across.start) << "across-cache-end's range: its host items serve both";
+    EXPECT_EQ(uneven.count, across.count);
+    for (std::size_t i = 0; i + 1 < battery.size(); ++i)
+        EXPECT_FALSE(battery[i].nonUniform) << battery[i].name << ": launched in whole work-groups";
 }
 
 TEST(Battery, LocalSizeChangesAllButKernelchecksLaunch) {
     const std::vector<Scenario> battery = planScenarios(parsed({"--local", "96"}));
-    ASSERT_EQ(battery.size(), 8u);
+    ASSERT_EQ(battery.size(), 9u);
     EXPECT_EQ(battery[0].localSize, 64u);
     for (std::size_t i = 1; i < battery.size(); ++i)
         EXPECT_EQ(battery[i].localSize, battery[i].name == "wide-launch" ? 256u : 96u) << battery[i].name;

@@ -299,9 +299,19 @@ TEST_F(StandIn, KernelsOverALimitFailWithTheResourceTheirFigureAndTheLimit) {
 }
 
 TEST_F(StandIn, SampleKernelsPassTheBattery) {
-    const Outcome outcome = sweep({});
+    const Outcome outcome = sweep({"--json", "battery.json"});
     ASSERT_EQ(outcome.exitStatus, 0) << testproc::describe(outcome);
     EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 8u);
+    // PoCL has no non-uniform work-groups: the PASS says that launches ending in a smaller group went unchecked.
+    const char* const unchecked =
+        "non-uniform launches not checked: device 0 has no non-uniform work-groups (scenario non-uniform-launch "
+        "left out)";
+    EXPECT_EQ(linesStarting(outcome.out, "note: "), std::vector<std::string>{std::string("note: ") + unchecked})
+        << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "non-uniform-launch:")) << "no run of the scenario left out";
+    const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("battery.json")));
+    EXPECT_EQ(json.at("notes"), nlohmann::json::array({unchecked}));
+    EXPECT_EQ(json.at("scenarios").size(), 8u);
     const std::vector<std::string> runs = linesStarting(outcome.out, "PASS ");
     EXPECT_EQ(runs.size(), 16u) << outcome.out;
     for (const char* scenario : {"kernelcheck-launch", "across-cache-end", "epoch0-tail", "large-cache", "small-cache",
