@@ -34,6 +34,12 @@ struct SweepPace {
     bool hostBound() const { return devicesWaited + cacheWaited > hostWaited; }
     // Of the devices' wait, the Caches' builds took the larger part.
     bool cacheBound() const { return hostBound() && cacheWaited > devicesWaited; }
+    // The Caches' wait is worth a line of its own when it decided the pace, or
+    // when it reaches kNoticeableCacheWait: a generated Cache of the battery
+    // builds in milliseconds, which tells a reader nothing, while an epoch's
+    // takes about 0.4 s here, long enough to be taken for the items' wait.
+    static constexpr double kNoticeableCacheWait = 0.1;
+    bool cacheWaitMatters() const { return cacheBound() || cacheWaited >= kNoticeableCacheWait; }
     double hostRate() const { return hostSeconds > 0 ? static_cast<double>(hostItems) / hostSeconds : 0; }
 };
 

@@ -1,5 +1,7 @@
 #include "kernelsweep/report/simulator_report.h"
 
+#include "kernelsweep/format/wrapped_line.h"
+
 namespace kernelsweep {
 namespace {
 
@@ -33,14 +35,19 @@ std::string findingLines(const Finding& finding, bool limitReached, const std::s
     const std::string said = finding.kind == kSimulatorReport ? " \"" + finding.report + "\""
                              : finding.detail.empty()         ? ""
                                                               : " (" + finding.detail + ")";
+    // Each line wrapped to the terminal, the quoted source line too: a long one continues indented.
+    const std::string more = indent + "    ";
     if (!finding.second)
-        return indent + finding.kind + " " + placeText(finding, finding.first) + said + ", " + reports + ", first " +
-               whoText(finding.first) + ": " + finding.first.source + "\n";
-    std::string lines = indent + finding.kind + " " + placeText(finding, finding.first) + " and " +
-                        placeText(finding, *finding.second) + said + ", " + reports + ", first between:\n";
+        return wrappedLine(finding.kind + " " + placeText(finding, finding.first) + said + ", " + reports + ", first " +
+                               whoText(finding.first) + ": " + finding.first.source,
+                           indent, more);
+    std::string lines = wrappedLine(finding.kind + " " + placeText(finding, finding.first) + " and " +
+                                        placeText(finding, *finding.second) + said + ", " + reports + ", first between:",
+                                    indent, more);
     for (const FindingSide* side : {&finding.first, &*finding.second})
-        lines += indent + "  " + (side->access.empty() ? std::string("access") : side->access) + " at line " +
-                 std::to_string(side->line) + " " + whoText(*side) + ": " + side->source + "\n";
+        lines += wrappedLine((side->access.empty() ? std::string("access") : side->access) + " at line " +
+                                 std::to_string(side->line) + " " + whoText(*side) + ": " + side->source,
+                             indent + "  ", more + "  ");
     return lines;
 }
 
@@ -53,9 +60,11 @@ std::string idText(const std::array<std::uint64_t, 3>& ids) {
 
 std::string simulatorLines(const RunRecord& record) {
     std::string lines;
+    // The reason quotes the simulator and the other build's options: wrapped to the terminal, never cut.
     if (!record.rebuildReason.empty())
-        lines += "  built with \"" + record.buildOptionsUsed + "\" for the simulator instead, which could not run " +
-                 record.rebuildReason + "\n";
+        lines += wrappedLine("built with \"" + record.buildOptionsUsed + "\" for the simulator instead, which could not run " +
+                                 record.rebuildReason,
+                             "  ", "    ");
     for (const Finding& finding : record.findings)
         lines += findingLines(finding, record.reportLimitReached, "  ");
     if (!record.toolFindings.empty()) {

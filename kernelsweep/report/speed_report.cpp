@@ -148,8 +148,9 @@ std::string paceLine(const SweepPace& pace, const std::vector<DeviceInfo>& devic
     std::string line = std::string(pace.hostBound() ? "host-bound" : "device-bound") + ": the devices waited " +
                        secondsText(pace.devicesWaited) + " for the host's items, the host " +
                        secondsText(pace.hostWaited) + " for the devices;\n  ";
-    // The wait for a Cache the host builds (an epoch's takes about a second) is not the items'.
-    if (pace.cacheWaited > 0)
+    // The wait for a Cache the host builds (an epoch's takes about a second) is not the items';
+    // a wait of a few milliseconds is left to the JSON.
+    if (pace.cacheWaitMatters())
         line += "the devices also waited " + secondsText(pace.cacheWaited) + " for the host to build its Caches" +
                 (pace.cacheBound() ? ", most of their wait" : "") + ";\n  ";
     if (pace.hostBound())

@@ -8,6 +8,7 @@
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/format/rate_text.h"
+#include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/limits/kernel_limits.h"
 #include "kernelsweep/report/simulator_report.h"
 #include "kernelsweep/version.h"
@@ -64,7 +65,8 @@ std::string settingLine(const std::string& source, const std::vector<std::string
     std::string line = std::string("kernelsweep ") + kVersion + ": " + source + ", kernels";
     for (const std::string& kernel : kernels)
         line += " " + kernel;
-    return line + ", build options " + quoted(buildOptions) + "\n";
+    // A long path or many kernels wrap rather than pass the terminal's width.
+    return wrappedLine(line + ", build options " + quoted(buildOptions), "", "  ");
 }
 
 std::string cardIdentityLines(const DeviceInfo& device) {
@@ -103,24 +105,28 @@ std::string placementLine(const RunPlacement& placement) {
 
 std::string signatureLines(const KernelFacts& facts) {
     std::string lines;
+    // A warning names the kernel, the argument and the items it would misread: wrapped, not cut.
     for (const std::string& warning : facts.signatureWarnings)
-        lines += "  warning: " + warning + "\n";
+        lines += wrappedLine("warning: " + warning, "  ", "    ");
     if (!facts.argumentTypesCompared)
         lines += "  arguments checked by count and size only: the device gives no argument types\n";
     return lines;
 }
 
 std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {
-    return "kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +
-           std::to_string(facts.privateMemBytes) + " B per work-item, local " + std::to_string(facts.localMemBytes) +
-           " B per work-group, work-group size multiple " + std::to_string(facts.preferredMultiple) + "\n" +
+    // A long kernel name wraps the figures rather than passing the terminal's width.
+    return wrappedLine("kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +
+                           std::to_string(facts.privateMemBytes) + " B per work-item, local " +
+                           std::to_string(facts.localMemBytes) + " B per work-group, work-group size multiple " +
+                           std::to_string(facts.preferredMultiple),
+                       "", "  ") +
            signatureLines(facts);
 }
 
 std::string scenarioLine(const Scenario& scenario) {
     return "scenario " + scenario.name + ": " + describeCache(scenario.cache) + ", items " +
            rangeText(scenario.start, scenario.count) + " (" + std::to_string(scenario.count) + "), local " +
-           std::to_string(scenario.localSize) + "\n  " + scenario.purpose + "\n";
+           std::to_string(scenario.localSize) + "\n" + wrappedLine(scenario.purpose, "  ", "    ");
 }
 
 std::string runLines(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, unsigned repeat) {

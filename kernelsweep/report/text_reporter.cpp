@@ -1,5 +1,8 @@
 #include "kernelsweep/report/text_reporter.h"
 
+#include <algorithm>
+
+#include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/speed_report.h"
@@ -24,12 +27,18 @@ void TextReporter::begin(const SweepResult& result) {
             write(kernelFactsLine(setting.kernels[k], device, device.kernels[k]));
     }
     write(amdPathsLines(result.amdPaths));
-    write(result.notes);
+    // Each note wrapped to the terminal: the JSON keeps them whole.
+    for (std::size_t at = 0; at < result.notes.size();) {
+        const std::size_t end = std::min(result.notes.find('\n', at), result.notes.size());
+        write(wrappedLine(result.notes.substr(at, end - at), "", "  "));
+        at = end + 1;
+    }
     for (const Scenario& scenario : result.plan.scenarios)
         write(scenarioLine(scenario));
     if (!setting.simulatorBuildOptions.empty())
-        write("  built for the simulator with \"" + setting.simulatorBuildOptions +
-              "\": unoptimised, so that every access the source makes is simulated\n");
+        write(wrappedLine("built for the simulator with \"" + setting.simulatorBuildOptions +
+                              "\": unoptimised, so that every access the source makes is simulated",
+                          "  ", "    "));
     std::fflush(out_);
 }
 

@@ -920,10 +920,16 @@ TEST_F(StandIn, TopOfTheIndexRangeFailsKernelsThatWrapOrGoNegativeThere) {
     EXPECT_TRUE(contains(runBlock(outcome.out, "range_end_in_32_bits", "up-to-2^32"),
                          "\n  failing ranges: unwritten 4294966296..4294967295 (1000)\n"))
         << outcome.out;
-    // The signed declaration is named before any run, with the items it would misread.
-    EXPECT_TRUE(contains(outcome.out, "warning: signed_arguments declares startIndex (argument 5) as int, the host "
-                                      "passes uint: it would misread"))
+    // The signed declaration is named before any run, with the items it would misread, wrapped to the terminal.
+    EXPECT_TRUE(contains(outcome.out, "\n  warning: signed_arguments declares startIndex (argument 5) as int, the host "
+                                      "passes uint: it would misread startIndex\n    from 2^31 on (dataset items "
+                                      "2147483648..4294967295) as negative\n"))
         << outcome.out;
+    // Every line within 120 columns but the commands that repeat a run, which a shell takes whole.
+    for (const std::string& line : lines(outcome.out))
+        if (line.rfind("  run it alone: ", 0) != 0) {
+            EXPECT_LE(line.size(), 120u) << line;
+        }
 
     const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.path() + "/top.json"));
     bool found = false;
@@ -1049,7 +1055,7 @@ TEST(FakeLayer, BatteryScenarioADeviceCannotHoldIsLeftOutWithANote) {
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_TRUE(contains(outcome.out,
                          "\nnote: scenario large-cache left out: the generated Cache of 1048583 Items takes 67109312 "
-                         "bytes, more than device 0's largest allocation of 33554432 bytes\n"))
+                         "bytes, more than device 0's\n  largest allocation of 33554432 bytes\n"))
         << outcome.out;
     EXPECT_EQ(linesStarting(outcome.out, "scenario ").size(), 7u);
     EXPECT_FALSE(contains(outcome.out, " large-cache:")) << "no run of the scenario left out";

@@ -66,6 +66,8 @@ Outcome sanitize(const std::vector<std::string>& args, const testproc::Environme
 }
 
 using testproc::contains;
+using testproc::lines;
+using testproc::linesStarting;
 
 const nlohmann::json& runOf(const nlohmann::json& document, const std::string& kernel) {
     for (const nlohmann::json& run : document.at("runs"))
@@ -400,6 +402,13 @@ TEST(Sanitize, DefaultRunsAtTheBatterysLocalSizes) {
         const bool overruns = std::string(shape.kernel) == "staged64" && shape.local > 64;
         EXPECT_EQ(findingOf(*found, "invalid-write-local", store) != nullptr, overruns) << found->at("findings").dump(1);
     }
+    // Readable in a terminal of 120 columns, the scenarios' purposes, the simulator's build and the
+    // sanitize-wide runs' lines included; only the command that repeats a run stands whole, for a shell.
+    ASSERT_FALSE(linesStarting(outcome.out, "FAIL staged64 device 0 sanitize-wide").empty()) << outcome.out;
+    for (const std::string& line : lines(outcome.out))
+        if (line.rfind("  run it alone: ", 0) != 0) {
+            EXPECT_LE(line.size(), 120u) << line;
+        }
 }
 
 TEST(Sanitize, ShowsProgressOnATerminal) {

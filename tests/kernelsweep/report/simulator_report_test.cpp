@@ -60,12 +60,16 @@ TEST(SimulatorReport, EachFindingIsALineWithItsPlaceAndFirstWorkItemOrGroup) {
     const std::vector<std::string> expected = {
         "  invalid-write-local my.cl:172:42, 1024 reports, first by work-item global 32 local 32 group 0: "
         "staged[lid] = x;",
+        // Lines past the terminal's 120 columns continue indented.
         "  barrier-divergence my.cl:8:5 (Only 22 out of 64 work-items executed barrier), 1 report, first in "
-        "work-group 2: barrier(CLK_LOCAL_MEM_FENCE);",
+        "work-group 2:",
+        "      barrier(CLK_LOCAL_MEM_FENCE);",
         "  simulator-report my.cl:9:3 \"Vector lane exceeds the register file (17)\", 2 reports, first by work-item "
-        "global 5 local 5 group 0: out[0] = v;",
+        "global 5 local",
+        "      5 group 0: out[0] = v;",
         "  simulator-report my.cl (no line named) \"Work-item finished without waiting for events\", 1 report, first "
-        "by work-item global 0 local 0 group 0: ",
+        "by work-item",
+        "      global 0 local 0 group 0:",
         "  data-race-read-write-global my.cl:202:17 and my.cl:205:38, 200 reports, first between:",
         "    write at line 202 by work-item global 0 local 0 group 0: mine[w] = mix[w];",
         "    read at line 205 by work-item global 64 local 0 group 1: result[i] = mine[w];",

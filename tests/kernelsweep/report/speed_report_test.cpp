@@ -260,6 +260,23 @@ TEST(PaceLine, HostBoundGivesTheHostsRateDeviceBoundTheDevices) {
          "host-bound: the devices waited 0.5 s for the host's items, the host 0.8 s for the devices;\n  the devices "
          "also waited 0.4 s for the host to build its Caches;\n  the host derives 1.70 M items/s on 2 cores\n",
          "host"},
+        // A generated Cache's build of a few milliseconds is no news: the JSON alone keeps it.
+        {0.5, 0.8, 0.004,
+         "device-bound: the devices waited 0.5 s for the host's items, the host 0.8 s for the devices;\n  device 0 "
+         "checks 80.4 k items/s, device 2 checks 1.50 M items/s\n",
+         "device"},
+        // Unless it is what made the sweep host-bound.
+        {0.001, 0.002, 0.004,
+         "host-bound: the devices waited 0.001 s for the host's items, the host 0.002 s for the devices;\n  the "
+         "devices also waited 0.004 s for the host to build its Caches, most of their wait;\n  the host derives "
+         "1.70 M items/s on 2 cores\n",
+         "host"},
+        // A tenth of a second is worth its line even when the items' wait was longer.
+        {2.31, 0.02, 0.1,
+         "host-bound: the devices waited 2.31 s for the host's items, the host 0.02 s for the devices;\n  the "
+         "devices also waited 0.1 s for the host to build its Caches;\n  the host derives 1.70 M items/s on 2 "
+         "cores\n",
+         "host"},
         {0, 1.2, 0,
          "device-bound: the devices waited 0 s for the host's items, the host 1.2 s for the devices;\n  device 0 "
          "checks "
