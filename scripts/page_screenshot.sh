@@ -14,8 +14,10 @@ sed '/^kernel void Init1(/,$d' sample_kernels/kernels.cl > "$work/result_offset_
 cat tests/kernelsweep/faulty_kernels/result_offset_16bit.cl >> "$work/result_offset_16bit.cl"
 
 status=0
+# Run as from the repository's root, so that the page's commands read build/kernelsweep/kernelsweep.
+ln -s "$build" "$work/build"
 (cd "$work" && OCL_ICD_VENDORS="$build/test_equipment/standin_platform/vendors" OCL_ICD_PLATFORM_SORT=none \
-  "$build/kernelsweep/kernelsweep" -s result_offset_16bit.cl -k Init1 --start 10265 --count 4161 \
+  build/kernelsweep/kernelsweep -s result_offset_16bit.cl -k Init1 --start 10265 --count 4161 \
   --html page.html >/dev/null) || status=$?
 # The sweep fails (status 1): that failure is the picture.
 [[ $status -eq 1 ]] || { echo "page_screenshot: kernelsweep ended with status $status, not 1" >&2; exit 1; }
