@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "amdgpu_isa/comgr_compile.h"
 #include "amdgpu_isa/comgr_metadata.h"
 #include "amdgpu_isa/isa_rows.h"

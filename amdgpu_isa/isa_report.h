@@ -3,7 +3,7 @@
 // AMD GPU target asked for, and per target and kernel its registers, scratch,
 // local memory, spills and theoretical waves per SIMD (line format in isa_rows.h).
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdio>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "amdgpu_isa/isa_rows.h"
 
+#include <nlohmann/json.hpp>
+
 namespace amdgpu_isa {
 
 std::string formatIsaLine(const IsaRow& row) {

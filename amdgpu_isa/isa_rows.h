@@ -9,7 +9,7 @@
 // is vgpr, sgpr, lds, wave_slots or workgroup_size; waves_per_simd and limit
 // are "-" for a generation without an occupancy table.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/fleet/document_paths.h"

@@ -1,4 +1,7 @@
 #include "kernelsweep/fleet/fleet_reports.h"
+
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/report/document_format.h"
 #include "kernelsweep/report/document_identity.h"
 

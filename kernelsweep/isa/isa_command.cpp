@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "amdgpu_isa/isa_report.h"
 #include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/exit_status.h"

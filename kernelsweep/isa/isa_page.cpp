@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/report/html_page.h"
 #include "kernelsweep/version.h"
 

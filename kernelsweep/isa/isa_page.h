@@ -4,7 +4,7 @@
 // resources held as they are, with its own count marked and the next step
 // named ("one more wave at <= 64 VGPRs"): what trimming registers would buy.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>

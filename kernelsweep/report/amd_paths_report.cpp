@@ -1,5 +1,7 @@
 #include "kernelsweep/report/amd_paths_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/amd_paths/amd_targets.h"
 
 namespace kernelsweep {

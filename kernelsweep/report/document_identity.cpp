@@ -1,5 +1,7 @@
 #include "kernelsweep/report/document_identity.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/placement/card_identity.h"
 #include "kernelsweep/report/document_format.h"
 #include "kernelsweep/version.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/placement/run_placement.h"

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/report/html_page.h"
 #include "kernelsweep/report/json_report.h"
 

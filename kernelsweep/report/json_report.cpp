@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/format/rate_text.h"
 #include "kernelsweep/report/amd_paths_report.h"

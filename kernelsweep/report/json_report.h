@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/sweep_types.h"

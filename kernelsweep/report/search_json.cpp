@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/report/document_identity.h"
 #include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/search_lines.h"

@@ -1,5 +1,7 @@
 #include "kernelsweep/report/simulator_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/format/wrapped_line.h"
 
 namespace kernelsweep {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/format/rate_text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_pace.h"

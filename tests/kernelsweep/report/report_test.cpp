@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/json_report.h"

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "text_lines.h"
 
 namespace kernelsweep {

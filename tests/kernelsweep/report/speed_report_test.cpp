@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/report/json_report.h"
 
 namespace kernelsweep {
