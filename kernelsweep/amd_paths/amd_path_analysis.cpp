@@ -302,8 +302,8 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
         subGroups = rewriteForSubGroups(request.sourceText, trees);
     }
     if (!amdOnly && !subGroups.usesSubGroups) return paths;
-    const std::string& source =
-        subGroups.usesSubGroups && subGroups.unreachable.empty() ? subGroups.text : request.sourceText;
+    const bool rewritten = subGroups.usesSubGroups && subGroups.unreachable.empty() && subGroups.notUniform.empty();
+    const std::string& source = rewritten ? subGroups.text : request.sourceText;
 
     // The prelude is made for the first target; the lines the second target's
     // macros would choose instead stay listed, for that target alone.
@@ -326,9 +326,15 @@ AmdPaths analyzeAmdPaths(const AmdPathRequest& request, const ClangRunner& clang
     std::vector<Dropped> dropped;
     unsigned features = kAllFeatures & request.allowedFeatures;
     if (!subGroups.usesSubGroups) features &= ~kSubGroups;
-    if (!subGroups.unreachable.empty()) {
-        // Calls the rewrite cannot reach stay as written, with the lines only the feature keeps.
-        dropped.push_back({kSubGroups, "out of the rewrite's reach: " + subGroups.unreachable,
+    if (!subGroups.unreachable.empty() || !subGroups.notUniform.empty()) {
+        // Calls the rewrite cannot reach, or that part of a work-group may
+        // skip (the emulation would wait for the rest at its barriers), stay
+        // as written, with the lines only the feature keeps.
+        const std::string reason =
+            subGroups.notUniform.empty()
+                ? "out of the rewrite's reach: " + subGroups.unreachable
+                : "sub-group calls not uniform over the work-group (" + subGroups.notUniform + ")";
+        dropped.push_back({kSubGroups, reason,
                            linesOnlyIn(checkWith(features), checkWith(features & ~kSubGroups))});
         features &= ~kSubGroups;
     }

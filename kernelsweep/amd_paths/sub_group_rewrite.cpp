@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kernelsweep/amd_paths/sub_group_uniformity.h"
+
 namespace kernelsweep::amd_paths {
 namespace {
 
@@ -199,6 +201,8 @@ SubGroupRewrite rewriteForSubGroups(const std::string& source, const std::vector
     rewrite.text = source;
     std::map<std::string, std::vector<FunctionDeclaration>> declarations;
     std::vector<Call> calls;
+    std::size_t firstDivergent = kNowhere;
+    bool divergent = false;
     for (const std::string& tree : syntaxTrees) {
         const Json parsed = Json::parse(tree, nullptr, false);
         if (parsed.is_discarded()) continue;
@@ -207,6 +211,10 @@ SubGroupRewrite rewriteForSubGroups(const std::string& source, const std::vector
         for (const FunctionDeclaration& d : walk.functions)
             if (d.name_.writable || d.body.offset != kNowhere) declarations[d.name].push_back(d);
         calls.insert(calls.end(), walk.calls.begin(), walk.calls.end());
+        for (const DivergentCall& call : divergentSubGroupCalls(parsed)) {
+            divergent = true;
+            firstDivergent = std::min(firstDivergent, call.offset);
+        }
     }
     // The functions whose code reaches a call of the given kind, directly or through others.
     const auto reaching = [&](bool (*kind)(const std::string&)) {
@@ -231,6 +239,12 @@ SubGroupRewrite rewriteForSubGroups(const std::string& source, const std::vector
     for (const std::string& name : reaching(isSubGroupBuiltin)) {
         rewrite.usesSubGroups = true;
         if (isKernel(name)) rewrite.kernels.push_back(name);
+    }
+
+    if (divergent) {
+        rewrite.notUniform = firstDivergent == kNowhere ? std::string("in a macro or a header")
+                                                        : "line " + std::to_string(lineAt(source, firstDivergent));
+        return rewrite;
     }
 
     std::map<std::size_t, Edit> edits;  // by offset

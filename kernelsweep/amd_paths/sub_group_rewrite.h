@@ -26,6 +26,9 @@ struct SubGroupRewrite {
     // Empty, or why a call could not be given the scratch ("the call to
     // helper is in a macro or a header at line 12"); text is then the source unchanged.
     std::string unreachable;
+    // Empty, or where a call that waits for the whole work-group may be
+    // reached by only part of it ("line 12"); text is then the source unchanged.
+    std::string notUniform;
 };
 
 // The built-ins of sub-groups whose emulation exchanges values through the scratch.

@@ -182,7 +182,8 @@ TEST(AmdPathsSweep, KernelsTheWaveSizeChangesRunWithBothMacroSets) {
 // reaches its kernel's scratch; a kernel whose code the size changes runs with
 // sub-groups of 64 and of 32, and one right only with 64 fails on the runs
 // with 32, its hint naming both sizes. A call the rewrite cannot reach leaves
-// its lines named, with the reason.
+// its lines named, with the reason, and so does a call that the spare
+// work-items of a group skip (the emulation would wait for them): never a FAIL.
 TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
     const std::string throughMacro = sweeptest::sampleHelpers() +
                                      "#ifdef cl_khr_subgroups\n"
@@ -200,6 +201,20 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
                                      "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
                                      "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
                                      "}\n";
+    // The spare work-items leave before the exchange: the rest would wait for
+    // them at the emulation's barriers.
+    const std::string afterEarlyReturn = sweeptest::sampleHelpers() +
+                                         "kernel void Init1(global const uint* cache, global uint* result,\n"
+                                         "                  uint itemCount, uint itemsToDerive, uint startIndex) {\n"
+                                         "    uint i = (uint)get_global_id(0);\n"
+                                         "    if (i >= itemsToDerive) return;\n"
+                                         "    uint mix[ITEM_WORDS];\n"
+                                         "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+                                         "#ifdef cl_khr_subgroups\n"
+                                         "    mix[0] = sub_group_broadcast(mix[0], 0u) + mix[0] - mix[0];\n"
+                                         "#endif\n"
+                                         "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+                                         "}\n";
     struct Case {
         const char* what;
         std::string source;
@@ -208,6 +223,7 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         std::string amdPaths;               // the start of the first "AMD paths" line
         std::string hint;                   // a hint line's text, or empty for none
         unsigned linesNotRun;
+        std::string notRunReason;  // in each "not run here" line
     };
     const std::string at64 = "Init1 device 0 range gfx900 macros (sub-groups of 64): ";
     const std::string at32 = "Init1 device 0 range gfx1030 macros (sub-groups of 32): ";
@@ -215,17 +231,21 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         {"the sub-group counted in 64s", sweeptest::subGroupKernel("sub_group_index_taken_as_64"), 1,
          {"PASS " + at64 + "128 of 128 match", "FAIL " + at32 + "64 of 128 match"},
          "AMD paths: sub-groups emulated (get_sub_group_id, get_sub_group_local_id, sub_group_broadcast)",
-         "fails with sub-groups of 32, passes with 64: sub-group size taken as 64?", 0},
+         "fails with sub-groups of 32, passes with 64: sub-group size taken as 64?", 0, ""},
         {"every built-in used right", sweeptest::subGroupKernel("sub_group_first_item"), 0,
          {"PASS " + at64 + "128 of 128 match", "PASS " + at32 + "128 of 128 match"},
-         "AMD paths: sub-groups emulated (get_max_sub_group_size, ", "", 0},
+         "AMD paths: sub-groups emulated (get_max_sub_group_size, ", "", 0, ""},
         {"sub_group_barrier with no #ifdef", sweeptest::subGroupKernel("sub_group_barrier_unguarded"), 0,
          {"PASS " + at64 + "128 of 128 match"}, "AMD paths: sub-groups emulated (sub_group_barrier), with gfx900's",
-         "", 0},
+         "", 0, ""},
         {"an exchange reached through a macro's call", throughMacro, 0,
          {"PASS Init1 device 0 range: 128 of 128 match"},
          "AMD paths: cl_khr_subgroups not emulated: out of the rewrite's reach: the call to firstLane is in a macro", "",
-         2},
+         2, "the call to firstLane is in a macro or a header at line "},
+        {"an exchange after the spare work-items return", afterEarlyReturn, 0,
+         {"PASS Init1 device 0 range: 128 of 128 match"},
+         "AMD paths: cl_khr_subgroups not emulated: sub-group calls not uniform over the work-group (line ", "", 1,
+         "not emulated, sub-group calls not uniform over the work-group (line "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,12 +284,12 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
                                                                       : std::vector<unsigned>{64};
         EXPECT_EQ(sizes, wanted);
         if (c.linesNotRun == 0) continue;
-        // The helper's line and the call's, each under the extension's macro, with the reason.
+        // The lines only the emulation would run, each under the extension's macro, with the reason.
         const auto notRun = testproc::linesStarting(outcome.out, "not run here: ");
         ASSERT_EQ(notRun.size(), c.linesNotRun) << outcome.out;
         for (const std::string& line : notRun) {
             EXPECT_TRUE(contains(line, "under cl_khr_subgroups (compiled for gfx900 and gfx1030)")) << line;
-            EXPECT_TRUE(contains(line, "the call to firstLane is in a macro or a header at line ")) << line;
+            EXPECT_TRUE(contains(line, c.notRunReason)) << line;
         }
     }
 }

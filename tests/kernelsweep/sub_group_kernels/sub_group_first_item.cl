@@ -10,7 +10,7 @@ uint laneByScan(void) {
 uint subGroupFirstItem(uint groupFirst) {
     uint count = sub_group_reduce_add(1u);
     uint first = sub_group_broadcast(groupFirst + (uint)(get_sub_group_id() * get_max_sub_group_size()), 0u);
-    int agreed = sub_group_all(count == get_sub_group_size()) && !sub_group_any(laneByScan() != get_sub_group_local_id());
+    int agreed = sub_group_all(count == get_sub_group_size()) & !sub_group_any(laneByScan() != get_sub_group_local_id());
     return agreed ? first : 0xffffffffu;
 }
 #endif
