@@ -74,18 +74,18 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
             return true;
         }
     // The devices of one selection share a platform; the first one's compiler stands for all.
-    AmdPathRequest request{options.source,
+    AmdPathRequest request{options.sweep.source,
                            setup.sourceText,
                            setup.buildOptions,
                            {opened.front().openclCVersion, opened.front().extensions}};
-    request.kernels = options.kernels;
+    request.kernels = options.sweep.kernels;
     const amd_paths::Clang15 clang;
     paths = amd_paths::analyzeAmdPaths(request, clang);
     if (paths.features == 0) return true;
 
     SweepSetup withPrelude = setup;
     const amd_paths::Prelude prelude =
-        amd_paths::makePrelude(amd_paths::amdTargets().front(), paths.features, options.source);
+        amd_paths::makePrelude(amd_paths::amdTargets().front(), paths.features, options.sweep.source);
     withPrelude.sourceText = amd_paths::withPrelude(prelude, paths.sourceAfterPrelude(setup.sourceText));
     devices.reset();
     devices = openDevices(withPrelude, failure);
@@ -93,7 +93,7 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
         const amd_paths::TargetFacts& second = amd_paths::targetFacts(amd_paths::amdTargets()[1]);
         SweepSetup withSecond = withPrelude;
         withSecond.sourceText = amd_paths::withPrelude(
-            amd_paths::makePrelude(second.target, paths.features, options.source),
+            amd_paths::makePrelude(second.target, paths.features, options.sweep.source),
             paths.sourceAfterPrelude(setup.sourceText));
         withSecond.kernels = paths.secondTargetKernels;
         SetupReport secondFailure;
@@ -115,7 +115,7 @@ bool prepareAmdPaths(const CommandLine& options, const SweepSetup& setup, const 
     if (devices) return true;
     if (failure.failure != SetupFailure::buildFailed) return false;
     // The device itself refused what its stand-in compiler took: no prelude at all.
-    paths = withoutPrelude(options.source, setup.sourceText, setup.buildOptions, request.device, failure.buildLog).paths;
+    paths = withoutPrelude(options.sweep.source, setup.sourceText, setup.buildOptions, request.device, failure.buildLog).paths;
     failure = SetupReport{};
     devices = openDevices(setup, failure);
     return devices != nullptr;

@@ -182,6 +182,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     if (!reporters.open(options, reportStream(options))) return kExitUsage;
     SweepResult result;
     result.setting = sweepSetting(options);
+    const SweepOptions& sweepOptions = result.setting.sweep;  // read from here on, as the reports read it
     result.setting.simulated = true;
     // Every stop before the first run: one line on standard error, and the report files say the same.
     const auto stopBeforeRuns = [&](const std::string& message, const std::string& buildLog = "") {
@@ -203,25 +204,26 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
 
     SweepSetup setup;
     std::string reason;
-    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
-        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
+    if (!opencl_host::readSourceFile(sweepOptions.source, setup.sourceText, reason))
+        return stopBeforeRuns("cannot read " + sweepOptions.source + ": " + reason +
+                              missingSourceHint(sweepOptions.source));
     result.setting.sourceHash = sourceKeccak256(setup.sourceText);
     std::string error;
     const std::unique_ptr<SimulatedDevice> simulator = SimulatedDevice::prepare(error);
     if (!simulator) return stopBeforeRuns(error);
-    const std::vector<SimulatorBuild> builds = simulatorBuilds(options.buildOptions);
+    const std::vector<SimulatorBuild> builds = simulatorBuilds(sweepOptions.buildOptions);
     setup.buildOptions = builds.front().options;
-    setup.kernels = options.kernels;
+    setup.kernels = sweepOptions.kernels;
     setup.timeoutSeconds = options.timeoutSeconds;
     simulator->configure(setup, false);
-    result.setting.selection = setup.selection;
+    result.setting.sweep.selection = setup.selection;
     result.setting.simulatorBuildOptions = builds.front().options;
-    const std::string file = fileName(options.source);
+    const std::string file = fileName(sweepOptions.source);
 
     // The simulator's compiler defines none of AMD's macros and its runtime
     // none of AMD's functions: the AMD paths run through the prelude, as on
     // the sweep's devices.
-    AmdPrelude amd = choosePrelude(options.source, setup.sourceText, options.buildOptions,
+    AmdPrelude amd = choosePrelude(sweepOptions.source, setup.sourceText, sweepOptions.buildOptions,
                                    amd_paths::simulatorCheckDevice());
     const std::string userSource = setup.sourceText;
     setup.sourceText = amd.sourceText;
@@ -231,13 +233,13 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     std::map<std::string, std::string> firstCreationStops;
     SetupReport failure;
     std::unique_ptr<DeviceSweep> device =
-        openSimulator(setup, options.kernels, *simulator, firstCreationStops, failure);
+        openSimulator(setup, sweepOptions.kernels, *simulator, firstCreationStops, failure);
     if (!device && failure.failure == SetupFailure::buildFailed && amd.preludeLines > 0) {
-        amd = withoutPrelude(options.source, userSource, options.buildOptions, amd_paths::simulatorCheckDevice(),
+        amd = withoutPrelude(sweepOptions.source, userSource, sweepOptions.buildOptions, amd_paths::simulatorCheckDevice(),
                              failure.buildLog);
         setup.sourceText = amd.sourceText;
         firstCreationStops.clear();
-        device = openSimulator(setup, options.kernels, *simulator, firstCreationStops, failure);
+        device = openSimulator(setup, sweepOptions.kernels, *simulator, firstCreationStops, failure);
     }
     result.amdPaths = amd.paths;
     if (!device && failure.failure != SetupFailure::none)
@@ -258,7 +260,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     {
         std::vector<KernelFacts> inOrder;
         std::size_t k = 0;
-        for (const std::string& kernel : options.kernels) {
+        for (const std::string& kernel : sweepOptions.kernels) {
             const bool created = firstCreationStops.count(kernel) == 0 && k < devices.front().kernels.size();
             inOrder.push_back(created ? devices.front().kernels[k++] : KernelFacts{});
         }
@@ -269,7 +271,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     for (const SimulatedScenario& one : simulated)
         scenarios.push_back(one.scenario);
     result.devices = devices;
-    result.plan = shapePlan(scenarios, options.kernels, shapedBy, options.repeat);
+    result.plan = shapePlan(scenarios, sweepOptions.kernels, shapedBy, sweepOptions.repeat);
     if (amd.preludeLines > 0)
         for (PlannedRun& run : result.plan.runs) {
             run.build = BuildVariant::amdPrelude;

@@ -163,8 +163,8 @@ std::string fileNameOf(const std::string& path) {
 
 int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     std::string sourceText, reason;
-    if (!opencl_host::readSourceFile(options.source, sourceText, reason)) {
-        opencl_host::diagnose("cannot read %s: %s", options.source.c_str(), reason.c_str());
+    if (!opencl_host::readSourceFile(options.sweep.source, sourceText, reason)) {
+        opencl_host::diagnose("cannot read %s: %s", options.sweep.source.c_str(), reason.c_str());
         return kExitUsage;
     }
     std::vector<SearchScenario> scenarios;
@@ -199,8 +199,8 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     SweepSetting setting = sweepSetting(options);
     setting.sourceHash = sourceKeccak256(sourceText);
     setting.simulated = options.sanitize;
-    setup.buildOptions = options.buildOptions;
-    setup.kernels = options.kernels;
+    setup.buildOptions = options.sweep.buildOptions;
+    setup.kernels = options.sweep.kernels;
     const std::size_t searchKernels = setup.kernels.size();
     // The dataset kernel of --dataset-from is built beside the search kernels.
     const std::uint32_t datasetSlot =
@@ -209,8 +209,8 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     // Search kernels take the search contract; the dataset kernel, the item contract.
     setup.contracts.assign(searchKernels, ContractKind::search);
     setup.contracts.resize(setup.kernels.size(), ContractKind::datasetItems);
-    setting.kernels = setup.kernels;
-    setup.selection = options.selection;
+    setting.sweep.kernels = setup.kernels;
+    setup.selection = options.sweep.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
     std::unique_ptr<SimulatedDevice> simulator;
     if (options.sanitize) {
@@ -226,7 +226,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     // The simulator gets its builds in turn, as dataset kernels do: a program
     // with a kernel it cannot create, and later a run it stops, go on to the
     // next build the ladder tries.
-    const std::vector<SimulatorBuild> builds = simulatorBuilds(options.buildOptions);
+    const std::vector<SimulatorBuild> builds = simulatorBuilds(options.sweep.buildOptions);
     std::size_t build = 0;  // of builds: the one the workers have, under --sanitize
     SimulatorLadder openLadder;
     if (simulator) setup.buildOptions = builds.front().options;
@@ -238,7 +238,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     amd_paths::CheckDeviceView view;
     if (options.sanitize) {
         view = amd_paths::simulatorCheckDevice();
-        amd = choosePrelude(options.source, sourceText, options.buildOptions, view);
+        amd = choosePrelude(options.sweep.source, sourceText, options.sweep.buildOptions, view);
         setup.sourceText = amd.sourceText;
     }
     SetupReport report;
@@ -254,7 +254,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     openWorkers();
     if (!options.sanitize && workers.back() && !runsAmdPathsItself(workers.front()->device())) {
         view = {workers.front()->device().openclCVersion, workers.front()->device().extensions};
-        amd = choosePrelude(options.source, sourceText, options.buildOptions, view);
+        amd = choosePrelude(options.sweep.source, sourceText, options.sweep.buildOptions, view);
         if (amd.preludeLines > 0) {
             setup.sourceText = amd.sourceText;
             openWorkers();
@@ -262,7 +262,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     }
     if (!workers.back() && report.failure == SetupFailure::buildFailed && amd.preludeLines > 0) {
         // The device refused what its stand-in compiler took: no prelude at all.
-        amd = withoutPrelude(options.source, sourceText, options.buildOptions, view, report.buildLog);
+        amd = withoutPrelude(options.sweep.source, sourceText, options.sweep.buildOptions, view, report.buildLog);
         setup.sourceText = sourceText;
         openWorkers();
     }
@@ -312,10 +312,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     }
 
     std::FILE* out = stdout;
-    emit(out, "kernelsweep --search: " + options.source + ", kernels");
+    emit(out, "kernelsweep --search: " + setting.sweep.source + ", kernels");
     for (std::size_t k = 0; k < searchKernels; ++k) emit(out, " " + setup.kernels[k]);
     if (options.searchSetting.datasetFrom) emit(out, ", dataset from " + *options.searchSetting.datasetFrom);
-    emit(out, ", build options \"" + options.buildOptions + "\"\n");
+    emit(out, ", build options \"" + options.sweep.buildOptions + "\"\n");
     emit(out, placementLine(setting.placement));
     for (std::size_t d = 0; d < workers.size(); ++d)
         emit(out, "device " + std::to_string(workers[d]->device().index) + ": \"" + workers[d]->device().name + "\", allocations up to " +
@@ -404,7 +404,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         SearchFoundMessage found =
                             worker.launch(std::move(message), DatasetKey{s.dataset}, datasetBytesOf);
                         found.error = launchErrorWithWorkerOutput(found.error, found.workerOutput, run.kernel,
-                                                                  fileNameOf(options.source));
+                                                                  fileNameOf(options.sweep.source));
                         if (found.boundSeconds > 0)
                             bounds[key] = static_cast<double>(found.boundPages) / found.boundSeconds / 64;
                         run.cpuDevice = found.cpuDevice;
@@ -440,7 +440,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                 run.onSimulator = options.sanitize;
                 std::unique_ptr<SearchWorker> rebuilt;  // the run's own worker on a later simulator build
                 if (options.sanitize) {
-                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source), {amd.preludeLines, sourceText});
+                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.sweep.source), {amd.preludeLines, sourceText});
                     SimulatorLadder ladder = openLadder;
                     std::size_t runBuild = build;
                     while (!run.simulated.fatalError.empty()) {
@@ -464,7 +464,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         worker = rebuilt.get();
                         run.deviceLog.clear();
                         run.record = runSearchScenario(s, host.view(), launcherOn(*worker, true));
-                        run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.source), {amd.preludeLines, sourceText});
+                        run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.sweep.source), {amd.preludeLines, sourceText});
                     }
                     run.buildOptions = builds[runBuild].options;
                     if (run.notSimulated.empty()) run.rebuildReason = ladder.rebuildReason();
@@ -472,7 +472,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                 const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
                 run.bound = bounds.count(key) ? bounds[key] : 0;
                 run.passRates.push_back(run.record.hashesPerSecond());
-                for (unsigned pass = 1; pass < options.repeat && run.passed() && !stop.load(); ++pass) {
+                for (unsigned pass = 1; pass < options.sweep.repeat && run.passed() && !stop.load(); ++pass) {
                     // Every pass is checked: a pass that fails becomes the run's record.
                     SearchRunRecord again = runSearchScenario(s, host.view(), launcherOn(*worker, false));
                     run.passRates.push_back(again.hashesPerSecond());
@@ -574,7 +574,7 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
             return kExitUsage;
         }
     }
-    if (options.htmlPath && !html.commit(searchPage(options.source, documents, verdict, amd.paths), reason)) {
+    if (options.htmlPath && !html.commit(searchPage(setting.sweep.source, documents, verdict, amd.paths), reason)) {
         opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
         return kExitUsage;
     }

@@ -87,11 +87,7 @@ std::FILE* reportStream(const CommandLine& options) {
 
 SweepSetting sweepSetting(const CommandLine& options) {
     SweepSetting setting;
-    setting.source = options.source;
-    setting.buildOptions = options.buildOptions;
-    setting.kernels = options.kernels;
-    setting.selection = options.selection;
-    setting.repeat = options.repeat;
+    setting.sweep = options.sweep;
     setting.placement = currentPlacement();
     return setting;
 }

@@ -124,8 +124,8 @@ class Sweep {
             const SliceRequest& slice = plan_.slices[flight.slice];
             const PlannedRun& run = plan_.runs[plan_.runOfSlice[flight.slice]];
             std::string name = run.kernel + " " + plan_.scenarios[run.scenario].name;
-            if (options_.repeat >= 2)
-                name += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(options_.repeat);
+            if (result_.setting.sweep.repeat >= 2)
+                name += " pass " + std::to_string(run.pass + 1) + "/" + std::to_string(result_.setting.sweep.repeat);
             const std::uint64_t estimated = meter_.estimatedInLaunch(slot, now);
             const std::uint64_t done = std::min<std::uint64_t>(slice.count, flight.progress.itemsDone + estimated);
             const std::uint64_t left = slice.count - done;
@@ -335,6 +335,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         return kExitUsage;
     SweepResult result;
     result.setting = sweepSetting(options);
+    const SweepOptions& sweepOptions = result.setting.sweep;  // read from here on, as the reports read it
     // Every stop before the first run: one line on standard error, and the report files say the same.
     const auto stopBeforeRuns = [&](const std::string& message, const std::string& buildLog = "") {
         return reporters.stopBeforeRuns(result, SweepStop{message, buildLog});
@@ -342,12 +343,13 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
 
     SweepSetup setup;
     std::string reason;
-    if (!opencl_host::readSourceFile(options.source, setup.sourceText, reason))
-        return stopBeforeRuns("cannot read " + options.source + ": " + reason + missingSourceHint(options.source));
+    if (!opencl_host::readSourceFile(sweepOptions.source, setup.sourceText, reason))
+        return stopBeforeRuns("cannot read " + sweepOptions.source + ": " + reason +
+                              missingSourceHint(sweepOptions.source));
     result.setting.sourceHash = sourceKeccak256(setup.sourceText);
-    setup.buildOptions = options.buildOptions;
-    setup.kernels = options.kernels;
-    setup.selection = options.selection;
+    setup.buildOptions = sweepOptions.buildOptions;
+    setup.kernels = sweepOptions.kernels;
+    setup.selection = sweepOptions.selection;
     setup.timeoutSeconds = options.timeoutSeconds;
     std::vector<Scenario> scenarios = planScenarios(options);
     for (const Scenario& scenario : scenarios)
@@ -364,7 +366,7 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
         // A source that builds only with the sub-group emulation (calls outside
         // any #ifdef), on a check device taken to be PoCL's until one opens.
         const AmdPrelude tried =
-            choosePrelude(options.source, setup.sourceText, setup.buildOptions, amd_paths::portableCheckDevice());
+            choosePrelude(sweepOptions.source, setup.sourceText, setup.buildOptions, amd_paths::portableCheckDevice());
         if (tried.paths.features & amd_paths::kSubGroups) {
             SweepSetup withPrelude = setup;
             withPrelude.sourceText = tried.sourceText;
@@ -374,14 +376,14 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     }
     if (!devices)
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
-                                                   ? opencl_host::withSourceName(failure.buildLog, options.source)
+                                                   ? opencl_host::withSourceName(failure.buildLog, sweepOptions.source)
                                                    : "");
     // The lines only AMD's targets compile: run here through the prelude where it
     // can, named where it cannot.
     std::unique_ptr<SweepDevices> secondDevices;  // the second AMD macro set's, for the kernels it changes
     if (!prepareAmdPaths(options, setup, openDevices, devices, secondDevices, result.amdPaths, failure))
         return stopBeforeRuns(failure.message, failure.failure == SetupFailure::buildFailed && !failure.buildLog.empty()
-                                                   ? opencl_host::withSourceName(failure.buildLog, options.source)
+                                                   ? opencl_host::withSourceName(failure.buildLog, sweepOptions.source)
                                                    : "");
     result.devices = devices->devices();
 
@@ -389,15 +391,15 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     limits.devices = result.devices;
     limits.choice = scenarioChoice(options);
     limits.localAsked = options.localSize;
-    limits.repeat = options.repeat;
+    limits.repeat = sweepOptions.repeat;
     limits.build = result.amdPaths.features > 0 ? BuildVariant::amdPrelude : BuildVariant::plain;
-    limits.openclC2 = buildsOpenclC2(options.buildOptions);
+    limits.openclC2 = buildsOpenclC2(sweepOptions.buildOptions);
     if (result.amdPaths.features > 0) limits.macros = amd_paths::targetFacts(amd_paths::amdTargets().front()).name;
     if (secondDevices) {
         limits.secondMacros = amd_paths::targetFacts(amd_paths::amdTargets()[1]).name;
         limits.secondKernels = result.amdPaths.secondTargetKernels;
     }
-    FittedPlan fitted = fitPlan(std::move(scenarios), options.kernels, limits);
+    FittedPlan fitted = fitPlan(std::move(scenarios), sweepOptions.kernels, limits);
     if (!fitted.error.empty()) return stopBeforeRuns(fitted.error);
     result.plan = std::move(fitted.plan);
     markSubGroupRuns(result.amdPaths, result.plan);
@@ -464,13 +466,13 @@ int runSweep(const CommandLine& options, const std::atomic<bool>& stop, const Sw
     sweep.settleHints(devicesOf, hostCache, stop);
     meter.clear();
 
-    if (options.repeat >= 2) {
+    if (sweepOptions.repeat >= 2) {
         // The kernels' speeds compare the runs every kernel made, on the first
         // devices: the second macro set's runs check a few kernels once more.
         std::vector<RunRecord> timed;
         for (const RunRecord& record : result.records)
             if (&devicesOf(plan.runs[record.run]) == devices.get()) timed.push_back(record);
-        result.speed = summarizeSpeed(passSpeeds(timed, plan, result.devices), options.kernels);
+        result.speed = summarizeSpeed(passSpeeds(timed, plan, result.devices), sweepOptions.kernels);
     }
     result.pace.devicesWaited = waits.consumersWaited;
     result.pace.cacheWaited = cacheWait;

@@ -15,21 +15,21 @@
 #include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
-#include "kernelsweep/plan/run_plan.h"
 #include "kernelsweep/placement/run_placement.h"
+#include "kernelsweep/plan/run_plan.h"
+#include "kernelsweep/plan/sweep_options.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
 
-// The sweep as the command line asked for it, held once for every report.
+// The sweep as it ran, held once for every report: the command line's options
+// that choose it (with --sanitize, the simulator's device selection; with
+// --search --dataset-from, the dataset kernel after the Search kernels), and
+// what the session learnt before the first run.
 struct SweepSetting {
-    std::string source;
+    SweepOptions sweep;
     std::string sourceHash;  // sourceKeccak256 of the source text; empty until the source was read
     RunPlacement placement;  // the host, when the sweep started, the Slurm job and the GPUs it assigned
-    std::string buildOptions;
-    std::vector<std::string> kernels;
-    DeviceSelection selection;
-    unsigned repeat = 1;
     bool simulated = false;  // --sanitize: the runs went to the simulated device, with its findings
     std::string simulatorBuildOptions;  // --sanitize: the build options the simulator gets first
 };

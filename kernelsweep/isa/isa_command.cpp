@@ -24,10 +24,10 @@ namespace {
 void reportLinesNotRunHere(const CommandLine& options, std::FILE* report) {
     if (options.isaTargets.empty() || options.isaTargets.front() == "list") return;
     amd_paths::AmdPathRequest request;
-    request.sourcePath = options.source;
+    request.sourcePath = options.sweep.source;
     std::string reason;
-    if (!opencl_host::readSourceFile(options.source, request.sourceText, reason)) return;
-    request.buildOptions = options.buildOptions;
+    if (!opencl_host::readSourceFile(options.sweep.source, request.sourceText, reason)) return;
+    request.buildOptions = options.sweep.buildOptions;
     request.device = amd_paths::portableCheckDevice();
     request.targets = options.isaTargets;
     const amd_paths::AmdPaths paths = amd_paths::analyzeAmdPaths(request, amd_paths::Clang15());
@@ -45,10 +45,10 @@ void reportLinesNotRunHere(const CommandLine& options, std::FILE* report) {
 
 int runIsa(const CommandLine& options) {
     amdgpu_isa::IsaRequest request;
-    request.sourcePath = options.source;
-    request.buildOptions = options.buildOptions;
+    request.sourcePath = options.sweep.source;
+    request.buildOptions = options.sweep.buildOptions;
     request.targets = options.isaTargets;
-    if (options.kernelsGiven) request.kernels = options.kernels;
+    if (options.kernelsGiven) request.kernels = options.sweep.kernels;
     request.localSize = options.localSize.value_or(kDefaultLocalSize);
 
     // With the JSON on standard output, the rows go to standard error, as a sweep's run lines do.
@@ -76,7 +76,8 @@ int runIsa(const CommandLine& options) {
 
     if (options.htmlPath) {
         const nlohmann::json rows = json.contains("isa") ? json.at("isa") : nlohmann::json::array();
-        if (!page.commit(isaPage(rows, options.source, options.buildOptions, status != kExitPass), reason)) {
+        if (!page.commit(isaPage(rows, options.sweep.source, options.sweep.buildOptions, status != kExitPass),
+                         reason)) {
             opencl_host::diagnose("cannot write --html %s: %s", options.htmlPath->c_str(), reason.c_str());
             status = kExitUsage;
         }

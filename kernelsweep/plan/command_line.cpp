@@ -223,11 +223,11 @@ std::string checkCombination(const CommandLine& options, const std::vector<std::
     if (options.htmlPath && options.htmlPath->empty()) return "--html: the file name is empty";
     if (options.htmlPath && *options.htmlPath == "-")
         return "--html: the page goes to a file, not to standard output (\"-\")";
-    if (options.source.empty()) return "--source: the file name is empty";
-    for (const std::string& kernel : options.kernels)
+    if (options.sweep.source.empty()) return "--source: the file name is empty";
+    for (const std::string& kernel : options.sweep.kernels)
         if (kernel.empty()) return "--kernel: a kernel name is empty";
-    if (options.selection.platform.empty()) return "--platform: the text is empty";
-    if (options.selection.device.empty()) return "--device: the text is empty";
+    if (options.sweep.selection.platform.empty()) return "--platform: the text is empty";
+    if (options.sweep.selection.device.empty()) return "--device: the text is empty";
     return {};
 }
 
@@ -331,20 +331,21 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string("kernelsweep ") + kVersion);
     app.option_defaults()->always_capture_default();
     // Each value shown by what it is (FILE, N, SECONDS), never CLI11's TEXT.
-    app.add_option("-s,--source", options.source, "OpenCL C source file")->type_name("FILE");
+    app.add_option("-s,--source", options.sweep.source, "OpenCL C source file")->type_name("FILE");
     app.add_option("-k,--kernel", kernels, "Kernel to run (repeatable; default Init1 and Init2)")
         ->type_name("NAME")
         ->default_str("")
         ->type_size(1)
         ->allow_extra_args(false);
-    app.add_option("--build-options", options.buildOptions, "Options for the OpenCL C compiler")->type_name("TEXT");
-    app.add_option("-p,--platform", options.selection.platform,
+    app.add_option("--build-options", options.sweep.buildOptions, "Options for the OpenCL C compiler")
+        ->type_name("TEXT");
+    app.add_option("-p,--platform", options.sweep.selection.platform,
                    "Platform: an index, or text its name contains (any case)")
         ->type_name("INDEX|TEXT");
-    app.add_option("-d,--device", options.selection.device,
+    app.add_option("-d,--device", options.sweep.selection.device,
                    "Device: an index among the platform's devices of the type, text in its name, or all")
         ->type_name("INDEX|TEXT|all");
-    app.add_option("-t,--type", options.selection.type, "Device type")
+    app.add_option("-t,--type", options.sweep.selection.type, "Device type")
         ->type_name("TYPE")
         ->check(CLI::IsMember({"gpu", "cpu", "accelerator", "all"}));
     app.add_flag("--list", options.list, "List platforms and devices, then exit");
@@ -431,10 +432,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') options.program = argv[0];
     if (!kernels.empty()) {
-        options.kernels = kernels;
+        options.sweep.kernels = kernels;
         options.kernelsGiven = true;
     } else if (options.search) {
-        options.kernels = {"Search"};  // a search kernel's name in the contract
+        options.sweep.kernels = {"Search"};  // a search kernel's name in the contract
     }
     if (isa) {
         std::string target;
@@ -483,7 +484,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         parsed.text = error;
         return parsed;
     }
-    if (repeat) options.repeat = *repeat;
+    if (repeat) options.sweep.repeat = *repeat;
     return parsed;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cachegen/epoch_cache.h"
+#include "kernelsweep/plan/sweep_options.h"
 #include "kernelsweep/sweep_types.h"
 
 namespace kernelsweep {
@@ -29,11 +30,8 @@ struct SearchSetting {
 // Everything the command line sets, defaults filled in.
 struct CommandLine {
     std::string program = "kernelsweep";                    // the program as it was started (argv[0])
-    std::string source = "kernels.cl";                      // OpenCL C source file
-    std::vector<std::string> kernels = {"Init1", "Init2"};  // kernel names, in order
+    SweepOptions sweep;                                     // -s, -k, --build-options, -p/-d/-t, --repeat
     bool kernelsGiven = false;                              // -k given: --isa then reports these only
-    std::string buildOptions = kDefaultBuildOptions;        // passed to the compiler as they are
-    DeviceSelection selection;                              // platform, device and type as typed
     bool list = false;                                      // --list: print platforms and devices
     bool reference = false;                                 // --reference: host items only, no device
     std::vector<std::string> isaTargets;                    // --isa: AMD GPU targets to compile for offline
@@ -44,7 +42,6 @@ struct CommandLine {
     std::optional<std::uint32_t> count;                     // --count: items in the one range
     std::optional<std::uint32_t> localSize;                 // --local: work-group size (64 when absent)
     std::vector<std::string> scenarios;                     // --scenario: battery scenarios to run (empty: all)
-    unsigned repeat = 1;                                    // --repeat: passes over every run
     std::optional<std::string> jsonPath;                    // --json: file, or "-" for standard output
     std::optional<std::string> htmlPath;                    // --html: the page's file (never standard output)
     double timeoutSeconds = 120;                            // --timeout: limit per launch

@@ -30,9 +30,10 @@ std::string secondsText(double seconds) {
 std::vector<std::string> commonWords(const CommandLine& options, const std::string& kernel) {
     std::vector<std::string> words = {options.program};
     if (options.search) words.push_back("--search");
-    addValue(words, "--source", options.source);
+    addValue(words, "--source", options.sweep.source);
     addValue(words, "--kernel", kernel);
-    if (options.buildOptions != kDefaultBuildOptions) addValue(words, "--build-options", options.buildOptions);
+    if (options.sweep.buildOptions != kDefaultBuildOptions)
+        addValue(words, "--build-options", options.sweep.buildOptions);
     return words;
 }
 
@@ -68,8 +69,9 @@ std::vector<std::string> rerunWords(const CommandLine& options, const std::strin
                                     const std::string& scenario) {
     std::vector<std::string> words = commonWords(options, kernel);
     const DeviceSelection defaults;
-    if (options.selection.platform != defaults.platform) addValue(words, "--platform", options.selection.platform);
-    if (options.selection.type != defaults.type) addValue(words, "--type", options.selection.type);
+    if (options.sweep.selection.platform != defaults.platform)
+        addValue(words, "--platform", options.sweep.selection.platform);
+    if (options.sweep.selection.type != defaults.type) addValue(words, "--type", options.sweep.selection.type);
     addValue(words, "--device", std::to_string(deviceIndex));
     if (runsBattery(options)) addValue(words, "--scenario", scenario);
     addRange(words, options);

@@ -28,14 +28,14 @@ void addDocumentSetting(Json& document, const SweepSetting& setting) {
     document["format_version"] = kSweepFormatVersion;
     document["version"] = kVersion;
     document["started"] = setting.placement.startedAt;
-    document["source"] = setting.source;
+    document["source"] = setting.sweep.source;
     document["source_keccak256"] = textOrNull(setting.sourceHash);
-    document["build_options"] = setting.buildOptions;
-    document["kernels"] = setting.kernels;
-    document["platform"] = setting.selection.platform;
-    document["device_selection"] = setting.selection.device;
-    document["device_type"] = setting.selection.type;
-    document["repeat"] = setting.repeat;
+    document["build_options"] = setting.sweep.buildOptions;
+    document["kernels"] = setting.sweep.kernels;
+    document["platform"] = setting.sweep.selection.platform;
+    document["device_selection"] = setting.sweep.selection.device;
+    document["device_type"] = setting.sweep.selection.type;
+    document["repeat"] = setting.sweep.repeat;
     document["slurm"] = slurmJson(setting.placement.scheduler);
 }
 

@@ -43,7 +43,7 @@ std::string legend() {
 }
 
 std::string settingBlock(const SweepSetting& setting) {
-    return pre(settingLine(setting.source, setting.kernels, setting.buildOptions), "setting");
+    return pre(settingLine(setting.sweep.source, setting.sweep.kernels, setting.sweep.buildOptions), "setting");
 }
 
 // Failed items per device and pass: a grid, so that an unstable device stands out.
@@ -194,7 +194,7 @@ std::string htmlDocument(const std::string& title, const std::string& body) {
 std::string sweepPage(const SweepResult& result) {
     const SweepPlan& plan = result.plan;
     const std::vector<DeviceInfo>& devices = result.devices;
-    const unsigned repeat = result.setting.repeat;
+    const unsigned repeat = result.setting.sweep.repeat;
     std::string body = "<h1 class=\"" + std::string(verdictName(result.verdict)) + "\">kernelsweep " + kVersion +
                        ": " + verdictLabel(result.verdict) + "</h1>\n";
     if (result.interrupted) body += interruptedNotice(result);

@@ -47,7 +47,7 @@ std::string clashingReportFile(const CommandLine& options) {
     std::vector<NamedPath> outputs;
     if (options.jsonPath) outputs.push_back({"--json", *options.jsonPath});
     if (options.htmlPath) outputs.push_back({"--html", *options.htmlPath});
-    std::vector<NamedPath> inputs = {{"the source", options.source}};
+    std::vector<NamedPath> inputs = {{"the source", options.sweep.source}};
     // Workers are this program started again, so it is read for as long as the run lasts.
     char program[4096];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);

@@ -17,14 +17,14 @@ void TextReporter::write(const std::string& text) {
 
 void TextReporter::begin(const SweepResult& result) {
     const SweepSetting& setting = result.setting;
-    write(settingLine(setting.source, setting.kernels, setting.buildOptions));
+    write(settingLine(setting.sweep.source, setting.sweep.kernels, setting.sweep.buildOptions));
     write(placementLine(setting.placement));
     for (const DeviceInfo& device : result.devices) {
         write(deviceLine(device));
         // The simulated device's figures say nothing about a real one.
         if (setting.simulated) continue;
-        for (std::size_t k = 0; k < setting.kernels.size() && k < device.kernels.size(); ++k)
-            write(kernelFactsLine(setting.kernels[k], device, device.kernels[k]));
+        for (std::size_t k = 0; k < setting.sweep.kernels.size() && k < device.kernels.size(); ++k)
+            write(kernelFactsLine(setting.sweep.kernels[k], device, device.kernels[k]));
     }
     write(amdPathsLines(result.amdPaths));
     // Each note wrapped to the terminal: the JSON keeps them whole.
@@ -43,7 +43,7 @@ void TextReporter::begin(const SweepResult& result) {
 }
 
 void TextReporter::runFinished(const SweepResult& result, const RunRecord& record) {
-    write(runLines(record, result.plan, result.devices.at(record.deviceSlot), result.setting.repeat));
+    write(runLines(record, result.plan, result.devices.at(record.deviceSlot), result.setting.sweep.repeat));
     std::fflush(out_);
 }
 
@@ -54,7 +54,7 @@ void TextReporter::hint(const SweepResult& result, const RunRecord& record, cons
 std::string TextReporter::end(const SweepResult& result) {
     write(notRunHereLines(result.amdPaths));
     if (!result.setting.simulated) {
-        write(speedLines(result.speed, result.plan, result.devices, result.setting.repeat, result.cutShort));
+        write(speedLines(result.speed, result.plan, result.devices, result.setting.sweep.repeat, result.cutShort));
         for (std::size_t slot = 0; slot < result.devices.size(); ++slot)
             write(deviceVerdictLine(result.devices[slot], result.deviceResults.at(slot), result.runsPerDevice));
         write(hostReferenceLine(result.host.referenceItems, result.host.referenceSeconds));

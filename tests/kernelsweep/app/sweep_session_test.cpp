@@ -60,8 +60,8 @@ class Session : public ::testing::Test {
         std::FILE* file = std::fopen(source.c_str(), "w");
         std::fputs("kernel void Init1() {}\n", file);
         std::fclose(file);
-        options.source = source;
-        options.kernels = {"Init1", "Init2"};
+        options.sweep.source = source;
+        options.sweep.kernels = {"Init1", "Init2"};
         options.cacheItems = 1000;
         options.start = 100;
         options.count = 300;
@@ -214,7 +214,7 @@ TEST_F(Session, AnInterruptedSweepSaysWhatFinishedAndStopsWithStatus130) {
         {"during the last run", 4, FakeKernel{}, 4, Verdict::pass,
          "INTERRUPTED: 4 of 4 runs finished, 0 failed, 1200 of 1200 items match"},
     };
-    options.repeat = 2;
+    options.sweep.repeat = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> stop{false};
@@ -288,7 +288,7 @@ TEST_F(Session, DevicesThatCannotGetReadyStopBeforeAnyRun) {
     EXPECT_EQ(done.heard->stop.message, "the build failed on device 0");
     EXPECT_TRUE(contains(done.heard->stop.buildLog, "error: expected identifier"));
     EXPECT_EQ(done.text, "") << "the text report says nothing; standard error has the line";
-    EXPECT_EQ(rig.setup.kernels, options.kernels);
+    EXPECT_EQ(rig.setup.kernels, options.sweep.kernels);
 }
 
 }  // namespace
@@ -314,7 +314,7 @@ TEST_F(Session, SpeedCountsTheWorkGroupsOfTheLocalSizeTheLaunchesRanAt) {
     options.start = 10265;
     options.count = 4161;
     options.cacheItems = 12345;
-    options.repeat = 2;
+    options.sweep.repeat = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declared);
         rig = FakeRig{};

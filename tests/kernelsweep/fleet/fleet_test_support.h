@@ -46,10 +46,10 @@ inline constexpr double kSearchSeconds = 0.002;
 // The document kernelsweep --search --json writes for that run, read back as the merge reads it.
 inline kernelsweep::SweepDocument searchDocumentOf(const SearchRunOnCard& on, const std::string& sourceHash = "aa11") {
     kernelsweep::SweepSetting setting;
-    setting.source = "search.cl";
+    setting.sweep.source = "search.cl";
     setting.sourceHash = sourceHash;
-    setting.kernels = {"Init1", "Init2"};
-    setting.buildOptions = SyntheticSweep{}.buildOptions;
+    setting.sweep.kernels = {"Init1", "Init2"};
+    setting.sweep.buildOptions = SyntheticSweep{}.buildOptions;
     setting.placement.host = "node01";
     setting.placement.startedAt = "2026-12-01T10:00:00Z";
     kernelsweep::DeviceInfo device;

@@ -25,13 +25,13 @@ TEST(CommandLine, DefaultsRunTheBatteryOnTheFirstAmdGpu) {
     ParsedCommandLine parsed = parse({});
     ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
     const CommandLine& o = parsed.options;
-    EXPECT_EQ(o.source, "kernels.cl");
-    EXPECT_EQ(o.kernels, (std::vector<std::string>{"Init1", "Init2"}));
-    EXPECT_EQ(o.buildOptions, "-cl-std=CL2.0 -Werror");
-    EXPECT_EQ(o.selection.platform, "amd");
-    EXPECT_EQ(o.selection.device, "0");
-    EXPECT_EQ(o.selection.type, "gpu");
-    EXPECT_EQ(o.repeat, 1u);
+    EXPECT_EQ(o.sweep.source, "kernels.cl");
+    EXPECT_EQ(o.sweep.kernels, (std::vector<std::string>{"Init1", "Init2"}));
+    EXPECT_EQ(o.sweep.buildOptions, "-cl-std=CL2.0 -Werror");
+    EXPECT_EQ(o.sweep.selection.platform, "amd");
+    EXPECT_EQ(o.sweep.selection.device, "0");
+    EXPECT_EQ(o.sweep.selection.type, "gpu");
+    EXPECT_EQ(o.sweep.repeat, 1u);
     EXPECT_EQ(o.timeoutSeconds, 120.0);
     EXPECT_FALSE(o.localSize);
     EXPECT_FALSE(o.jsonPath);
@@ -46,17 +46,17 @@ TEST(CommandLine, TakesEveryValue) {
                "--json",  "-",          "--timeout", "0.5"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
     const CommandLine& o = parsed.options;
-    EXPECT_EQ(o.source, "my.cl");
-    EXPECT_EQ(o.kernels, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(o.buildOptions, "-cl-std=CL1.2");
-    EXPECT_EQ(o.selection.platform, "1");
-    EXPECT_EQ(o.selection.device, "all");
-    EXPECT_EQ(o.selection.type, "cpu");
+    EXPECT_EQ(o.sweep.source, "my.cl");
+    EXPECT_EQ(o.sweep.kernels, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(o.sweep.buildOptions, "-cl-std=CL1.2");
+    EXPECT_EQ(o.sweep.selection.platform, "1");
+    EXPECT_EQ(o.sweep.selection.device, "all");
+    EXPECT_EQ(o.sweep.selection.type, "cpu");
     EXPECT_EQ(o.epoch, 2047u);
     EXPECT_EQ(o.start, 4294967295u);
     EXPECT_EQ(o.count, 1u);
     EXPECT_EQ(o.localSize, 256u);
-    EXPECT_EQ(o.repeat, 3u);
+    EXPECT_EQ(o.sweep.repeat, 3u);
     EXPECT_EQ(o.jsonPath, "-");
     EXPECT_EQ(o.timeoutSeconds, 0.5);
     EXPECT_FALSE(runsBattery(o));
@@ -78,7 +78,7 @@ TEST(CommandLine, RepeatUpToItsLimit) {
     for (const char* passes : {"1", "2", "10000"}) {
         ParsedCommandLine parsed = parse({"--repeat", passes});
         ASSERT_EQ(parsed.outcome, ParseOutcome::run) << passes << ": " << parsed.text;
-        EXPECT_EQ(std::to_string(parsed.options.repeat), passes);
+        EXPECT_EQ(std::to_string(parsed.options.sweep.repeat), passes);
     }
 }
 
@@ -224,7 +224,7 @@ TEST(CommandLine, SanitizeTakesTheRangeOptions) {
     ParsedCommandLine parsed = parse({"--sanitize", "--start", "5", "--count", "9", "--local", "16", "-k", "A"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::run) << parsed.text;
     EXPECT_TRUE(parsed.options.sanitize);
-    EXPECT_EQ(parsed.options.kernels, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(parsed.options.sweep.kernels, (std::vector<std::string>{"A"}));
     EXPECT_FALSE(parse({}).options.sanitize);
 }
 
@@ -304,7 +304,7 @@ TEST(SearchCommandLine, KernelsScenariosAndTheModesThatTakeSearchKernels) {
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parse(c.args);
         ASSERT_EQ(parsed.outcome, ParseOutcome::run) << c.args.front() << ": " << parsed.text;
-        EXPECT_EQ(parsed.options.kernels, c.kernels);
+        EXPECT_EQ(parsed.options.sweep.kernels, c.kernels);
     }
     // A name of the item battery is no search scenario, and the other way round.
     EXPECT_EQ(parse({"--search", "--scenario", "wide-launch"}).outcome, ParseOutcome::usageError);

@@ -46,14 +46,14 @@ TEST_P(RerunCommand, RunsThatOneRunAgainAndNothingElse) {
     ASSERT_EQ(again.outcome, ParseOutcome::run) << again.text;
     const CommandLine& o = again.options;
     EXPECT_EQ(o.program, "build/kernelsweep/kernelsweep");
-    EXPECT_EQ(o.source, sweep.options.source);
-    EXPECT_EQ(o.kernels, std::vector<std::string>{c.kernel});
-    EXPECT_EQ(o.buildOptions, sweep.options.buildOptions);
-    EXPECT_EQ(o.selection.platform, sweep.options.selection.platform);
-    EXPECT_EQ(o.selection.type, sweep.options.selection.type);
-    EXPECT_EQ(o.selection.device, std::to_string(c.device));
+    EXPECT_EQ(o.sweep.source, sweep.options.sweep.source);
+    EXPECT_EQ(o.sweep.kernels, std::vector<std::string>{c.kernel});
+    EXPECT_EQ(o.sweep.buildOptions, sweep.options.sweep.buildOptions);
+    EXPECT_EQ(o.sweep.selection.platform, sweep.options.sweep.selection.platform);
+    EXPECT_EQ(o.sweep.selection.type, sweep.options.sweep.selection.type);
+    EXPECT_EQ(o.sweep.selection.device, std::to_string(c.device));
     EXPECT_EQ(o.timeoutSeconds, sweep.options.timeoutSeconds);
-    EXPECT_EQ(o.repeat, 1u);
+    EXPECT_EQ(o.sweep.repeat, 1u);
     EXPECT_FALSE(o.jsonPath);
     EXPECT_FALSE(o.htmlPath);
 
@@ -157,9 +157,9 @@ TEST(SearchRerunCommand, KeepsTheSearchAndItsSetting) {
         ASSERT_EQ(again.outcome, ParseOutcome::run) << again.text;
         const CommandLine& o = again.options;
         EXPECT_TRUE(o.search);
-        EXPECT_EQ(o.source, sweep.options.source);
-        EXPECT_EQ(o.kernels, std::vector<std::string>{"Search"});
-        EXPECT_EQ(o.selection.device, "1");
+        EXPECT_EQ(o.sweep.source, sweep.options.sweep.source);
+        EXPECT_EQ(o.sweep.kernels, std::vector<std::string>{"Search"});
+        EXPECT_EQ(o.sweep.selection.device, "1");
         const SearchSetting& was = sweep.options.searchSetting;
         const SearchSetting& now = o.searchSetting;
         EXPECT_EQ(now.start, was.start);

@@ -151,9 +151,9 @@ class Page : public ::testing::Test {
         plan = planSweep({Scenario{"across-cache-end", "", CacheChoice{std::nullopt, 12345}, 10265, 4161, 64}},
                          {"Init<1>"}, 2);
         device.name = "Tahiti & co";
-        sweep.setting.source = "kernels.cl";
-        sweep.setting.kernels = {"Init<1>"};
-        sweep.setting.repeat = 2;
+        sweep.setting.sweep.source = "kernels.cl";
+        sweep.setting.sweep.kernels = {"Init<1>"};
+        sweep.setting.sweep.repeat = 2;
     }
 
     RunRecord record(std::size_t run, std::uint64_t wrong) const {
@@ -211,7 +211,7 @@ TEST_F(Page, HoldsTheVerdictTheRunsAndTheGridWithEscapedNames) {
     EXPECT_EQ(occurrences(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"local-ids\""), 1u);
     EXPECT_FALSE(contains(page, "class=\"interrupted\""));
 
-    sweep.setting.repeat = 1;
+    sweep.setting.sweep.repeat = 1;
     const SweepPlan onePass = planSweep(plan.scenarios, {"Init<1>"}, 1);
     EXPECT_FALSE(contains(pageOf(onePass, {record(0, 0)}), "class=\"device-grid\""))
         << "no grid without --repeat";
@@ -366,7 +366,7 @@ TEST(SpreadBarsSvg, AxisTicksAreRoundStepsUpToTheFirstPastTheLargest) {
 // ran after it; a pass not run is drawn as such.
 TEST_F(Page, GridCellsCountAndColourEveryRunOfTheirDeviceAndPass) {
     const SweepPlan twoKernels = planSweep(plan.scenarios, {"Init<1>", "Init2"}, 2);
-    sweep.setting.kernels = {"Init<1>", "Init2"};
+    sweep.setting.sweep.kernels = {"Init<1>", "Init2"};
     DeviceInfo second = device;
     second.index = 1;
     second.name = "Second";
@@ -476,7 +476,7 @@ namespace {
 // Passing passes of a kernel on a scenario and device draw one strip marked ×N; a failing pass keeps its own.
 TEST_F(Page, IdenticalPassingPassesShareOneStripAndAFailingPassKeepsItsOwn) {
     const SweepPlan fivePasses = planSweep(plan.scenarios, {"Init<1>"}, 5);
-    sweep.setting.repeat = 5;
+    sweep.setting.sweep.repeat = 5;
     std::vector<RunRecord> records;
     for (std::size_t run = 0; run < 5; ++run)
         records.push_back(record(run, run == 3 ? 7 : 0));
@@ -498,8 +498,8 @@ TEST_F(Page, TenThousandRunsStayUnderTheBound) {
                                      static_cast<std::uint32_t>(10265 + s), 4161, 64});
     const SweepPlan big = planSweep(scenarios, {"Init1", "Init2"}, 834);
     ASSERT_GE(big.runs.size(), 10000u);
-    sweep.setting.repeat = 834;
-    sweep.setting.kernels = {"Init1", "Init2"};
+    sweep.setting.sweep.repeat = 834;
+    sweep.setting.sweep.kernels = {"Init1", "Init2"};
     std::vector<RunRecord> records;
     for (std::size_t run = 0; run < big.runs.size(); ++run) {
         RunRecord r;

@@ -75,7 +75,7 @@ TEST_F(OutputPaths, AnOutputThatIsAnInputOrAnEarlierOutputIsRefusedNamingBoth) {
 
 TEST_F(OutputPaths, TheSourceAndTheProgramItselfAreInputsOfEveryRun) {
     CommandLine options;
-    options.source = in("kernels.cl");
+    options.sweep.source = in("kernels.cl");
     options.htmlPath = in("soft.cl");
     EXPECT_NE(clashingReportFile(options).find("cannot write --html " + in("soft.cl") +
                                                ": it is the same file as the source"),

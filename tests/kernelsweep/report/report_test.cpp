@@ -305,8 +305,8 @@ TEST_F(Report, JsonHoldsEveryRunWithTypedFields) {
     RunRecord second = refused();
     second.deviceSlot = 0;
     SweepResult sweep = result({failing(), second}, {device});
-    sweep.setting.source = "kernels.cl";
-    sweep.setting.kernels = {"Init1"};
+    sweep.setting.sweep.source = "kernels.cl";
+    sweep.setting.sweep.kernels = {"Init1"};
     const nlohmann::ordered_json json = sweepJson(sweep);
 
     EXPECT_EQ(json.at("verdict"), "fail");

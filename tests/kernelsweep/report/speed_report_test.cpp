@@ -159,7 +159,7 @@ TEST_F(SpeedFromKnownPasses, SixPassesGiveAVerdictAndDifferentShapesAreNamed) {
         EXPECT_LE(line.size(), 120u) << line;
 
     SweepResult result;
-    result.setting.repeat = 6;
+    result.setting.sweep.repeat = 6;
     result.plan = plan;
     result.devices = devices;
     result.speed = summary;
@@ -191,7 +191,7 @@ TEST_F(SpeedFromKnownPasses, InterruptedHeadingSaysTheFiguresCoverFinishedPasses
 
 TEST_F(SpeedFromKnownPasses, JsonSpeedAndComparisons) {
     SweepResult result;
-    result.setting.repeat = 5;
+    result.setting.sweep.repeat = 5;
     result.plan = plan;
     result.devices = devices;
     result.speed = speed;
