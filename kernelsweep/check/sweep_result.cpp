@@ -1,5 +1,7 @@
 #include "kernelsweep/check/sweep_result.h"
 
+#include <algorithm>
+
 namespace kernelsweep {
 
 void planResult(SweepResult& result) {
@@ -26,9 +28,11 @@ void settleResult(SweepResult& result) {
         if (record.verdict == Verdict::notSimulated) ++totals.notSimulated;
         if (!record.findings.empty()) ++totals.withFindings;
         if (!record.interrupted) ++totals.finished;
+        if (record.interrupted) ++totals.cutShort;
         totals.checked += record.tally.checked;
         totals.matching += record.tally.matching;
     }
+    totals.neverStarted = result.runsPlanned - std::min(result.records.size(), result.runsPlanned);
     result.totals = totals;
     result.verdict = sweepVerdict(result.records, result.interrupted);
 }

@@ -46,6 +46,8 @@ struct HostFigures {
 struct RunTotals {
     std::size_t failed = 0;           // runs that did not pass (not simulated included)
     std::size_t finished = 0;         // runs not cut short
+    std::size_t cutShort = 0;         // runs SIGINT cut short, their items checked as far as they came back
+    std::size_t neverStarted = 0;     // runs planned that have no record
     std::size_t producedNothing = 0;  // runs with an error instead of items
     std::size_t wrongItems = 0;       // runs with an item that differs
     std::size_t wroteOutside = 0;     // runs that wrote a guard item

@@ -170,8 +170,8 @@ std::string runSection(const RunRecord& record, const SweepPlan& plan, const Dev
 std::string interruptedNotice(const SweepResult& result) {
     const std::size_t finished = result.totals.finished;
     const std::size_t started = result.records.size();
-    const std::size_t cutShort = started - std::min(finished, started);
-    const std::size_t notStarted = result.runsPlanned - std::min(started, result.runsPlanned);
+    const std::size_t cutShort = result.totals.cutShort;
+    const std::size_t notStarted = result.totals.neverStarted;
     std::string text = "Interrupted: " + std::to_string(finished) + " of " + std::to_string(result.runsPlanned) +
                        (result.runsPlanned == 1 ? " run" : " runs") + " finished before SIGINT";
     if (cutShort > 0)
