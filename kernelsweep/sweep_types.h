@@ -66,7 +66,7 @@ enum class CacheSpace : std::uint32_t {
 };
 
 // What the device says about a built kernel (clGetKernelWorkGroupInfo, clGetKernelArgInfo).
-struct KernelFacts {
+struct KernelFigures {
     std::uint64_t privateMemBytes = 0;    // CL_KERNEL_PRIVATE_MEM_SIZE, per work-item
     std::uint64_t localMemBytes = 0;      // CL_KERNEL_LOCAL_MEM_SIZE, per work-group
     std::uint64_t preferredMultiple = 0;  // CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE
@@ -114,7 +114,7 @@ struct SliceOutcome {
     }
     // The kernel's figures on this device, as its worker's ready message gave
     // them: the parent adds them; the outcome's message does not carry them.
-    KernelFacts facts;
+    KernelFigures kernelFigures;
     // What the device wrote to its report log (SweepSetup::deviceLogPath) during
     // the slice; empty without a log.
     std::string deviceLog;
@@ -152,7 +152,7 @@ struct DeviceInfo {
     // Launches whose global size is no multiple of the local size: CL_DEVICE_NON_UNIFORM_WORK_GROUP_SUPPORT,
     // or an OpenCL 2.x device, where the support is required (the query came with 3.0).
     bool nonUniformWorkGroups = false;
-    std::vector<KernelFacts> kernels;    // per kernel of SweepSetup::kernels, in that order
+    std::vector<KernelFigures> kernels;    // per kernel of SweepSetup::kernels, in that order
 };
 
 // Everything a worker needs before its first run.

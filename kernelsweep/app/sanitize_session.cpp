@@ -228,7 +228,7 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     const std::string userSource = setup.sourceText;
     setup.sourceText = amd.sourceText;
 
-    // The first build, opened for every kernel, gives the kernels' facts
+    // The first build, opened for every kernel, gives the kernels' figures
     // (their declared work-group sizes) that the plan needs.
     std::map<std::string, std::string> firstCreationStops;
     SetupReport failure;
@@ -258,11 +258,11 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
     // a kernel it could not create declares nothing.
     std::vector<DeviceInfo> shapedBy = {devices.front()};
     {
-        std::vector<KernelFacts> inOrder;
+        std::vector<KernelFigures> inOrder;
         std::size_t k = 0;
         for (const std::string& kernel : sweepOptions.kernels) {
             const bool created = firstCreationStops.count(kernel) == 0 && k < devices.front().kernels.size();
-            inOrder.push_back(created ? devices.front().kernels[k++] : KernelFacts{});
+            inOrder.push_back(created ? devices.front().kernels[k++] : KernelFigures{});
         }
         shapedBy.front().kernels = std::move(inOrder);
     }

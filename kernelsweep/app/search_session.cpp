@@ -75,8 +75,8 @@ SearchScenario rangeScenario(const CommandLine& options) {
 
 // A kernel that declares its work-group size runs every scenario at it; the
 // nonces of each launch then fill whole work-groups.
-SearchScenario fittedTo(SearchScenario s, const KernelFacts& facts) {
-    if (facts.requiredWorkGroupSize > 0) s.localSize = static_cast<std::uint32_t>(facts.requiredWorkGroupSize);
+SearchScenario fittedTo(SearchScenario s, const KernelFigures& figures) {
+    if (figures.requiredWorkGroupSize > 0) s.localSize = static_cast<std::uint32_t>(figures.requiredWorkGroupSize);
     auto roundUp = [&](std::uint64_t n) { return (n + s.localSize - 1) / s.localSize * s.localSize; };
     s.launchNonces = roundUp(s.launchNonces > 0 ? s.launchNonces : s.count);
     s.count = roundUp(s.count);
@@ -323,9 +323,9 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                       cardIdentityLines(workers[d]->device()));
     // How far each kernel's signature was checked against the search contract.
     for (std::size_t d = 0; d < workers.size(); ++d) {
-        const std::vector<KernelFacts>& facts = workers[d]->device().kernels;
-        for (std::size_t k = 0; k < setup.kernels.size() && k < facts.size(); ++k) {
-            const std::string lines = signatureLines(facts[k]);
+        const std::vector<KernelFigures>& figures = workers[d]->device().kernels;
+        for (std::size_t k = 0; k < setup.kernels.size() && k < figures.size(); ++k) {
+            const std::string lines = signatureLines(figures[k]);
             if (!lines.empty())
                 emit(out, "kernel " + setup.kernels[k] + " on device " + std::to_string(workers[d]->device().index) +
                               ":\n" + lines);

@@ -222,8 +222,8 @@ class Sweep {
             for (std::size_t slot = 0; slot < result_.devices.size(); ++slot) {
                 RunRecord record = openRun(plan_, run, slot);
                 record.error = planned.local.refusal;
-                const std::vector<KernelFacts>& facts = result_.devices[slot].kernels;
-                if (k < facts.size()) record.facts = facts[k];
+                const std::vector<KernelFigures>& figures = result_.devices[slot].kernels;
+                if (k < figures.size()) record.kernelFigures = figures[k];
                 open_.emplace(std::make_pair(slot, run), std::move(record));
                 finish(slot, run);
             }

@@ -19,7 +19,7 @@ RunRecord openRun(const SweepPlan& plan, std::size_t run, std::size_t deviceSlot
 bool foldSlice(const SliceRequest& slice, const SliceOutcome& outcome, const std::vector<std::uint32_t>& expected,
                const std::vector<std::uint8_t>& cache, RunRecord& record) {
     ++record.slicesDone;
-    record.facts = outcome.facts;
+    record.kernelFigures = outcome.kernelFigures;
     const std::size_t words = std::size_t{slice.count} * kItemWords;
     if (!outcome.error.empty()) {
         if (record.error.empty()) record.error = outcome.error;

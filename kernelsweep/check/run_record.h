@@ -26,7 +26,7 @@ struct RunRecord {
     std::vector<double> launchSeconds;       // every launch's kernel time, in order
     std::vector<std::uint32_t> launchItems;  // items of each launch, when known
     double kernelSeconds = 0;
-    KernelFacts facts;
+    KernelFigures kernelFigures;
     std::vector<Hint> candidateHints;       // shapes the slices' read-backs show, not yet confirmed
     std::optional<Misplacement> misplaced;  // the first wrong item found to be another of the host's items
     std::vector<Hint> hints;                // confirmed at the end by an isolated repeat (and across runs)

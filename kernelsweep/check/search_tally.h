@@ -1,7 +1,7 @@
 #pragma once
 // The solutions of a search run, built up launch by launch from the launch
 // checks: what was searched and verified, and every fault, with the missed
-// and false solutions named (the first kKeptSolutions of each) and the facts
+// and false solutions named (the first kKeptSolutions of each) and the figures
 // that the hints read.
 
 #include <cstddef>

@@ -13,7 +13,7 @@ namespace kernelsweep {
 bool deviceTypeFromText(const std::string& text, cl_device_type& type);
 
 // Finds the platform and devices of selection (every match for "all", else
-// one). Fills devices and their infos (without kernel facts), or returns
+// one). Fills devices and their infos (without kernel figures), or returns
 // false with the reason in report.
 bool chooseSelectedDevices(const DeviceSelection& selection, cl::Platform& platform, std::vector<cl::Device>& devices,
                            std::vector<DeviceInfo>& infos, SetupReport& report);

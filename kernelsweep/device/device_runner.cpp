@@ -24,20 +24,22 @@ using refhash::kItemWords;
 // little time next to the timed launches.
 constexpr std::uint32_t kWarmUpItems = 4096;
 
-bool kernelFacts(const cl::Kernel& kernel, const cl::Device& device, KernelFacts& facts, std::string& failure) {
+bool askKernelFigures(const cl::Kernel& kernel, const cl::Device& device, KernelFigures& figures,
+                      std::string& failure) {
     cl_int status = CL_SUCCESS;
-    facts.privateMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(device, &status);
-    if (status == CL_SUCCESS) facts.localMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(device, &status);
+    figures.privateMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(device, &status);
+    if (status == CL_SUCCESS)
+        figures.localMemBytes = kernel.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(device, &status);
     if (status == CL_SUCCESS) {
-        facts.preferredMultiple =
+        figures.preferredMultiple =
             kernel.getWorkGroupInfo<CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE>(device, &status);
     }
     if (status == CL_SUCCESS)
-        facts.maxWorkGroupSize = kernel.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(device, &status);
+        figures.maxWorkGroupSize = kernel.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(device, &status);
     if (status == CL_SUCCESS) {
         // All zeros when the kernel declares no reqd_work_group_size; launches here are one-dimensional.
         const auto declared = kernel.getWorkGroupInfo<CL_KERNEL_COMPILE_WORK_GROUP_SIZE>(device, &status);
-        if (status == CL_SUCCESS) facts.requiredWorkGroupSize = declared[0];
+        if (status == CL_SUCCESS) figures.requiredWorkGroupSize = declared[0];
     }
     if (status != CL_SUCCESS) failure = failedCall("clGetKernelWorkGroupInfo", status);
     return status == CL_SUCCESS;
@@ -57,12 +59,12 @@ CacheSpace spaceOf(cl_kernel_arg_address_qualifier qualifier) {
 // The address space of each kernel's argument 0, where the implementation
 // answers for these kernels; CL_KERNEL_ARG_INFO_NOT_AVAILABLE (or any other
 // failure) leaves it unknown.
-void askCacheSpaces(const std::vector<cl::Kernel>& kernels, std::vector<KernelFacts>& facts) {
+void askCacheSpaces(const std::vector<cl::Kernel>& kernels, std::vector<KernelFigures>& figures) {
     for (std::size_t k = 0; k < kernels.size(); ++k) {
         cl_int status = CL_SUCCESS;
         const cl_kernel_arg_address_qualifier qualifier =
             kernels[k].getArgInfo<CL_KERNEL_ARG_ADDRESS_QUALIFIER>(0, &status);
-        if (status == CL_SUCCESS) facts[k].cacheSpace = spaceOf(qualifier);
+        if (status == CL_SUCCESS) figures[k].cacheSpace = spaceOf(qualifier);
     }
 }
 
@@ -193,9 +195,9 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
             }
             return fail(kind, message);
         }
-        KernelFacts facts;
+        KernelFigures figures;
         std::string failure;
-        if (!kernelFacts(kernel, device, facts, failure)) {
+        if (!askKernelFigures(kernel, device, figures, failure)) {
             return fail(SetupFailure::openclFailed, "kernel \"" + name + "\": " + failure);
         }
         // The signature before any launch: a kernel that takes other arguments
@@ -209,43 +211,43 @@ std::unique_ptr<DeviceRunner> DeviceRunner::prepare(const cl::Device& device, co
         }
         const SignatureCheck signature = checkSignature(name, contract, declared);
         if (!signature.refusal.empty()) return fail(SetupFailure::wrongSignature, signature.refusal);
-        facts.signatureWarnings = signature.warnings;
-        facts.argumentTypesCompared = signature.typesCompared;
+        figures.signatureWarnings = signature.warnings;
+        figures.argumentTypesCompared = signature.typesCompared;
         runner->kernels_.push_back(kernel);
-        runner->facts_.push_back(facts);
+        runner->kernelFigures_.push_back(figures);
     }
-    askCacheSpaces(runner->kernels_, runner->facts_);
+    askCacheSpaces(runner->kernels_, runner->kernelFigures_);
     return runner;
 }
 
 bool DeviceRunner::wantsCacheSpaces(std::uint64_t largestCacheBytes) const {
-    const bool unanswered = std::any_of(facts_.begin(), facts_.end(),
-                                        [](const KernelFacts& f) { return f.cacheSpace == CacheSpace::unknown; });
+    const bool unanswered = std::any_of(kernelFigures_.begin(), kernelFigures_.end(),
+                                        [](const KernelFigures& f) { return f.cacheSpace == CacheSpace::unknown; });
     return unanswered && cacheSpaceMatters(info_, largestCacheBytes);
 }
 
-void DeviceRunner::takeCacheSpaces(const std::vector<KernelFacts>& answer) {
-    for (std::size_t k = 0; k < facts_.size() && k < answer.size(); ++k)
-        if (facts_[k].cacheSpace == CacheSpace::unknown) facts_[k].cacheSpace = answer[k].cacheSpace;
+void DeviceRunner::takeCacheSpaces(const std::vector<KernelFigures>& answer) {
+    for (std::size_t k = 0; k < kernelFigures_.size() && k < answer.size(); ++k)
+        if (kernelFigures_[k].cacheSpace == CacheSpace::unknown) kernelFigures_[k].cacheSpace = answer[k].cacheSpace;
 }
 
-std::vector<KernelFacts> DeviceRunner::cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello) {
-    std::vector<KernelFacts> facts(hello.kernels.size());
+std::vector<KernelFigures> DeviceRunner::cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello) {
+    std::vector<KernelFigures> figures(hello.kernels.size());
     cl_int status = CL_SUCCESS;
     const cl::Context context(device, nullptr, nullptr, nullptr, &status);
-    if (status != CL_SUCCESS) return facts;
+    if (status != CL_SUCCESS) return figures;
     const cl::Program::Sources sources{{hello.sourceText.data(), hello.sourceText.size()}};
     cl::Program program(context, sources, &status);
-    if (status != CL_SUCCESS) return facts;
+    if (status != CL_SUCCESS) return figures;
     const std::string options = hello.buildOptions + " -cl-kernel-arg-info";
-    if (opencl_host::buildForDevice(program, device, options.c_str()) != CL_SUCCESS) return facts;
+    if (opencl_host::buildForDevice(program, device, options.c_str()) != CL_SUCCESS) return figures;
     std::vector<cl::Kernel> kernels;
     for (const std::string& name : hello.kernels) {
         kernels.push_back(opencl_host::createKernel(program, name.c_str(), status));
-        if (status != CL_SUCCESS) return facts;
+        if (status != CL_SUCCESS) return figures;
     }
-    askCacheSpaces(kernels, facts);
-    return facts;
+    askCacheSpaces(kernels, figures);
+    return figures;
 }
 
 bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -255,7 +257,7 @@ bool DeviceRunner::uploadCache(const std::vector<std::uint8_t>& bytes, std::stri
     // kernel that may take the Cache as __constant still finds it within the
     // device's constant buffer: the tail must not make a Cache fail that fits.
     const std::size_t withTail = bytes.size() + kCacheTailItems * kItemBytes;
-    const bool mayBeConstant = std::any_of(facts_.begin(), facts_.end(), [](const KernelFacts& f) {
+    const bool mayBeConstant = std::any_of(kernelFigures_.begin(), kernelFigures_.end(), [](const KernelFigures& f) {
         return f.cacheSpace == CacheSpace::constant || f.cacheSpace == CacheSpace::unknown;
     });
     const bool tailFits = withTail <= info_.maxAllocBytes &&
@@ -302,13 +304,13 @@ SliceOutcome DeviceRunner::run(const SliceMessage& request,
     // not enforce them would run the kernel where a GPU refuses it.
     const std::uint64_t cacheBytes =
         request.carriesCache ? request.cacheBytes.size() : std::uint64_t{cacheItems_} * kItemBytes;
-    const std::string breach = limitBreach(facts_[request.kernelSlot], info_, cacheBytes);
+    const std::string breach = limitBreach(kernelFigures_[request.kernelSlot], info_, cacheBytes);
     if (!breach.empty()) return fail(breach);
     // A refused launch is shown with the figures that may explain it.
     const auto refused = [&](const std::string& call, cl_int status) {
         std::string error = failedCall(call, status);
         if (refusedForResources(status))
-            error += "; " + launchFigures(facts_[request.kernelSlot], info_, range.localSize, cacheBytes);
+            error += "; " + launchFigures(kernelFigures_[request.kernelSlot], info_, range.localSize, cacheBytes);
         return error;
     };
 

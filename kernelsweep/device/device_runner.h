@@ -32,7 +32,7 @@ class DeviceRunner {
                                                  const WorkerHello& hello, SetupReport& report);
 
     // The kernels' figures, in the order of the hello's kernel names.
-    const std::vector<KernelFacts>& facts() const { return facts_; }
+    const std::vector<KernelFigures>& kernelFigures() const { return kernelFigures_; }
 
     // Whether the build left some kernel's Cache address space unanswered
     // (argument information is kept only by builds with -cl-kernel-arg-info)
@@ -42,7 +42,7 @@ class DeviceRunner {
 
     // Takes the Cache address spaces of cacheSpacesOfArgInfoBuild for the
     // kernels whose own build gave none.
-    void takeCacheSpaces(const std::vector<KernelFacts>& answer);
+    void takeCacheSpaces(const std::vector<KernelFigures>& answer);
 
     // Builds hello's source again with -cl-kernel-arg-info in a context of its
     // own, only to ask each kernel's Cache address space; nothing of it runs.
@@ -50,7 +50,7 @@ class DeviceRunner {
     // process of its own, so that the worker that runs the kernels is the same
     // whether or not the question was asked (a kernel that writes outside its
     // buffers meets the same process memory).
-    static std::vector<KernelFacts> cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello);
+    static std::vector<KernelFigures> cacheSpacesOfArgInfoBuild(const cl::Device& device, const WorkerHello& hello);
 
     // Runs request: uploads its Cache when it carries one, then launches the
     // range in as many launches as the device's memory needs. beforeStep is
@@ -78,7 +78,7 @@ class DeviceRunner {
     cl::CommandQueue queue_;
     cl::Program program_;
     std::vector<cl::Kernel> kernels_;
-    std::vector<KernelFacts> facts_;
+    std::vector<KernelFigures> kernelFigures_;
     cl::Buffer cache_;
     std::uint64_t cacheBytes_ = 0;
     std::uint32_t cacheItems_ = 0;

@@ -132,7 +132,7 @@ struct DeviceSweep::Impl {
             SliceOutcome outcome;
             outcome.error = how;
             outcome.failure = kind;
-            addKernelFacts(slot, outcome);
+            addKernelFigures(slot, outcome);
             slot.worker.reset();
             slot.state = State::retired;
             deliver(slot, std::move(outcome));
@@ -165,9 +165,9 @@ struct DeviceSweep::Impl {
             slot.state = State::awaitingReady;
             slot.deadline = Clock::now() + durationOf(setupSeconds());
         } else if (type == MessageType::ready && slot.state == State::awaitingReady) {
-            std::vector<KernelFacts> facts;
-            if (!decode(frame.payload, facts)) return workerLost(slot, "sent malformed kernel figures");
-            if (slot.deviceSlot < devices.size()) devices[slot.deviceSlot].kernels = facts;
+            std::vector<KernelFigures> figures;
+            if (!decode(frame.payload, figures)) return workerLost(slot, "sent malformed kernel figures");
+            if (slot.deviceSlot < devices.size()) devices[slot.deviceSlot].kernels = figures;
             slot.state = State::idle;
         } else if (type == MessageType::progress && slot.state == State::running) {
             SliceProgress progress;
@@ -190,7 +190,7 @@ struct DeviceSweep::Impl {
                 slot.loadedCache.reset();
                 outcome.failure = SliceFailure::refused;
             }
-            addKernelFacts(slot, outcome);
+            addKernelFigures(slot, outcome);
             deliver(slot, std::move(outcome));
         } else if (type == MessageType::lastOutcome && slot.state == State::running) {
             // The device may have lost the worker's context: the worker ends,
@@ -201,7 +201,7 @@ struct DeviceSweep::Impl {
                 return workerLost(slot, "sent a malformed outcome");
             }
             if (!outcome.error.empty()) outcome.failure = SliceFailure::refused;
-            addKernelFacts(slot, outcome);
+            addKernelFigures(slot, outcome);
             slot.worker->reap();
             slot.worker.reset();
             slot.state = State::retired;
@@ -214,25 +214,25 @@ struct DeviceSweep::Impl {
 
     // The figures of the kernel of the slot's slice in progress, as its worker
     // reported them when it got ready; null when there are none.
-    const KernelFacts* runningKernelFacts(const Slot& slot) const {
+    const KernelFigures* runningKernelFigures(const Slot& slot) const {
         if (slot.state != State::running || slices == nullptr || slot.deviceSlot >= devices.size()) return nullptr;
         const int kernel = kernelSlot((*slices)[slot.inFlight].kernel);
-        const std::vector<KernelFacts>& facts = devices[slot.deviceSlot].kernels;
-        if (kernel < 0 || static_cast<std::size_t>(kernel) >= facts.size()) return nullptr;
-        return &facts[static_cast<std::size_t>(kernel)];
+        const std::vector<KernelFigures>& figures = devices[slot.deviceSlot].kernels;
+        if (kernel < 0 || static_cast<std::size_t>(kernel) >= figures.size()) return nullptr;
+        return &figures[static_cast<std::size_t>(kernel)];
     }
 
     // A running slice's outcome gets its kernel's figures from the worker's
     // ready message, the one message that carries them.
-    void addKernelFacts(const Slot& slot, SliceOutcome& outcome) const {
-        if (const KernelFacts* facts = runningKernelFacts(slot)) outcome.facts = *facts;
+    void addKernelFigures(const Slot& slot, SliceOutcome& outcome) const {
+        if (const KernelFigures* figures = runningKernelFigures(slot)) outcome.kernelFigures = *figures;
     }
 
     // For beside the signal that killed a worker while it ran a slice: the
     // kernel's private memory when it is large enough to be the cause.
     std::string crashQuestion(const Slot& slot) const {
-        const KernelFacts* facts = runningKernelFacts(slot);
-        const std::string question = facts ? privateMemoryQuestion(*facts) : "";
+        const KernelFigures* figures = runningKernelFigures(slot);
+        const std::string question = figures ? privateMemoryQuestion(*figures) : "";
         return question.empty() ? "" : "; " + question;
     }
 

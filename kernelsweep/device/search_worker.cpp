@@ -95,10 +95,10 @@ bool SearchWorker::start(SetupReport& report) {
             device_ = devices[deviceSlot_];
             selected_ = devices.size();
         } else {
-            std::vector<KernelFacts> facts;
-            if (frame.type != static_cast<std::uint32_t>(MessageType::ready) || !decode(frame.payload, facts))
+            std::vector<KernelFigures> figures;
+            if (frame.type != static_cast<std::uint32_t>(MessageType::ready) || !decode(frame.payload, figures))
                 return failed("an unexpected message");
-            device_.kernels = facts;
+            device_.kernels = figures;
         }
     }
     return true;

@@ -61,7 +61,7 @@ class ParentLink {
 // as a worker that only answers them (see DeviceRunner::cacheSpacesOfArgInfoBuild).
 // Empty when the helper gives no answer; the parent's limit on this worker's
 // setup bounds the wait, and the helper dies with the worker.
-std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
+std::vector<KernelFigures> cacheSpacesFromHelper(const WorkerHello& hello) {
     std::string error;
     std::unique_ptr<WorkerProcess> helper = WorkerProcess::start("/proc/self/exe", {}, error);
     if (!helper) return {};
@@ -77,7 +77,7 @@ std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
         const bool open = helper->receiveAvailable();
         wire::Frame frame;
         while (helper->nextFrame(frame)) {
-            std::vector<KernelFacts> answer;
+            std::vector<KernelFigures> answer;
             if (frame.type == static_cast<std::uint32_t>(MessageType::devices)) continue;
             if (frame.type != static_cast<std::uint32_t>(MessageType::ready) || !decode(frame.payload, answer))
                 return {};
@@ -94,8 +94,8 @@ std::vector<KernelFacts> cacheSpacesFromHelper(const WorkerHello& hello) {
 constexpr std::size_t kMaxLogBytes = 64u << 20;
 
 std::uint64_t fileSize(const std::string& path) {
-    struct stat facts {};
-    return stat(path.c_str(), &facts) == 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+    struct stat file {};
+    return stat(path.c_str(), &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
 }
 
 std::string logAddedSince(const std::string& path, std::uint64_t offset) {
@@ -149,8 +149,8 @@ class StepWritings {
 
   private:
     std::uint64_t outputSize() const {
-        struct stat facts {};
-        return outputFd_ >= 0 && fstat(outputFd_, &facts) == 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+        struct stat file {};
+        return outputFd_ >= 0 && fstat(outputFd_, &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
     }
 
     std::string logPath_;
@@ -196,7 +196,7 @@ int serveParent(ParentLink& link, int outputFd) {
         return kWorkerDone;
     }
     if (runner->wantsCacheSpaces(hello.largestCacheBytes)) runner->takeCacheSpaces(cacheSpacesFromHelper(hello));
-    if (!link.send(MessageType::ready, encode(runner->facts()))) return kWorkerDone;
+    if (!link.send(MessageType::ready, encode(runner->kernelFigures()))) return kWorkerDone;
 
     bool linked = true;
     const auto beforeStep = [&](const SliceProgress& progress) {

@@ -12,42 +12,45 @@ constexpr std::uint64_t kMaxListLength = 1u << 20;
 void putStrings(Writer& w, const std::vector<std::string>& list);
 bool takeStrings(Reader& r, std::vector<std::string>& list);
 
-void put(Writer& w, const KernelFacts& facts) {
-    w.u64(facts.privateMemBytes).u64(facts.localMemBytes).u64(facts.preferredMultiple).u64(facts.maxWorkGroupSize);
-    w.u64(facts.requiredWorkGroupSize);
-    w.u32(static_cast<std::uint32_t>(facts.cacheSpace));
-    w.u32(facts.argumentTypesCompared ? 1 : 0);
-    putStrings(w, facts.signatureWarnings);
+void put(Writer& w, const KernelFigures& figures) {
+    w.u64(figures.privateMemBytes)
+        .u64(figures.localMemBytes)
+        .u64(figures.preferredMultiple)
+        .u64(figures.maxWorkGroupSize);
+    w.u64(figures.requiredWorkGroupSize);
+    w.u32(static_cast<std::uint32_t>(figures.cacheSpace));
+    w.u32(figures.argumentTypesCompared ? 1 : 0);
+    putStrings(w, figures.signatureWarnings);
 }
 
-KernelFacts takeFacts(Reader& r) {
-    KernelFacts facts;
-    facts.privateMemBytes = r.u64();
-    facts.localMemBytes = r.u64();
-    facts.preferredMultiple = r.u64();
-    facts.maxWorkGroupSize = r.u64();
-    facts.requiredWorkGroupSize = r.u64();
+KernelFigures takeKernelFigures(Reader& r) {
+    KernelFigures figures;
+    figures.privateMemBytes = r.u64();
+    figures.localMemBytes = r.u64();
+    figures.preferredMultiple = r.u64();
+    figures.maxWorkGroupSize = r.u64();
+    figures.requiredWorkGroupSize = r.u64();
     const std::uint32_t space = r.u32();
     // A space this program does not know is as good as no answer.
-    facts.cacheSpace =
+    figures.cacheSpace =
         space <= static_cast<std::uint32_t>(CacheSpace::other) ? static_cast<CacheSpace>(space) : CacheSpace::unknown;
-    facts.argumentTypesCompared = r.u32() != 0;
-    takeStrings(r, facts.signatureWarnings);
-    return facts;
+    figures.argumentTypesCompared = r.u32() != 0;
+    takeStrings(r, figures.signatureWarnings);
+    return figures;
 }
 
-void putFactsList(Writer& w, const std::vector<KernelFacts>& facts) {
-    w.u64(facts.size());
-    for (const KernelFacts& f : facts)
+void putKernelFiguresList(Writer& w, const std::vector<KernelFigures>& figures) {
+    w.u64(figures.size());
+    for (const KernelFigures& f : figures)
         put(w, f);
 }
 
-bool takeFactsList(Reader& r, std::vector<KernelFacts>& facts) {
+bool takeKernelFiguresList(Reader& r, std::vector<KernelFigures>& figures) {
     const std::uint64_t count = r.u64();
     if (count > kMaxListLength) return false;
-    facts.clear();
+    figures.clear();
     for (std::uint64_t i = 0; i < count; ++i)
-        facts.push_back(takeFacts(r));
+        figures.push_back(takeKernelFigures(r));
     return true;
 }
 
@@ -171,15 +174,15 @@ bool decode(const std::string& payload, std::vector<DeviceInfo>& devices) {
     return r.complete();
 }
 
-std::string encode(const std::vector<KernelFacts>& facts) {
+std::string encode(const std::vector<KernelFigures>& figures) {
     Writer w;
-    putFactsList(w, facts);
+    putKernelFiguresList(w, figures);
     return w.payload();
 }
 
-bool decode(const std::string& payload, std::vector<KernelFacts>& facts) {
+bool decode(const std::string& payload, std::vector<KernelFigures>& figures) {
     Reader r(payload);
-    if (!takeFactsList(r, facts)) return false;
+    if (!takeKernelFiguresList(r, figures)) return false;
     return r.complete();
 }
 

@@ -100,7 +100,7 @@ struct SearchFoundMessage {
 std::string encode(const WorkerHello& hello);
 std::string encode(const SliceMessage& request);
 std::string encode(const std::vector<DeviceInfo>& devices);
-std::string encode(const std::vector<KernelFacts>& facts);
+std::string encode(const std::vector<KernelFigures>& figures);
 std::string encode(const SetupReport& report);
 std::string encode(const SliceOutcome& outcome);
 std::string encode(const SliceProgress& progress);
@@ -111,7 +111,7 @@ std::string encode(const SearchFoundMessage& found);
 bool decode(const std::string& payload, WorkerHello& hello);
 bool decode(const std::string& payload, SliceMessage& request);
 bool decode(const std::string& payload, std::vector<DeviceInfo>& devices);
-bool decode(const std::string& payload, std::vector<KernelFacts>& facts);
+bool decode(const std::string& payload, std::vector<KernelFigures>& figures);
 bool decode(const std::string& payload, SetupReport& report);
 bool decode(const std::string& payload, SliceOutcome& outcome);
 bool decode(const std::string& payload, SliceProgress& progress);

@@ -51,7 +51,7 @@ LocalMemLimit localMemLimit(const DeviceInfo& device) {
     return {device.localMemBytes, false};
 }
 
-std::string limitBreach(const KernelFacts& kernel, const DeviceInfo& device, std::uint64_t cacheBytes) {
+std::string limitBreach(const KernelFigures& kernel, const DeviceInfo& device, std::uint64_t cacheBytes) {
     std::vector<std::string> over;
     const LocalMemLimit local = localMemLimit(device);
     if (local.bytes != 0 && kernel.localMemBytes > local.bytes) {
@@ -67,7 +67,7 @@ std::string limitBreach(const KernelFacts& kernel, const DeviceInfo& device, std
     return joined(over);
 }
 
-std::string uncomparedLimits(const KernelFacts& kernel, const DeviceInfo& device, std::uint64_t cacheBytes) {
+std::string uncomparedLimits(const KernelFigures& kernel, const DeviceInfo& device, std::uint64_t cacheBytes) {
     std::vector<std::string> unknown;
     if (localMemLimit(device).bytes == 0) unknown.push_back("local memory limit unknown");
     if (kernel.cacheSpace == CacheSpace::constant && device.maxConstantBytes == 0)
@@ -78,7 +78,7 @@ std::string uncomparedLimits(const KernelFacts& kernel, const DeviceInfo& device
     return joined(unknown);
 }
 
-std::string launchFigures(const KernelFacts& kernel, const DeviceInfo& device, std::uint32_t localSize,
+std::string launchFigures(const KernelFigures& kernel, const DeviceInfo& device, std::uint32_t localSize,
                           std::uint64_t cacheBytes) {
     const std::string declared =
         kernel.requiredWorkGroupSize != 0 ? ", declared " + std::to_string(kernel.requiredWorkGroupSize) : "";
@@ -95,7 +95,7 @@ std::string launchFigures(const KernelFacts& kernel, const DeviceInfo& device, s
     return text;
 }
 
-std::string privateMemoryQuestion(const KernelFacts& kernel) {
+std::string privateMemoryQuestion(const KernelFigures& kernel) {
     if (kernel.privateMemBytes < kLargePrivateMemBytes) return "";
     return bytes(kernel.privateMemBytes) + " of private memory per work-item: more than the device can give?";
 }

@@ -34,19 +34,19 @@ LocalMemLimit localMemLimit(const DeviceInfo& device);
 // Why the kernel cannot run on the device over a Cache of cacheBytes: each
 // resource over its limit with the kernel's figure and the limit, "; " between
 // them. Empty when every known limit holds; a figure at its limit holds.
-std::string limitBreach(const KernelFacts& kernel, const DeviceInfo& device, std::uint64_t cacheBytes);
+std::string limitBreach(const KernelFigures& kernel, const DeviceInfo& device, std::uint64_t cacheBytes);
 
 // The limits that could not be compared ("local memory limit unknown"), "; "
 // between them; empty when every limit that matters was compared.
-std::string uncomparedLimits(const KernelFacts& kernel, const DeviceInfo& device, std::uint64_t cacheBytes);
+std::string uncomparedLimits(const KernelFigures& kernel, const DeviceInfo& device, std::uint64_t cacheBytes);
 
 // The kernel's and the device's figures, to stand beside the status of a launch
 // the device refused.
-std::string launchFigures(const KernelFacts& kernel, const DeviceInfo& device, std::uint32_t localSize,
+std::string launchFigures(const KernelFigures& kernel, const DeviceInfo& device, std::uint32_t localSize,
                           std::uint64_t cacheBytes);
 
 // The kernel's private memory as a possible cause of the signal that killed a
 // worker running it, worded as a question; empty when the figure is not large.
-std::string privateMemoryQuestion(const KernelFacts& kernel);
+std::string privateMemoryQuestion(const KernelFigures& kernel);
 
 }  // namespace kernelsweep

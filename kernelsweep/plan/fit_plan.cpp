@@ -76,9 +76,9 @@ bool fitScenarios(std::vector<Scenario>& scenarios, const PlanLimits& limits, st
 // would refuse every launch. Returns false with the one-line reason in error.
 bool localFitsDeclaredSizes(const std::vector<std::string>& kernels, const PlanLimits& limits, std::string& error) {
     if (!limits.localAsked || limits.devices.empty()) return true;
-    const std::vector<KernelFacts>& facts = limits.devices.front().kernels;
-    for (std::size_t k = 0; k < kernels.size() && k < facts.size(); ++k) {
-        const std::uint64_t declared = facts[k].requiredWorkGroupSize;
+    const std::vector<KernelFigures>& figures = limits.devices.front().kernels;
+    for (std::size_t k = 0; k < kernels.size() && k < figures.size(); ++k) {
+        const std::uint64_t declared = figures[k].requiredWorkGroupSize;
         if (declared == 0 || declared == *limits.localAsked) continue;
         error = "--local: " + std::to_string(*limits.localAsked) + " is refused: kernel \"" + kernels[k] +
                 "\" declares reqd_work_group_size(" + std::to_string(declared) + ") and runs only in work-groups of " +

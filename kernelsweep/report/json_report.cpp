@@ -77,11 +77,11 @@ Json runJson(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& d
         {"items_per_second", rate},
         {"launches", record.launchSeconds.size()},
         {"launch_seconds", launchSeconds},
-        {"private_mem_bytes", record.facts.privateMemBytes},
-        {"local_mem_bytes", record.facts.localMemBytes},
-        {"preferred_work_group_size_multiple", record.facts.preferredMultiple},
-        {"argument_types_compared", record.facts.argumentTypesCompared},
-        {"signature_warnings", record.facts.signatureWarnings},
+        {"private_mem_bytes", record.kernelFigures.privateMemBytes},
+        {"local_mem_bytes", record.kernelFigures.localMemBytes},
+        {"preferred_work_group_size_multiple", record.kernelFigures.preferredMultiple},
+        {"argument_types_compared", record.kernelFigures.argumentTypesCompared},
+        {"signature_warnings", record.kernelFigures.signatureWarnings},
         {"hints", hints},
         {"verdict", verdictName(record.verdict)},
         {"error", record.error.empty() ? Json(nullptr) : Json(record.error)},
@@ -144,7 +144,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
         {"pace", paceJson(result.pace, devices)},
     });
     document["amd_paths"] = amdPathsJson(result.amdPaths);
-    if (result.setting.simulated) addSimulatorFacts(document, result.records);
+    if (result.setting.simulated) addSimulatorRunFields(document, result.records);
     return document;
 }
 

@@ -98,7 +98,7 @@ nlohmann::ordered_json findingJson(const Finding& finding) {
     return json;
 }
 
-void addSimulatorFacts(nlohmann::ordered_json& document, const std::vector<RunRecord>& records) {
+void addSimulatorRunFields(nlohmann::ordered_json& document, const std::vector<RunRecord>& records) {
     nlohmann::ordered_json& runs = document["runs"];
     for (std::size_t i = 0; i < records.size() && i < runs.size(); ++i) {
         const RunRecord& record = records[i];

@@ -28,6 +28,6 @@ nlohmann::ordered_json findingJson(const Finding& finding);
 // Adds to sweepJson's document (its runs in the order of records) each run's
 // findings, the build options used on the simulator (null when the user's) and
 // why, and why a run was not simulated.
-void addSimulatorFacts(nlohmann::ordered_json& document, const std::vector<RunRecord>& records);
+void addSimulatorRunFields(nlohmann::ordered_json& document, const std::vector<RunRecord>& records);
 
 }  // namespace kernelsweep

@@ -103,24 +103,24 @@ std::string placementLine(const RunPlacement& placement) {
     return line + "\n";
 }
 
-std::string signatureLines(const KernelFacts& facts) {
+std::string signatureLines(const KernelFigures& figures) {
     std::string lines;
     // A warning names the kernel, the argument and the items it would misread: wrapped, not cut.
-    for (const std::string& warning : facts.signatureWarnings)
+    for (const std::string& warning : figures.signatureWarnings)
         lines += wrappedLine("warning: " + warning, "  ", "    ");
-    if (!facts.argumentTypesCompared)
+    if (!figures.argumentTypesCompared)
         lines += "  arguments checked by count and size only: the device gives no argument types\n";
     return lines;
 }
 
-std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts) {
+std::string kernelFiguresLine(const std::string& kernel, const DeviceInfo& device, const KernelFigures& figures) {
     // A long kernel name wraps the figures rather than passing the terminal's width.
     return wrappedLine("kernel " + kernel + " on device " + std::to_string(device.index) + ": private " +
-                           std::to_string(facts.privateMemBytes) + " B per work-item, local " +
-                           std::to_string(facts.localMemBytes) + " B per work-group, work-group size multiple " +
-                           std::to_string(facts.preferredMultiple),
+                           std::to_string(figures.privateMemBytes) + " B per work-item, local " +
+                           std::to_string(figures.localMemBytes) + " B per work-group, work-group size multiple " +
+                           std::to_string(figures.preferredMultiple),
                        "", "  ") +
-           signatureLines(facts);
+           signatureLines(figures);
 }
 
 std::string scenarioLine(const Scenario& scenario) {
@@ -154,7 +154,7 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     }
     // A run the simulator could not run has no limits to compare.
     const std::string unknown =
-        record.notSimulated.empty() ? uncomparedLimits(record.facts, device, cacheBytes(scenario.cache)) : "";
+        record.notSimulated.empty() ? uncomparedLimits(record.kernelFigures, device, cacheBytes(scenario.cache)) : "";
     if (!unknown.empty()) line += "; " + unknown;
     line += "\n";
 

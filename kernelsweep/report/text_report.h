@@ -36,12 +36,12 @@ std::string cardIdentityLines(const DeviceInfo& device);
 
 // What the device says of a built kernel, once per kernel and device (the run
 // lines leave it out): "kernel Init1 on device 0: private 1024 B per work-item, ...".
-std::string kernelFactsLine(const std::string& kernel, const DeviceInfo& device, const KernelFacts& facts);
+std::string kernelFiguresLine(const std::string& kernel, const DeviceInfo& device, const KernelFigures& figures);
 
 // Under a kernel's figures, indented: a "warning:" line per argument declared
 // with the other sign, and, when the device gave no argument types, that the
 // signature was checked by count and size only. Empty when neither.
-std::string signatureLines(const KernelFacts& facts);
+std::string signatureLines(const KernelFigures& figures);
 
 // "scenario across-cache-end: generated Cache of 12345 Items, items 10265..14425 (4161), local 64", and
 // under it, indented, what the scenario is for. The run lines name the scenario only.

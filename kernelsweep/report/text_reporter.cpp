@@ -24,7 +24,7 @@ void TextReporter::begin(const SweepResult& result) {
         // The simulated device's figures say nothing about a real one.
         if (setting.simulated) continue;
         for (std::size_t k = 0; k < setting.sweep.kernels.size() && k < device.kernels.size(); ++k)
-            write(kernelFactsLine(setting.sweep.kernels[k], device, device.kernels[k]));
+            write(kernelFiguresLine(setting.sweep.kernels[k], device, device.kernels[k]));
     }
     write(amdPathsLines(result.amdPaths));
     // Each note wrapped to the terminal: the JSON keeps them whole.

@@ -44,7 +44,7 @@ class FakeDevices : public SweepDevices {
         const auto found = rig_.kernels.find(slice.kernel);
         const FakeKernel kernel = found == rig_.kernels.end() ? FakeKernel{} : found->second;
         SliceOutcome outcome;
-        outcome.facts = kernel.facts;
+        outcome.kernelFigures = kernel.figures;
         if (!kernel.error.empty()) {
             outcome.error = kernel.error;
             outcome.failure = kernel.failure;
@@ -86,7 +86,7 @@ DeviceOpener fakeDevices(FakeRig& rig) {
             device.kernels.clear();
             for (const std::string& kernel : setup.kernels) {
                 const auto found = rig.kernels.find(kernel);
-                device.kernels.push_back(found == rig.kernels.end() ? FakeKernel{}.facts : found->second.facts);
+                device.kernels.push_back(found == rig.kernels.end() ? FakeKernel{}.figures : found->second.figures);
             }
         }
         return std::make_unique<FakeDevices>(rig);

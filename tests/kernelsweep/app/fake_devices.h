@@ -18,18 +18,18 @@ namespace kernelsweep::testing {
 
 // How one kernel behaves on the fake devices.
 struct FakeKernel {
-    FakeKernel() { facts.cacheSpace = CacheSpace::global; }
+    FakeKernel() { figures.cacheSpace = CacheSpace::global; }
 
     Fault fault = Fault::none;
     std::string error;         // not empty: every launch fails with it ("killed by signal 11 (SIGSEGV)")
     SliceFailure failure = SliceFailure::refused;  // and ends so (crashed for a signal)
     bool onlyInSweep = false;  // the mistake shows in the sweep, never in a run repeated alone
-    KernelFacts facts;         // what each device says of the built kernel
+    KernelFigures figures;     // what each device says of the built kernel
 };
 
 // The rig the session opens: its devices, its kernels, and what it saw.
 struct FakeRig {
-    std::vector<DeviceInfo> devices;           // their kernels' facts are filled from kernels when opened
+    std::vector<DeviceInfo> devices;            // their kernels' figures are filled from kernels when opened
     std::map<std::string, FakeKernel> kernels;  // a kernel not named here is right
     double secondsPerItem = 1e-6;               // each launch's kernel time
     SetupReport failure;                        // failure != none: opening fails with it

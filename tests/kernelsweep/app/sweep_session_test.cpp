@@ -259,7 +259,7 @@ TEST_F(Session, EachRunTakesTheLocalSizeItsKernelAndDeviceAllow) {
         rig = FakeRig{};
         rig.devices = {testing::fakeDevice(0)};
         rig.devices[0].maxWorkGroupSize = c.deviceLargest;
-        rig.kernels["Init2"].facts.requiredWorkGroupSize = c.declared;
+        rig.kernels["Init2"].figures.requiredWorkGroupSize = c.declared;
         const Sweep done = sweep();
         EXPECT_EQ(done.status, c.status) << done.text;
         if (c.status == kExitUsage) {
@@ -320,7 +320,7 @@ TEST_F(Session, SpeedCountsTheWorkGroupsOfTheLocalSizeTheLaunchesRanAt) {
         rig = FakeRig{};
         rig.devices = {testing::fakeDevice(0, 60)};
         rig.secondsPerItem = 1e-6;  // 4 ms a launch: long enough by the clock
-        rig.kernels["Init2"].facts.requiredWorkGroupSize = c.declared;
+        rig.kernels["Init2"].figures.requiredWorkGroupSize = c.declared;
         const Sweep done = sweep();
         ASSERT_EQ(done.status, kExitPass) << done.text;
         const SpeedSummary& speed = done.heard->result.speed;
@@ -347,7 +347,7 @@ TEST_F(Session, AKernelThatForbidsKernelchecksLaunchFailsThatScenarioOnly) {
     options.count.reset();
     options.scenarios = {"kernelcheck-launch", "across-cache-end"};
     rig.devices = {testing::fakeDevice(0), testing::fakeDevice(1)};
-    rig.kernels["Init2"].facts.requiredWorkGroupSize = 32;
+    rig.kernels["Init2"].figures.requiredWorkGroupSize = 32;
     const Sweep done = sweep();
     EXPECT_EQ(done.status, kExitFail) << done.text;
     for (unsigned device = 0; device < 2; ++device)

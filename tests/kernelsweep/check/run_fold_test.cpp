@@ -35,15 +35,15 @@ class RunFold : public ::testing::Test {
         result.fillPattern = testing::kFill;
         result.launchItems = {slice.count};
         result.launchSeconds = {0.25};
-        result.facts.privateMemBytes = 512;
+        result.kernelFigures.privateMemBytes = 512;
         return result;
     }
 
     // An outcome with error instead of items, and the kernel's figures.
-    static SliceOutcome failed(const std::string& error, const KernelFacts& facts = {}) {
+    static SliceOutcome failed(const std::string& error, const KernelFigures& figures = {}) {
         SliceOutcome result;
         result.error = error;
-        result.facts = facts;
+        result.kernelFigures = figures;
         return result;
     }
 
@@ -84,7 +84,7 @@ TEST_F(RunFold, SlicesAddUpAndTheFirstErrorStays) {
         RunRecord record = openRun(plan, 0, 0);
         std::vector<std::uint32_t> expected;
         SliceOutcome first = outcome(0, c.first, expected);
-        if (!c.firstError.empty()) first = failed(c.firstError, first.facts);
+        if (!c.firstError.empty()) first = failed(c.firstError, first.kernelFigures);
         if (c.firstShort) first.words.resize(first.words.size() - kItemWords);
         EXPECT_EQ(foldSlice(plan.slices[0], first, expected, cache, record), c.firstError.empty() && !c.firstShort);
         SliceOutcome second = outcome(1, Fault::none, expected);

@@ -73,9 +73,9 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
     ASSERT_EQ(result.devices.size(), 1u);
     EXPECT_NE(result.devices[0].platformName.find("AMD stand-in"), std::string::npos);
     ASSERT_EQ(result.devices[0].kernels.size(), 2u);
-    for (const kernelsweep::KernelFacts& facts : result.devices[0].kernels) {
-        EXPECT_GT(facts.preferredMultiple, 0u);
-        EXPECT_GE(facts.maxWorkGroupSize, 64u);
+    for (const kernelsweep::KernelFigures& figures : result.devices[0].kernels) {
+        EXPECT_GT(figures.preferredMultiple, 0u);
+        EXPECT_GE(figures.maxWorkGroupSize, 64u);
     }
     // Init1 declares no work-group size, Init2 declares reqd_work_group_size(64, 1, 1).
     EXPECT_EQ(result.devices[0].kernels[0].requiredWorkGroupSize, 0u);
@@ -92,7 +92,7 @@ TEST(DeviceSweep, SampleKernelsWriteEveryItemOfEveryRangeAndNothingElse) {
         EXPECT_EQ(outcome.guard.size(), 64u * 16);
         EXPECT_EQ(outcome.launchSeconds.size(), 1u);
         EXPECT_GT(outcome.launchSeconds.at(0), 0.0);
-        EXPECT_EQ(outcome.facts.maxWorkGroupSize, result.devices[0].kernels[i < 3 ? 0 : 1].maxWorkGroupSize);
+        EXPECT_EQ(outcome.kernelFigures.maxWorkGroupSize, result.devices[0].kernels[i < 3 ? 0 : 1].maxWorkGroupSize);
     }
 }
 
@@ -206,7 +206,7 @@ TEST(DeviceSweep, RefusedLaunchFailsThatRunAndTheNextRunsGoOn) {
     ASSERT_EQ(result.devices.size(), 1u);
     const kernelsweep::DeviceInfo& device = result.devices[0];
     ASSERT_EQ(device.kernels.size(), 2u);
-    const kernelsweep::KernelFacts& init2 = device.kernels[1];
+    const kernelsweep::KernelFigures& init2 = device.kernels[1];
     EXPECT_EQ(init2.cacheSpace, kernelsweep::CacheSpace::global);
     EXPECT_EQ(result.at(0, 0).error,
               "CL_INVALID_WORK_GROUP_SIZE (-54) from clEnqueueNDRangeKernel; kernel: work-group 32 (at most " +

@@ -25,7 +25,7 @@ SliceOutcome sampleOutcome() {
     o.launchSeconds = {0.25, 0.5};
     o.deviceLog = "Invalid write of size 4 at local memory address 0x1000000000800";
     o.workerOutput = "hello from Init2\n";
-    o.facts = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
+    o.kernelFigures = {16, 32, 64, 4096, 0, kernelsweep::CacheSpace::constant};
     return o;
 }
 
@@ -57,10 +57,10 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(got.deviceLog, sent.deviceLog);
     EXPECT_EQ(got.workerOutput, sent.workerOutput);
     // The kernel's figures travel once, in the ready message, never with an outcome.
-    EXPECT_EQ(got.facts.privateMemBytes, 0u);
-    EXPECT_EQ(got.facts.cacheSpace, kernelsweep::CacheSpace::unknown);
-    const std::vector<KernelFacts> ready = {KernelFacts{}, sent.facts};
-    std::vector<KernelFacts> readyBack;
+    EXPECT_EQ(got.kernelFigures.privateMemBytes, 0u);
+    EXPECT_EQ(got.kernelFigures.cacheSpace, kernelsweep::CacheSpace::unknown);
+    const std::vector<KernelFigures> ready = {KernelFigures{}, sent.kernelFigures};
+    std::vector<KernelFigures> readyBack;
     ASSERT_TRUE(decode(encode(ready), readyBack));
     ASSERT_EQ(readyBack.size(), 2u);
     EXPECT_EQ(readyBack[0].maxWorkGroupSize, 0u);
@@ -142,7 +142,7 @@ TEST(WorkerMessages, EveryFieldComesBackAsSent) {
     EXPECT_EQ(devicesBack[1].openclCVersion, "OpenCL C 1.2 pocl");
     EXPECT_EQ(devicesBack[1].extensions, "cl_khr_fp64 cl_khr_int64_base_atomics");
     EXPECT_TRUE(devicesBack[1].kernels.empty()) << "the kernels' figures come with the ready message";
-    std::vector<KernelFacts> figuresBack;
+    std::vector<KernelFigures> figuresBack;
     ASSERT_TRUE(decode(encode(devices[1].kernels), figuresBack));
     ASSERT_EQ(figuresBack.size(), 1u);
     EXPECT_EQ(figuresBack[0].maxWorkGroupSize, 4u);

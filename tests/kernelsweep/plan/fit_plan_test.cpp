@@ -24,10 +24,10 @@ DeviceInfo device(std::size_t largestGroup, std::vector<std::uint64_t> declared)
     info.maxWorkGroupSize = largestGroup;
     info.maxAllocBytes = std::uint64_t{1} << 26;  // 1 Mi Items of Cache
     for (std::uint64_t size : declared) {
-        KernelFacts facts;
-        facts.requiredWorkGroupSize = size;
-        facts.maxWorkGroupSize = largestGroup;
-        info.kernels.push_back(facts);
+        KernelFigures figures;
+        figures.requiredWorkGroupSize = size;
+        figures.maxWorkGroupSize = largestGroup;
+        info.kernels.push_back(figures);
     }
     return info;
 }

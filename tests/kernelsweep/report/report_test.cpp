@@ -37,7 +37,7 @@ class Report : public ::testing::Test {
         record.kernelSeconds = 0.5;
         record.launchSeconds = {0.5};
         record.launchItems = {4161};
-        record.facts = KernelFacts{1024, 256, 64, 256};
+        record.kernelFigures = KernelFigures{1024, 256, 64, 256};
         return record;
     }
 
@@ -124,13 +124,13 @@ TEST_F(Report, RunRateOnlyWhereItMeansSomething) {
 }
 
 TEST_F(Report, KernelFiguresOncePerKernelAndDevice) {
-    KernelFacts typed{1024, 256, 64, 256};
+    KernelFigures typed{1024, 256, 64, 256};
     typed.argumentTypesCompared = true;
-    EXPECT_EQ(kernelFactsLine("Init1", device, typed),
+    EXPECT_EQ(kernelFiguresLine("Init1", device, typed),
               "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
               "multiple 64\n");
     // A device that gives no argument types: the line under the figures says how far the signature was checked.
-    EXPECT_EQ(kernelFactsLine("Init1", device, KernelFacts{1024, 256, 64, 256}),
+    EXPECT_EQ(kernelFiguresLine("Init1", device, KernelFigures{1024, 256, 64, 256}),
               "kernel Init1 on device 3: private 1024 B per work-item, local 256 B per work-group, work-group size "
               "multiple 64\n  arguments checked by count and size only: the device gives no argument types\n");
     const std::vector<std::string> text = lines(deviceLine(device));
@@ -203,7 +203,7 @@ TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine
         reporting.localMemBytes = c.deviceLocal;
         reporting.maxConstantBytes = c.deviceConstant;
         RunRecord record = passing();
-        record.facts.cacheSpace = c.space;
+        record.kernelFigures.cacheSpace = c.space;
         const std::vector<std::string> text = lines(runLines(record, plan, reporting, 1));
         ASSERT_EQ(text.size(), 1u);
         const std::string expectedEnd = std::string("8.32 k items/s") + c.ending;

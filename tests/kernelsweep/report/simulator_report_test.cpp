@@ -98,7 +98,7 @@ TEST(SimulatorReport, TheToolsOwnLinesAreApartFromTheKernels) {
     EXPECT_EQ(lines[2].rfind("    barrier-divergence my.cl:7:14, 1 report", 0), 0u) << lines[2];
 
     nlohmann::ordered_json document = {{"runs", nlohmann::ordered_json::array({nlohmann::ordered_json::object()})}};
-    addSimulatorFacts(document, {record});
+    addSimulatorRunFields(document, {record});
     const nlohmann::ordered_json& run = document.at("runs").at(0);
     ASSERT_EQ(run.at("findings").size(), 1u);
     ASSERT_EQ(run.at("tool_findings").size(), 1u);
