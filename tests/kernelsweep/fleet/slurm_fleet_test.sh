@@ -162,12 +162,19 @@ done
 [[ ! -e $work ]] || fail "$work left behind"
 # Every job step has ended: a step daemon that exited may stay a zombie of
 # init for a moment (init reaps it, not us), but none may still be running.
+# A process that ends between pgrep and ps has no state left: it is gone, not
+# running. Ending daemons get a few seconds to go.
 running() {
-  local pid
+  local pid stat
   for pid in $(pgrep -f "kernelsweep-slurm\.|slurmstepd"); do
-    [[ $(ps -o stat= -p "$pid") == Z* ]] || echo "$pid"
+    stat=$(ps -o stat= -p "$pid")
+    [[ -z $stat || $stat == Z* ]] || echo "$pid"
   done
 }
-left=$(running)
+for _ in $(seq 50); do
+  left=$(running)
+  [[ -n $left ]] || break
+  sleep 0.1
+done
 [[ -z $left ]] || fail "processes left behind: $(ps -o pid=,stat=,cmd= -p "${left//$'\n'/,}")"
 echo "PASSED"
