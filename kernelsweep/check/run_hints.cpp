@@ -47,9 +47,10 @@ struct Shape {
     bool matches(std::uint64_t j) const { return sameItem(got(j), expected(j)); }
     bool unwrittenAt(std::uint64_t j) const { return !matches(j) && isUnwritten(got(j), rb.fillPattern); }
 
-    // The period (1024 or 4096) from which every item is missing or lands on
-    // the first ones, as a result offset kept in 16 bits leaves them; 0 if
-    // none. Two rules ask it, so it is found once.
+    // The period (4096 or 1024) from which every item is missing or lands on
+    // the first ones, as a result offset kept in 16 bits leaves them (Words
+    // wrap at item 4096, bytes at item 1024); 0 if none. Two rules ask it, so
+    // it is found once.
     std::uint32_t wrapPeriod() const;
 
   private:
@@ -109,7 +110,11 @@ bool looksWrapped(const Shape& shape, std::uint32_t period) {
 std::uint32_t Shape::wrapPeriod() const {
     if (!wrapPeriod_) {
         wrapPeriod_ = 0;
-        for (const std::uint32_t period : {1024u, 4096u})
+        // The longer period first: where no item of the range is right, a wrap
+        // at 4096 also fits 1024 (an item a multiple of 4096 later is one a
+        // multiple of 1024 later), whereas a wrap at 1024 leaves items 1024 to
+        // 4095 unwritten, which 4096 does not fit.
+        for (const std::uint32_t period : {4096u, 1024u})
             if (looksWrapped(*this, period)) {
                 wrapPeriod_ = period;
                 break;

@@ -55,6 +55,21 @@ std::vector<HintKind> kinds(const std::vector<Hint>& hints) {
     return result;
 }
 
+// The hints on a simulated launch over shape's range.
+std::vector<Hint> hintsOf(const testing::SimulatedLaunch& launch, const Shape& shape) {
+    ReadBack rb;
+    rb.expected = launch.expected.data();
+    rb.got = launch.got.data();
+    rb.start = shape.start;
+    rb.count = shape.count;
+    rb.localSize = shape.local;
+    rb.cacheItems = shape.cacheItems;
+    rb.fillPattern = testing::kFill;
+    rb.guard = launch.guard.data();
+    rb.guardItems = launch.guardItems;
+    return findRunHints(rb, testing::syntheticItem);
+}
+
 class RunHints : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RunHints, NameTheMistakeTheReadBackShows) {
@@ -67,17 +82,7 @@ TEST_P(RunHints, NameTheMistakeTheReadBackShows) {
     tallyGuard(launch.guard, testing::kFill, tally);
     EXPECT_EQ(tally.passed(), c.passes);
 
-    ReadBack rb;
-    rb.expected = launch.expected.data();
-    rb.got = launch.got.data();
-    rb.start = c.shape.start;
-    rb.count = c.shape.count;
-    rb.localSize = c.shape.local;
-    rb.cacheItems = c.shape.cacheItems;
-    rb.fillPattern = testing::kFill;
-    rb.guard = launch.guard.data();
-    rb.guardItems = launch.guardItems;
-    const std::vector<Hint> hints = findRunHints(rb, testing::syntheticItem);
+    const std::vector<Hint> hints = hintsOf(launch, c.shape);
     EXPECT_EQ(kinds(hints), c.hints);
     for (const Hint& hint : hints) {
         EXPECT_FALSE(hint.text.empty());
@@ -143,6 +148,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{Fault::crashedHalfway, kAcrossCacheEnd, {}}, Case{Fault::allItemsWrong, kEpochTail, {}},
                       Case{Fault::allItemsWrong, kAcrossCacheEnd, {}}, Case{Fault::allItemsWrong, kAcross24Bits, {}},
                       Case{Fault::flippedWord, kWideLaunch, {}}, Case{Fault::crashedHalfway, kWideLaunch, {}}));
+
+// A result offset kept in 16 bits wraps at item 4096 when it counts Words and
+// at item 1024 when it counts bytes. Where no item of the range is right, a
+// wrap at 4096 also leaves every item below 1024 holding an item a multiple of
+// 1024 later, so the hint must still name the wrap the read-back shows.
+struct WrapCase {
+    const char* name;
+    Fault fault;
+    Shape shape;
+    std::uint32_t period;
+};
+
+std::ostream& operator<<(std::ostream& out, const WrapCase& c) {
+    return out << c.name;
+}
+
+class OffsetWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(OffsetWrap, HintNamesTheItemTheOffsetWrapsFrom) {
+    const WrapCase& c = GetParam();
+    const testing::SimulatedLaunch launch =
+        testing::simulate(c.fault, c.shape.start, c.shape.count, c.shape.local, c.shape.cacheItems);
+    const std::vector<Hint> hints = hintsOf(launch, c.shape);
+    ASSERT_EQ(kinds(hints), std::vector<HintKind>{HintKind::offset16Bits});
+    const std::string from = "items from " + std::to_string(c.period) + " on ";
+    EXPECT_EQ(hints[0].text.rfind(from, 0), 0u) << hints[0].text;
+}
+
+constexpr Shape kJustPast1024{"just-past-1024", 5000, 1100, 64, 12345};
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, OffsetWrap,
+    ::testing::Values(WrapCase{"Words, the head of the range overwritten", Fault::offset16Bits, kAcrossCacheEnd, 4096},
+                      WrapCase{"Words, every item overwritten", Fault::offset16Bits, kWideLaunch, 4096},
+                      WrapCase{"bytes, the head of the range overwritten", Fault::byteOffset16Bits, kJustPast1024,
+                               1024},
+                      WrapCase{"bytes, every item overwritten", Fault::byteOffset16Bits, kAcrossCacheEnd, 1024},
+                      WrapCase{"bytes, a wide launch", Fault::byteOffset16Bits, kWideLaunch, 1024}));
 
 TEST(RunHintsEdges, NothingWrittenAtStartZeroIsNotBlamedOnStartIndex) {
     const testing::SimulatedLaunch launch = testing::simulate(Fault::none, 0, 256, 64, 12345);

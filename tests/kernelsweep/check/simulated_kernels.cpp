@@ -63,6 +63,9 @@ SimulatedLaunch simulate(Fault fault, std::uint32_t start, std::uint32_t count, 
             case Fault::offset16Bits:
                 slot = ((gid * 16) & 0xFFFF) / 16;
                 break;
+            case Fault::byteOffset16Bits:
+                slot = ((gid * 64) & 0xFFFF) / 64;
+                break;
             case Fault::launchIndex16Bits:
                 index = start + (gid & 0xFFFF);
                 slot = gid & 0xFFFF;

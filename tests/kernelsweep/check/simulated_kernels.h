@@ -20,6 +20,7 @@ enum class Fault {
     noBoundsCheck,       // every work-item of the rounded-up global size stores its item
     seedNotModulo,       // items at or past the Cache's Item count come out wrong
     offset16Bits,        // result offset in Words kept in 16 bits
+    byteOffset16Bits,    // result offset in bytes kept in 16 bits
     allItemsWrong,       // every item wrong (as a kernel that misreads the Cache)
     flippedWord,         // correct but Word 5 of every 97th item has one bit flipped (an unstable device)
     crashedHalfway,      // the second half of the work-groups never ran
