@@ -4,12 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "kernelsweep/device/device_choice.h"
 #include "kernelsweep/device/device_runner.h"
+#include "kernelsweep/device/file_growth.h"
 #include "kernelsweep/device/worker_main.h"
 #include "kernelsweep/device/worker_messages.h"
 #include "kernelsweep/device/worker_process.h"
@@ -88,45 +87,6 @@ std::vector<KernelFigures> cacheSpacesFromHelper(const WorkerHello& hello) {
     }
 }
 
-// Reads what a device added to its log file from offset on, as far as
-// kMaxLogBytes. A log that is shorter than offset was started again: all of it
-// is new.
-constexpr std::size_t kMaxLogBytes = 64u << 20;
-
-std::uint64_t fileSize(const std::string& path) {
-    struct stat file {};
-    return stat(path.c_str(), &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
-}
-
-std::string logAddedSince(const std::string& path, std::uint64_t offset) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return "";
-    if (fileSize(path) >= offset) std::fseek(file, static_cast<long>(offset), SEEK_SET);
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t n = 0;
-    while (text.size() < kMaxLogBytes && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
-// What a file holds past offset, read through fd (which stays valid when the
-// file has been removed since), as far as kMaxLogBytes.
-std::string addedSince(int fd, std::uint64_t offset) {
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t room = std::min(sizeof buffer, kMaxLogBytes - text.size());
-        if (room == 0) break;
-        const ssize_t got = pread(fd, buffer, room, static_cast<off_t>(offset + text.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
 // What one launch step of the worker added to the files it reports through:
 // the device's log, and its own standard output and error where those go to a
 // file (outputFd, -1 when they do not). The simulator says there why it refused
@@ -136,23 +96,18 @@ class StepWritings {
     StepWritings(const std::string& logPath, int outputFd) : logPath_(logPath), outputFd_(outputFd) {
         std::fflush(nullptr);
         logStart_ = logPath_.empty() ? 0 : fileSize(logPath_);
-        outputStart_ = outputSize();
+        outputStart_ = fileSize(outputFd_);
     }
 
-    std::string deviceLog() const { return logPath_.empty() ? std::string() : logAddedSince(logPath_, logStart_); }
+    std::string deviceLog() const { return logPath_.empty() ? std::string() : addedSince(logPath_, logStart_); }
 
     std::string output() const {
         if (outputFd_ < 0) return "";
         std::fflush(nullptr);
-        return addedSince(outputFd_, outputSize() >= outputStart_ ? outputStart_ : 0);
+        return addedSince(outputFd_, outputStart_);
     }
 
   private:
-    std::uint64_t outputSize() const {
-        struct stat file {};
-        return outputFd_ >= 0 && fstat(outputFd_, &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
-    }
-
     std::string logPath_;
     int outputFd_;
     std::uint64_t logStart_ = 0;
