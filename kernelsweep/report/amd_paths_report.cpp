@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/amd_paths/amd_targets.h"
+#include "kernelsweep/format/wrapped_line.h"
 
 namespace kernelsweep {
 namespace {
@@ -28,26 +29,6 @@ std::string escaped(const std::string& text) {
         }
     }
     return out;
-}
-
-// A line longer than a terminal's 120 columns, broken after a comma (or a
-// space) into lines indented by two spaces. line ends in a newline.
-std::string wrapped(const std::string& line) {
-    constexpr std::size_t kColumns = 120;
-    std::string out, rest = line.substr(0, line.size() - 1);
-    while (rest.size() > kColumns) {
-        std::size_t cut = rest.rfind(", ", kColumns - 1);
-        std::size_t skip = 2;
-        if (cut == std::string::npos || cut < 20) {
-            cut = rest.rfind(' ', kColumns);
-            skip = 1;
-        }
-        if (cut == std::string::npos || cut < 20) break;
-        const bool comma = skip == 2;
-        out += rest.substr(0, cut + (comma ? 1 : 0)) + "\n";
-        rest = "  " + rest.substr(cut + skip);
-    }
-    return out + rest + "\n";
 }
 
 }  // namespace
@@ -77,27 +58,29 @@ std::string amdPathsLines(const amd_paths::AmdPaths& paths) {
         std::string line = "AMD paths: ";
         for (std::size_t i = 0; i < paths.emulated.size(); ++i)
             line += (i ? "; " : "") + paths.emulated[i];
-        text += wrapped(line + ", with " + first + "'s macros\n");
+        text += wrappedLine(line + ", with " + first + "'s macros", "", "  ");
     }
     if (!paths.secondTargetKernels.empty()) {
         const std::vector<std::string>& kernels = paths.secondTargetKernels;
         std::string names;
         for (std::size_t i = 0; i < kernels.size(); ++i)
             names += (i ? ", " : "") + kernels[i];
-        text += "AMD paths: " + names + " run with " + macroSetText(first) + " and again with " +
-                macroSetText(amd_paths::targetFacts(amd_paths::amdTargets()[1]).name) + ": " +
-                (kernels.size() == 1 ? "its code differs" : "their code differs") + " between the two\n";
+        text += wrappedLine("AMD paths: " + names + " run with " + macroSetText(first) + " and again with " +
+                                macroSetText(amd_paths::targetFacts(amd_paths::amdTargets()[1]).name) + ": " +
+                                (kernels.size() == 1 ? "its code differs" : "their code differs") + " between the two",
+                            "", "  ");
     }
     for (const std::string& fallback : paths.fallbacks)
-        text += wrapped("AMD paths: " + fallback + "\n");
-    if (!paths.compared && !paths.notCompared.empty()) text += "AMD paths not compared: " + paths.notCompared + "\n";
+        text += wrappedLine("AMD paths: " + fallback, "", "  ");
+    if (!paths.compared && !paths.notCompared.empty())
+        text += wrappedLine("AMD paths not compared: " + paths.notCompared, "", "  ");
     return text;
 }
 
 std::string notRunHereLines(const amd_paths::AmdPaths& paths) {
     std::string text;
     for (const amd_paths::NotRunRange& range : paths.notRunHere)
-        text += "not run here: " + amd_paths::describeRange(range) + "\n";
+        text += wrappedLine("not run here: " + amd_paths::describeRange(range), "", "  ");
     return text;
 }
 

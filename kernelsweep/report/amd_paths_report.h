@@ -12,7 +12,8 @@
 namespace kernelsweep {
 
 // "AMD paths: cl_amd_media_ops emulated (amd_bitalign), with gfx900's macros" and
-// one line per feature left out; empty when the source has no AMD path.
+// one line per feature left out, each wrapped to the terminal's width; empty
+// when the source has no AMD path.
 std::string amdPathsLines(const amd_paths::AmdPaths& paths);
 
 // A run's AMD macro set as its line names it: "gfx1030 macros (wave 32)", or
@@ -24,7 +25,8 @@ std::string macroSetText(const std::string& macros, unsigned subGroupSize = 0);
 // "sub_group_size": 32}, nulls without one.
 nlohmann::ordered_json macroSetJson(const std::string& macros, unsigned subGroupSize = 0);
 
-// One "not run here: kernels.cl:12-14, under __AMDGCN__ (...)" line per range.
+// One "not run here: kernels.cl:12-14, under __AMDGCN__ (...)" line per range,
+// with its reason, wrapped to the terminal's width.
 std::string notRunHereLines(const amd_paths::AmdPaths& paths);
 
 // The final verdict line with ", N lines not run here" before its end when N > 0.

@@ -21,6 +21,34 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     return result;
 }
 
+std::vector<std::string> unwrappedLines(const std::string& text, std::size_t width) {
+    std::vector<std::string> result;
+    std::size_t entryIndent = 0, lastLength = 0;
+    for (const std::string& line : lines(text)) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (!result.empty() && indent != std::string::npos && indent == entryIndent + 2) {
+            const std::size_t wordEnd = line.find(' ', indent);
+            const std::size_t word = (wordEnd == std::string::npos ? line.size() : wordEnd) - indent;
+            if (lastLength + 1 + word > width) {
+                result.back() += " " + line.substr(indent);
+                lastLength = line.size();
+                continue;
+            }
+        }
+        result.push_back(line);
+        entryIndent = indent == std::string::npos ? 0 : indent;
+        lastLength = line.size();
+    }
+    return result;
+}
+
+std::vector<std::string> entriesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> result;
+    for (const std::string& line : unwrappedLines(text))
+        if (line.rfind(prefix, 0) == 0) result.push_back(line);
+    return result;
+}
+
 std::string lastOf(const std::vector<std::string>& lines) {
     return lines.empty() ? std::string() : lines.back();
 }

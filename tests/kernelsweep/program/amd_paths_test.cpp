@@ -79,9 +79,13 @@ TEST(AmdPathsSweep, EmulatedPathsRunAndTheRestIsNamed) {
         testproc::TempDir dir;
         const testproc::Outcome outcome = sweep(dir, kernel.source);
         EXPECT_EQ(outcome.exitStatus, kernel.exitStatus) << outcome.out << outcome.err;
-        const auto amdLines = testproc::linesStarting(outcome.out, "AMD paths");
-        const auto notRun = testproc::linesStarting(outcome.out, "not run here: ");
+        const auto amdLines = testproc::entriesStarting(outcome.out, "AMD paths");
+        const auto notRun = testproc::entriesStarting(outcome.out, "not run here: ");
         const std::string last = testproc::lastOf(testproc::lines(outcome.out));
+        for (const std::string& line : testproc::lines(outcome.out))
+            if (line.rfind("  run it alone: ", 0) != 0) {
+                EXPECT_LE(line.size(), 120u) << line;
+            }
         if (kernel.amdPathsLine) {
             EXPECT_EQ(amdLines, std::vector<std::string>{kernel.amdPathsLine}) << outcome.out;
         }
@@ -142,7 +146,7 @@ TEST(AmdPathsSweep, KernelsTheWaveSizeChangesRunWithBothMacroSets) {
     const testproc::Outcome outcome =
         sweep(dir, source, {"-k", "Init1", "-k", "WaveAs64", "-k", "WaveRight", "--json", "out.json"});
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
-    EXPECT_EQ(testproc::linesStarting(outcome.out, "AMD paths"),
+    EXPECT_EQ(testproc::entriesStarting(outcome.out, "AMD paths"),
               std::vector<std::string>{"AMD paths: WaveAs64, WaveRight run with gfx900 macros (wave 64) and again "
                                        "with gfx1030 macros (wave 32): their code differs between the two"})
         << outcome.out;
@@ -258,7 +262,7 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         ASSERT_EQ(runs.size(), c.runLines.size()) << outcome.out;
         for (std::size_t r = 0; r < runs.size(); ++r)
             EXPECT_EQ(runs[r].substr(0, c.runLines[r].size()), c.runLines[r]) << outcome.out;
-        const auto amdLines = testproc::linesStarting(outcome.out, "AMD paths");
+        const auto amdLines = testproc::entriesStarting(outcome.out, "AMD paths");
         ASSERT_FALSE(amdLines.empty()) << outcome.out;
         EXPECT_EQ(amdLines[0].substr(0, c.amdPaths.size()), c.amdPaths) << outcome.out;
         const auto hints = testproc::linesStarting(outcome.out, "hint for Init1");
@@ -266,13 +270,12 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         if (!hints.empty()) {
             EXPECT_TRUE(contains(hints[0], c.hint)) << hints[0];
         }
-        // The lines this emulation writes fit 120 columns (the line naming
-        // the kernels run with both macro sets is the sweep's, not checked here).
-        for (const char* start : {"PASS ", "FAIL ", "hint ", "AMD paths"})
-            for (const std::string& line : testproc::linesStarting(outcome.out, start))
-                if (!contains(line, " and again with ")) {
-                    EXPECT_LE(line.size(), 120u) << line;
-                }
+        // Every line fits 120 columns, a longer one going on indented, but a
+        // command that repeats a run, which a shell takes whole.
+        for (const std::string& line : testproc::lines(outcome.out))
+            if (line.rfind("  run it alone: ", 0) != 0) {
+                EXPECT_LE(line.size(), 120u) << line;
+            }
         const auto json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
         EXPECT_EQ(json.at("amd_paths").at("lines_not_run_here"), c.linesNotRun);
         std::vector<unsigned> sizes;
@@ -285,7 +288,7 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         EXPECT_EQ(sizes, wanted);
         if (c.linesNotRun == 0) continue;
         // The lines only the emulation would run, each under the extension's macro, with the reason.
-        const auto notRun = testproc::linesStarting(outcome.out, "not run here: ");
+        const auto notRun = testproc::entriesStarting(outcome.out, "not run here: ");
         ASSERT_EQ(notRun.size(), c.linesNotRun) << outcome.out;
         for (const std::string& line : notRun) {
             EXPECT_TRUE(contains(line, "under cl_khr_subgroups (compiled for gfx900 and gfx1030)")) << line;

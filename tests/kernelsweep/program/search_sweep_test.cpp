@@ -357,11 +357,16 @@ TEST(SearchSweep, AmdPathsRunThroughThePreludeAndTheRestIsNamed) {
         const std::string& out = sweep.outcome.out;
         ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
         EXPECT_EQ(sweep.outcome.exitStatus, c.exitStatus) << out << sweep.outcome.err;
-        const auto amdLines = testproc::linesStarting(out, "AMD paths");
+        const auto amdLines = testproc::entriesStarting(out, "AMD paths");
         ASSERT_FALSE(amdLines.empty()) << out;
         EXPECT_EQ(amdLines.front().substr(0, c.amdLine.size()), c.amdLine) << out;
         EXPECT_EQ(testproc::linesStarting(out, c.exitStatus == 0 ? "PASS Search" : "FAIL Search").size(), 1u) << out;
-        const auto notRun = testproc::linesStarting(out, "not run here: ");
+        const auto notRun = testproc::entriesStarting(out, "not run here: ");
+        // The AMD paths' lines fit 120 columns, a longer one going on indented.
+        for (const char* start : {"AMD paths", "not run here: "})
+            for (const std::string& line : testproc::linesStarting(out, start)) {
+                EXPECT_LE(line.size(), 120u) << line;
+            }
         const std::string last = testproc::lastOf(testproc::lines(out));
         const auto& paths = sweep.json.at("amd_paths");
         EXPECT_EQ(paths.at("lines_not_run_here"), c.linesNotRun);
