@@ -185,15 +185,16 @@ std::string runLines(const RunRecord& record, const SweepPlan& plan, const Devic
     }
     line += simulatorLines(record);
     for (const Hint& hint : record.hints)
-        line += "  hint: " + hint.text + "\n";
+        line += wrappedLine("hint: " + hint.text, "  ", "    ");
     if (!record.rerunCommand.empty()) line += "  run it alone: " + record.rerunCommand + "\n";
     return line;
 }
 
 std::string lateHintLine(const RunRecord& record, const SweepPlan& plan, const DeviceInfo& device, const Hint& hint) {
     const PlannedRun& run = plan.runs[record.run];
-    return "hint for " + run.kernel + " on device " + std::to_string(device.index) + ", " +
-           plan.scenarios[run.scenario].name + ": " + hint.text + "\n";
+    return wrappedLine("hint for " + run.kernel + " on device " + std::to_string(device.index) + ", " +
+                           plan.scenarios[run.scenario].name + ": " + hint.text,
+                       "", "  ");
 }
 
 std::string deviceVerdictLine(const DeviceInfo& device, const DeviceResult& result, std::size_t runsPerDevice) {

@@ -265,7 +265,7 @@ TEST(AmdPathsSweep, SubGroupCallsRunOnTheEmulationAtBothSizes) {
         const auto amdLines = testproc::entriesStarting(outcome.out, "AMD paths");
         ASSERT_FALSE(amdLines.empty()) << outcome.out;
         EXPECT_EQ(amdLines[0].substr(0, c.amdPaths.size()), c.amdPaths) << outcome.out;
-        const auto hints = testproc::linesStarting(outcome.out, "hint for Init1");
+        const auto hints = testproc::entriesStarting(outcome.out, "hint for Init1");
         EXPECT_EQ(hints.size(), c.hint.empty() ? 0u : 1u) << outcome.out;
         if (!hints.empty()) {
             EXPECT_TRUE(contains(hints[0], c.hint)) << hints[0];

@@ -580,11 +580,11 @@ const FaultyKernel kFaultyKernels[] = {
     {"parent_selector_24bit", "epoch1-across-2^24", "computed in 24 bits", "wrong 16777216..16777471 (256)"},
 };
 
-// The run line of kernel in scenario and the indented lines under it.
+// The run line of kernel in scenario and the indented lines under it, each read whole.
 std::string runBlock(const std::string& out, const std::string& kernel, const std::string& scenario) {
     std::string block;
     bool inside = false;
-    for (const std::string& line : lines(out)) {
+    for (const std::string& line : testproc::unwrappedLines(out)) {
         const bool runLine = line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0;
         if (runLine)
             inside = line.substr(5).rfind(kernel + " ", 0) == 0 && namesScenario(line, scenario);
@@ -636,11 +636,11 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
         const std::string hint = faulty.hint;
         const std::string cause = hint.rfind("hint: ", 0) == 0 ? hint.substr(6) : hint;
         bool found = contains(block, faulty.hint);
-        for (const std::string& line : linesStarting(outcome.out, lateHint))
+        for (const std::string& line : testproc::entriesStarting(outcome.out, lateHint))
             found = found || contains(line, cause);
         EXPECT_TRUE(found) << block;
         // No hint of this kernel, in any run, names another cause.
-        for (const std::string& line : linesStarting(outcome.out, "hint for " + kernel + " on "))
+        for (const std::string& line : testproc::entriesStarting(outcome.out, "hint for " + kernel + " on "))
             EXPECT_TRUE(contains(line, cause)) << line;
         EXPECT_TRUE(contains(block, std::string("  failing ranges: ") + faulty.ranges + "\n")) << block;
         if (faulty.misplaced != nullptr) {
@@ -651,7 +651,7 @@ TEST_F(StandIn, FaultyKernelsFailTheRunThatShowsTheirMistakeWithItsHint) {
     EXPECT_TRUE(contains(runBlock(outcome.out, kLocalCounterKernel, "across-cache-end"),
                          std::string("FAIL ") + kLocalCounterKernel + " device 0 across-cache-end: "))
         << outcome.out;
-    for (const std::string& line : linesStarting(outcome.out, std::string("hint for ") + kLocalCounterKernel + " "))
+    for (const std::string& line : testproc::entriesStarting(outcome.out, std::string("hint for ") + kLocalCounterKernel + " "))
         EXPECT_FALSE(contains(line, "get_local_id instead of get_global_id")) << line;
 
     // The JSON holds the same ranges and the failures per local id.
@@ -757,7 +757,7 @@ TEST_F(StandIn, HintsNameTheCauseTheIsolatedRepeatConfirms) {
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
     for (const StatefulKernel& kernel : kStatefulKernels) {
         SCOPED_TRACE(kernel.file);
-        const std::vector<std::string> hints = linesStarting(outcome.out, std::string("hint for ") + kernel.file + " ");
+        const std::vector<std::string> hints = testproc::entriesStarting(outcome.out, std::string("hint for ") + kernel.file + " ");
         EXPECT_FALSE(hints.empty()) << outcome.out;
         for (const std::string& line : hints) {
             EXPECT_TRUE(contains(line, kernel.hint)) << line;
@@ -773,7 +773,7 @@ TEST_F(StandIn, HintsNameTheCauseTheIsolatedRepeatConfirms) {
         for (const nlohmann::json& hint : run.at("hints"))
             if (contains(hint.get<std::string>(), "depend on earlier launches")) ++stateHints;
     std::size_t stateLines = 0;
-    for (const std::string& line : linesStarting(outcome.out, "hint for "))
+    for (const std::string& line : testproc::entriesStarting(outcome.out, "hint for "))
         if (contains(line, "depend on earlier launches")) ++stateLines;
     EXPECT_EQ(stateHints, stateLines);
     EXPECT_GE(stateHints, 2u);

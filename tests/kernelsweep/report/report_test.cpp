@@ -12,6 +12,7 @@
 #include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/verdict.h"
 #include "kernelsweep/report/json_report.h"
+#include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/report/text_report.h"
 #include "text_lines.h"
 
@@ -173,6 +174,31 @@ TEST_F(Report, FailingRunListsItsItemsCountsAndHints) {
     EXPECT_EQ(text[kListedMismatches + 3], "  150 of 4161 items unwritten");
     EXPECT_EQ(text[kListedMismatches + 4], "  wrote past the 4161 items asked for (63 guard items changed)");
     EXPECT_EQ(text[kListedMismatches + 5], "  hint: result offset kept in 16 bits?");
+}
+
+// A hint under its run and one after the runs fit 120 columns, a long one
+// going on indented, with its words whole; a short one stays one line.
+TEST_F(Report, HintsFitTheTerminal) {
+    const std::vector<std::string> texts = {
+        "result offset kept in 16 bits?",
+        "items from 4096 on are missing or land on the first ones: result offset kept in 16 bits?",
+        "every generated Cache passes (its 16-bit halves stay below 0x8000) and this real Cache's full-range Words "
+        "fail: 16-bit Cache halves read as signed?"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        RunRecord record = failing();
+        record.hints = {{HintKind::offset16Bits, text}};
+        const std::string under = runLines(record, plan, device, 1);
+        const std::string late = lateHintLine(record, plan, device, record.hints[0]);
+        for (const std::string& line : lines(under + late)) {
+            EXPECT_LE(line.size(), kTerminalColumns) << line;
+        }
+        const std::vector<std::string> whole = testproc::unwrappedLines(under);
+        EXPECT_EQ(whole[whole.size() - 1], "  hint: " + text);
+        EXPECT_EQ(testproc::unwrappedLines(late),
+                  std::vector<std::string>{"hint for Init1 on device 3, across-cache-end: " + text});
+        EXPECT_EQ(lines(late).size() == 1, late.size() <= kTerminalColumns + 1) << late;
+    }
 }
 
 TEST_F(Report, ALimitTheDeviceDoesNotReportIsSaidToBeUnknownAtTheEndOfTheRunLine) {
