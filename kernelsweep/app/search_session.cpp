@@ -1,10 +1,9 @@
 #include "kernelsweep/app/search_session.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,27 +13,20 @@
 #include "kernelsweep/app/sweep_reporters.h"
 #include "kernelsweep/app/worker_output.h"
 #include "kernelsweep/check/search_hints.h"
-#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/check/simulator_log.h"
+#include "kernelsweep/check/sweep_result.h"
 #include "kernelsweep/device/search_worker.h"
 #include "kernelsweep/device/simulated_device.h"
 #include "kernelsweep/exit_status.h"
 #include "kernelsweep/format/quantity_text.h"
-#include "kernelsweep/format/quoted_lines.h"
 #include "kernelsweep/format/shell_words.h"
 #include "kernelsweep/plan/rerun_command.h"
 #include "kernelsweep/plan/search_dataset_choice.h"
 #include "kernelsweep/plan/simulator_builds.h"
 #include "kernelsweep/reference/host_caches.h"
 #include "kernelsweep/reference/host_search_dataset.h"
-#include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/document_format.h"
-#include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/progress_meter.h"
-#include "kernelsweep/report/search_json.h"
-#include "kernelsweep/report/search_lines.h"
-#include "kernelsweep/report/search_page.h"
-#include "kernelsweep/report/text_report.h"
 #include "opencl_host/diagnostics.h"
 #include "opencl_host/source_file.h"
 
@@ -46,14 +38,6 @@ constexpr std::uint32_t kRangeCapacity = 1u << 16;               // entries of a
 constexpr std::uint64_t kRangeLaunchNonces = std::uint64_t{1} << 22;
 constexpr std::uint64_t kWholeCheckNonces = std::uint64_t{1} << 22;  // longer ranges are checked on windows
 constexpr std::uint64_t kRangeWindowNonces = std::uint64_t{1} << 15;
-
-void emit(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
-
-std::string hex64(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // The one range of the command line as a scenario.
 SearchScenario rangeScenario(const CommandLine& options) {
@@ -81,77 +65,6 @@ SearchScenario fittedTo(SearchScenario s, const KernelFigures& figures) {
     s.launchNonces = roundUp(s.launchNonces > 0 ? s.launchNonces : s.count);
     s.count = roundUp(s.count);
     return s;
-}
-
-std::string scenarioLine(const SearchScenario& s) {
-    std::string line = "scenario " + s.name + ": dataset " + describeSearchDataset(s.dataset) + ", nonces " +
-                       std::to_string(s.start) + ".." + std::to_string(s.start + (s.count - 1)) + " (" +
-                       nonceCountText(s.count) + "), target " +
-                       (s.targetAtSolution > 0 ? "the head of its " + std::to_string(s.targetAtSolution) +
-                                                     "th smallest hash"
-                                               : hex64(s.target)) +
-                       ", capacity " + std::to_string(s.capacity) + ", local " + std::to_string(s.localSize) + "\n";
-    return line + "  for: " + s.purpose + "\n";
-}
-
-struct Run {
-    std::size_t device = 0;       // the worker's slot
-    unsigned deviceIndex = 0;     // the device's index on its platform, as the device lines name it
-    std::string kernel;
-    const SearchScenario* scenario = nullptr;
-    SearchRunRecord record;
-    double bound = 0;
-    bool cpuDevice = false;
-    std::vector<Hint> hints;
-    bool repeatFailed = false;
-    std::string rerunCommand;  // the command that runs it again alone, for a failed run
-    std::vector<double> passRates;  // hashes per second of each pass (--repeat), the first pass's first
-    bool onSimulator = false;  // --sanitize: the simulator's reports, no rate
-    std::string deviceLog;
-    SimulatorLog simulated;
-    std::string buildOptions;   // --sanitize: the build the simulator ran
-    std::string rebuildReason;  // --sanitize: why an earlier build could not run it
-    std::string notSimulated;   // --sanitize: every build's stop, when none could run it
-
-    bool passed() const {
-        return record.passed() && simulated.findings.empty() && simulated.fatalError.empty() && notSimulated.empty();
-    }
-};
-
-std::string runLines(const Run& run) {
-    std::string line = std::string(run.passed() ? "PASS " : "FAIL ") + run.kernel + " on device " +
-                       std::to_string(run.deviceIndex) + ", " + run.scenario->name + ": ";
-    if (!run.notSimulated.empty()) {
-        line += "not simulated: " + run.notSimulated + "\n";
-    } else if (!run.simulated.fatalError.empty()) {
-        line += "the simulator stopped: " + run.simulated.fatalError + "\n";
-    } else if (!run.record.error.empty()) {
-        line += run.record.error + "\n";
-    } else {
-        line += verificationText(run.record.tally);
-        if (!run.onSimulator && run.record.hashesPerSecond() > 0)
-            line += "; " + hashRateText(run.record.hashesPerSecond(), run.bound, run.cpuDevice);
-        line += "\n" + searchFaultLines(run.record.tally);
-    }
-    for (const Finding& finding : run.simulated.findings) {
-        line += "  finding: " + finding.kind + " at " + finding.file + ":" + std::to_string(finding.first.line);
-        if (finding.second) line += " and " + std::to_string(finding.second->line);
-        line += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") + "): " +
-                finding.first.source + "\n";
-    }
-    if (!run.rebuildReason.empty())
-        line += "  built with \"" + run.buildOptions + "\" for the simulator instead, which could not run " +
-                run.rebuildReason + "\n";
-    for (const Hint& hint : run.hints) line += "  hint: " + hint.text + "\n";
-    if (run.passRates.size() > 1) {
-        std::vector<double> rates = run.passRates;
-        std::sort(rates.begin(), rates.end());
-        auto rate = [](double value) { return hashRateText(value, 0, false); };
-        line += "  rate over " + std::to_string(rates.size()) + " passes: median " + rate(rates[rates.size() / 2]) +
-                " (" + rate(rates.front()) + " to " + rate(rates.back()) + ")\n";
-    }
-    if (!run.passed() && !run.rerunCommand.empty()) line += "  run it alone: " + run.rerunCommand + "\n";
-    return line;
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -184,15 +97,10 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     } else {
         scenarios.push_back(rangeScenario(options));
     }
-    ReportFile json, html;
-    if (options.jsonPath && !json.open(*options.jsonPath, reason)) {
-        opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
-        return kExitUsage;
-    }
-    if (options.htmlPath && !html.open(*options.htmlPath, reason)) {
-        opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
-        return kExitUsage;
-    }
+    // The search's reporters: its text lines on standard output, and the
+    // files the command line names, readied before any work.
+    SweepReporters reporters;
+    if (!reporters.open(options, stdout)) return kExitUsage;
 
     SweepSetup setup;
     setup.sourceText = sourceText;
@@ -283,16 +191,18 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         report.message = firstCreationStop;
         report.buildLog.clear();
     }
-    if (!workers.back()) {
-        opencl_host::diagnose("%s", report.message.c_str());
-        std::fputs(quotedLines(report.buildLog).c_str(), stderr);
-        return kExitUsage;
-    }
+    SweepResult result;
+    result.setting = setting;
+    if (!workers.back()) return reporters.stopBeforeRuns(result, {report.message, report.buildLog});
+    result.setting.datasetKernel = options.searchSetting.datasetFrom.value_or("");
+    if (options.sanitize) result.setting.simulatorBuildOptions = builds.front().options;
+    for (const auto& worker : workers)
+        result.devices.push_back(worker->device());
+    result.amdPaths = amd.paths;
 
     // A dataset no device can hold leaves its scenario out of the battery; on
     // the command line's own range it stops the sweep.
     std::vector<SearchScenario> kept;
-    std::string notes;
     for (const SearchScenario& s : scenarios) {
         const DeviceInfo* tooSmall = nullptr;
         for (const auto& worker : workers)
@@ -304,36 +214,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         const std::string why = "the dataset of " + memoryText(datasetBytes(s.dataset)) +
                                 " is larger than the largest allocation of device \"" + tooSmall->name + "\", " +
                                 memoryText(tooSmall->maxAllocBytes);
-        if (!runsBattery(options)) {
-            opencl_host::diagnose("%s", why.c_str());
-            return kExitUsage;
-        }
-        notes += "left out: scenario " + s.name + ", " + why + "; not checked: " + s.purpose + "\n";
+        if (!runsBattery(options)) return reporters.stopBeforeRuns(result, {why, ""});
+        result.notes += "left out: scenario " + s.name + ", " + why + "; not checked: " + s.purpose + "\n";
     }
 
-    std::FILE* out = stdout;
-    emit(out, "kernelsweep --search: " + setting.sweep.source + ", kernels");
-    for (std::size_t k = 0; k < searchKernels; ++k) emit(out, " " + setup.kernels[k]);
-    if (options.searchSetting.datasetFrom) emit(out, ", dataset from " + *options.searchSetting.datasetFrom);
-    emit(out, ", build options \"" + options.sweep.buildOptions + "\"\n");
-    emit(out, placementLine(setting.placement));
-    for (std::size_t d = 0; d < workers.size(); ++d)
-        emit(out, "device " + std::to_string(workers[d]->device().index) + ": \"" + workers[d]->device().name + "\", allocations up to " +
-                      memoryText(workers[d]->device().maxAllocBytes) + "\n" +
-                      cardIdentityLines(workers[d]->device()));
-    // How far each kernel's signature was checked against the search contract.
-    for (std::size_t d = 0; d < workers.size(); ++d) {
-        const std::vector<KernelFigures>& figures = workers[d]->device().kernels;
-        for (std::size_t k = 0; k < setup.kernels.size() && k < figures.size(); ++k) {
-            const std::string lines = signatureLines(figures[k]);
-            if (!lines.empty())
-                emit(out, "kernel " + setup.kernels[k] + " on device " + std::to_string(workers[d]->device().index) +
-                              ":\n" + lines);
-        }
-    }
-
-    emit(out, amdPathsLines(amd.paths));
-    emit(out, notes);
+    reporters.begin(result);
 
     std::map<std::pair<std::uint64_t, bool>, HostSearchDataset> hostDatasets;
     auto hostDataset = [&](const SearchDatasetChoice& choice) -> const HostSearchDataset& {
@@ -349,17 +234,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
         return hostDatasets.emplace(std::make_pair(choice.items, choice.synthetic), std::move(made)).first->second;
     };
 
-    std::vector<Run> runs;
     std::map<std::pair<std::size_t, std::uint64_t>, double> bounds;  // per device and dataset
     std::set<std::pair<std::size_t, std::size_t>> warm;              // (device, kernel) launched once already
-    std::size_t datasetFailures = 0;                                 // datasets the dataset kernel built wrong
-    std::vector<DatasetBuildJson> datasetsBuilt;                     // as the host checked them
     bool interrupted = false;
     for (const SearchScenario& planned : kept) {
-        emit(out, scenarioLine(planned));
-        if (options.sanitize)
-            emit(out, "  built for the simulator with \"" + builds.front().options +
-                          "\": unoptimised, so that every access the source makes is simulated\n");
+        reporters.searchScenarioBegins(result, planned);
         const HostSearchDataset& host = hostDataset(planned.dataset);
         const std::vector<std::uint8_t>* bytes = nullptr;
         std::vector<std::uint8_t> held;
@@ -378,11 +257,13 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                     interrupted = true;
                     break;
                 }
-                Run run;
-                run.device = d;
+                SearchRun run;
+                run.deviceSlot = d;
                 run.deviceIndex = workers[d]->device().index;
                 run.kernel = setup.kernels[k];
-                run.scenario = &planned;
+                run.scenario = planned;
+                std::string deviceLog;  // what the simulator's worker wrote during the run's launches
+                SimulatorLog simulated;
                 const SearchScenario s = fittedTo(planned, workers[d]->device().kernels.at(k));
                 auto launcherOn = [&](SearchWorker& worker, bool measure) {
                     return [&, measure](const SearchLaunchOrder& order) mutable {
@@ -420,18 +301,18 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                                 if (same) ++matching;
                                 else if (wrong.size() < 8) wrong.push_back(item);
                             }
-                            std::string line = std::string(matching == view.items() ? "PASS" : "FAIL") + " dataset by " +
-                                               setup.kernels[datasetSlot] + " on device " +
-                                               std::to_string(workers[d]->device().index) + ": " +
-                                               std::to_string(matching) + " of " + std::to_string(view.items()) +
-                                               " items match the host's";
-                            for (std::size_t i = 0; i < wrong.size(); ++i)
-                                line += (i == 0 ? "; first differing: " : ", ") + std::to_string(wrong[i]);
-                            emit(out, line + "\n");
-                            if (matching != view.items()) ++datasetFailures;
-                            datasetsBuilt.push_back({d, setup.kernels[datasetSlot], view.items(), matching, wrong});
+                            DatasetBuild built;
+                            built.deviceSlot = d;
+                            built.deviceIndex = workers[d]->device().index;
+                            built.kernel = setup.kernels[datasetSlot];
+                            built.items = view.items();
+                            built.matching = matching;
+                            built.firstDiffering = wrong;
+                            built.verdict = datasetBuildVerdict(built);
+                            result.datasetsBuilt.push_back(std::move(built));
+                            reporters.datasetBuilt(result, result.datasetsBuilt.back());
                         }
-                        if (measure) run.deviceLog += found.deviceLog;
+                        if (measure) deviceLog += found.deviceLog;
                         return SearchLaunchReply{found.found, found.fillPattern, found.seconds, found.error};
                     };
                 };
@@ -440,12 +321,13 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                 run.onSimulator = options.sanitize;
                 std::unique_ptr<SearchWorker> rebuilt;  // the run's own worker on a later simulator build
                 if (options.sanitize) {
-                    run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.sweep.source), {amd.preludeLines, sourceText});
+                    simulated =
+                        readSimulatorLog(deviceLog, fileNameOf(options.sweep.source), {amd.preludeLines, sourceText});
                     SimulatorLadder ladder = openLadder;
                     std::size_t runBuild = build;
-                    while (!run.simulated.fatalError.empty()) {
-                        ladder.stopped(builds[runBuild].options, "the simulator stopped: " + run.simulated.fatalError,
-                                       needsGenericAddressSpace(run.simulated.fatalError));
+                    while (!simulated.fatalError.empty()) {
+                        ladder.stopped(builds[runBuild].options, "the simulator stopped: " + simulated.fatalError,
+                                       needsGenericAddressSpace(simulated.fatalError));
                         const std::size_t next = nextSimulatorBuild(builds, runBuild, ladder);
                         if (next == builds.size()) {
                             run.notSimulated = ladder.notSimulatedText();
@@ -457,22 +339,26 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         SetupReport againReport;
                         rebuilt = SearchWorker::open(again, static_cast<std::uint32_t>(d), againReport);
                         if (!rebuilt) {
-                            run.simulated = SimulatorLog{};
-                            run.simulated.fatalError = "it does not build: " + againReport.message;
+                            simulated = SimulatorLog{};
+                            simulated.fatalError = "it does not build: " + againReport.message;
                             continue;
                         }
                         worker = rebuilt.get();
-                        run.deviceLog.clear();
+                        deviceLog.clear();
                         run.record = runSearchScenario(s, host.view(), launcherOn(*worker, true));
-                        run.simulated = readSimulatorLog(run.deviceLog, fileNameOf(options.sweep.source), {amd.preludeLines, sourceText});
+                        simulated = readSimulatorLog(deviceLog, fileNameOf(options.sweep.source),
+                                                     {amd.preludeLines, sourceText});
                     }
-                    run.buildOptions = builds[runBuild].options;
-                    if (run.notSimulated.empty()) run.rebuildReason = ladder.rebuildReason();
+                    run.simulatorBuildOptions = builds[runBuild].options;
+                    if (run.notSimulated.empty()) run.simulatorBuildReason = ladder.rebuildReason();
                 }
+                run.findings = simulated.findings;
+                run.simulatorStop = simulated.fatalError;
                 const auto key = std::make_pair(d, s.dataset.items * 2 + (s.dataset.synthetic ? 1 : 0));
-                run.bound = bounds.count(key) ? bounds[key] : 0;
+                run.boundHashesPerSecond = bounds.count(key) ? bounds[key] : 0;
                 run.passRates.push_back(run.record.hashesPerSecond());
-                for (unsigned pass = 1; pass < options.sweep.repeat && run.passed() && !stop.load(); ++pass) {
+                for (unsigned pass = 1;
+                     pass < options.sweep.repeat && searchRunVerdict(run) == Verdict::pass && !stop.load(); ++pass) {
                     // Every pass is checked: a pass that fails becomes the run's record.
                     SearchRunRecord again = runSearchScenario(s, host.view(), launcherOn(*worker, false));
                     run.passRates.push_back(again.hashesPerSecond());
@@ -498,13 +384,13 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
                         }
                     }
                 }
-                if (!run.passed())
+                run.verdict = searchRunVerdict(run);
+                if (run.verdict != Verdict::pass)
                     run.rerunCommand = shellCommand(options.sanitize ? resanitizeWords(options, run.kernel)
                                                                      : rerunWords(options, run.kernel,
                                                                                   workers[d]->device().index, planned.name));
-                emit(out, runLines(run));
-                std::fflush(out);
-                runs.push_back(std::move(run));
+                result.searchRuns.push_back(std::move(run));
+                reporters.searchRunFinished(result, result.searchRuns.back());
             }
         }
         if (interrupted) break;
@@ -512,80 +398,33 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
 
     // Faults that only some scenarios bring out, named from every run of a kernel on a device.
     std::vector<SearchRunDigest> digests;
-    for (const Run& run : runs) {
+    for (const SearchRun& run : result.searchRuns) {
         SearchRunDigest digest;
-        digest.device = static_cast<unsigned>(run.device);
+        digest.device = static_cast<unsigned>(run.deviceSlot);
         digest.kernel = run.kernel;
-        digest.pages = run.scenario->dataset.items / 2;
-        digest.headerBytesDiffer = run.scenario->header != uniformHeader() &&
-                                   std::adjacent_find(run.scenario->header.begin(), run.scenario->header.end(),
-                                                      std::not_equal_to<>()) != run.scenario->header.end();
-        digest.targetSelects = run.scenario->target != ~std::uint64_t{0} || run.scenario->targetAtSolution > 0;
+        digest.pages = run.scenario.dataset.items / 2;
+        digest.headerBytesDiffer = run.scenario.header != uniformHeader() &&
+                                   std::adjacent_find(run.scenario.header.begin(), run.scenario.header.end(),
+                                                      std::not_equal_to<>()) != run.scenario.header.end();
+        digest.targetSelects = run.scenario.target != ~std::uint64_t{0} || run.scenario.targetAtSolution > 0;
         digest.failedToRun = !run.record.error.empty();
-        digest.passed = run.passed();
+        digest.passed = run.verdict == Verdict::pass;
         digest.hasRunHint = !run.hints.empty();
         digests.push_back(digest);
     }
     for (const auto& [index, hint] : findSearchSweepHints(digests)) {
-        if (!runs[index].repeatFailed) continue;
-        runs[index].hints.push_back(hint);
-        emit(out, "hint for " + runs[index].kernel + " on device " + std::to_string(runs[index].deviceIndex) + ", " +
-                      runs[index].scenario->name + ": " + hint.text + "\n");
+        SearchRun& run = result.searchRuns[index];
+        if (!run.repeatFailed) continue;
+        run.hints.push_back(hint);
+        reporters.searchHint(result, run, hint);
     }
 
-    const std::size_t failed =
-        static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.passed(); }));
-    const std::string verdict = interrupted ? "INTERRUPTED" : failed + datasetFailures > 0 ? "FAIL" : "PASS";
-    emit(out, notRunHereLines(amd.paths));
-    // Each card's verdict, named as the dataset sweep names it.
-    if (!options.sanitize) {
-        for (std::size_t d = 0; d < workers.size(); ++d) {
-            DeviceResult result;
-            std::size_t ran = 0;
-            for (const Run& run : runs) {
-                if (run.device != d) continue;
-                ++ran;
-                if (run.passed()) ++result.passing;
-            }
-            const bool datasetWrong = std::any_of(datasetsBuilt.begin(), datasetsBuilt.end(), [&](const DatasetBuildJson& b) {
-                return b.device == d && !b.passed();
-            });
-            result.verdict = interrupted ? Verdict::interrupted
-                             : result.passing < ran || datasetWrong ? Verdict::fail
-                                                                    : Verdict::pass;
-            emit(out, deviceVerdictLine(workers[d]->device(), result, ran));
-        }
-    }
-    emit(out, withLinesNotRunHere(verdict + ": " + std::to_string(runs.size() - failed) + " of " +
-                                      std::to_string(runs.size()) + " search runs pass\n",
-                                  amd.paths));
-
-    std::vector<SearchRunJson> documents;
-    for (const Run& run : runs)
-        documents.push_back({run.kernel, run.device, run.scenario, &run.record, run.bound, run.cpuDevice, run.hints,
-                             run.simulated.findings, run.passRates,
-                             run.notSimulated.empty() ? run.simulated.fatalError : run.notSimulated, run.buildOptions,
-                             run.rebuildReason});
-    if (options.jsonPath) {
-        std::vector<DeviceInfo> devices;
-        for (const auto& worker : workers) devices.push_back(worker->device());
-        if (!json.commit(searchJson(setting, devices, documents, datasetsBuilt, verdict, amd.paths), reason)) {
-            opencl_host::diagnose("--json %s: %s", options.jsonPath->c_str(), reason.c_str());
-            return kExitUsage;
-        }
-    }
-    if (options.htmlPath && !html.commit(searchPage(setting.sweep.source, documents, verdict, amd.paths), reason)) {
-        opencl_host::diagnose("--html %s: %s", options.htmlPath->c_str(), reason.c_str());
-        return kExitUsage;
-    }
-    if (!streamWritten(out, reason)) {
-        opencl_host::diagnose("cannot write the report: %s", reason.c_str());
-        return kExitUsage;
-    }
-    int status = interrupted ? kExitInterrupted : failed + datasetFailures > 0 ? kExitFail : kExitPass;
+    result.interrupted = interrupted;
+    settleSearchResult(result);
+    int status = exitStatusOf(result.verdict);
     // --strict: a PASS that left AMD lines unrun is not good enough, as for dataset kernels.
     if (options.strict && status == kExitPass && amd.paths.linesNotRunHere() > 0) status = kExitFail;
-    return status;
+    return reporters.end(result, status);
 }
 
 }  // namespace kernelsweep

@@ -8,6 +8,7 @@
 #include "kernelsweep/report/file_reporter.h"
 #include "kernelsweep/report/output_files.h"
 #include "kernelsweep/report/output_paths.h"
+#include "kernelsweep/report/search_reporters.h"
 #include "kernelsweep/report/text_reporter.h"
 #include "opencl_host/diagnostics.h"
 
@@ -34,14 +35,17 @@ bool SweepReporters::open(const CommandLine& options, std::FILE* report,
     if (options.jsonPath) {
         std::unique_ptr<ReportFile> file = readyFile(*options.jsonPath, "--json");
         if (!file) return false;
-        reporters_.push_back(jsonReporter(std::move(file)));
+        reporters_.push_back(options.search ? searchJsonReporter(std::move(file)) : jsonReporter(std::move(file)));
     }
     if (options.htmlPath) {
         std::unique_ptr<ReportFile> file = readyFile(*options.htmlPath, "--html");
         if (!file) return false;
-        reporters_.push_back(htmlReporter(std::move(file)));
+        reporters_.push_back(options.search ? searchHtmlReporter(std::move(file)) : htmlReporter(std::move(file)));
     }
-    reporters_.push_back(std::make_unique<TextReporter>(report));
+    if (options.search)
+        reporters_.push_back(std::make_unique<SearchTextReporter>(report));
+    else
+        reporters_.push_back(std::make_unique<TextReporter>(report));
     reporters_.insert(reporters_.end(), others.begin(), others.end());
     return true;
 }
@@ -49,6 +53,26 @@ bool SweepReporters::open(const CommandLine& options, std::FILE* report,
 void SweepReporters::begin(const SweepResult& result) {
     for (const auto& reporter : reporters_)
         reporter->begin(result);
+}
+
+void SweepReporters::searchScenarioBegins(const SweepResult& result, const SearchScenario& scenario) {
+    for (const auto& reporter : reporters_)
+        reporter->searchScenarioBegins(result, scenario);
+}
+
+void SweepReporters::datasetBuilt(const SweepResult& result, const DatasetBuild& build) {
+    for (const auto& reporter : reporters_)
+        reporter->datasetBuilt(result, build);
+}
+
+void SweepReporters::searchRunFinished(const SweepResult& result, const SearchRun& run) {
+    for (const auto& reporter : reporters_)
+        reporter->searchRunFinished(result, run);
+}
+
+void SweepReporters::searchHint(const SweepResult& result, const SearchRun& run, const Hint& hint) {
+    for (const auto& reporter : reporters_)
+        reporter->searchHint(result, run, hint);
 }
 
 void SweepReporters::runFinished(const SweepResult& result, const RunRecord& record) {

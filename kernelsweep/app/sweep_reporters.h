@@ -1,9 +1,10 @@
 #pragma once
 // Every report a sweep writes, behind one front: the text report on its
 // stream and one reporter per file the command line names (--json FILE,
-// --html FILE). The files are readied before any work, so that a path that
-// cannot be written is refused at once, and written at the end; a sweep that
-// stops before any run still gives each file a document saying why.
+// --html FILE), a search sweep's (--search) or a dataset sweep's. The files
+// are readied before any work, so that a path that cannot be written is
+// refused at once, and written at the end; a dataset sweep that stops before
+// any run still gives each file a document saying why.
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,10 @@ class SweepReporters {
     void begin(const SweepResult& result);
     void runFinished(const SweepResult& result, const RunRecord& record);
     void hint(const SweepResult& result, const RunRecord& record, const Hint& hint);
+    void searchScenarioBegins(const SweepResult& result, const SearchScenario& scenario);
+    void datasetBuilt(const SweepResult& result, const DatasetBuild& build);
+    void searchRunFinished(const SweepResult& result, const SearchRun& run);
+    void searchHint(const SweepResult& result, const SearchRun& run, const Hint& hint);
 
     // The end of a sweep that ran: the result into every file, then the
     // check that the report stream took every byte. Returns status, or the

@@ -19,8 +19,11 @@ void settleResult(SweepResult& result) {
             deviceVerdict(result.records, slot, result.runsPerDevice, result.interrupted);
     RunTotals totals;
     for (const RunRecord& record : result.records) {
-        if (record.verdict == Verdict::pass && record.deviceSlot < result.deviceResults.size())
-            ++result.deviceResults[record.deviceSlot].passing;
+        if (record.deviceSlot < result.deviceResults.size()) {
+            ++result.deviceResults[record.deviceSlot].ran;
+            if (record.verdict == Verdict::pass) ++result.deviceResults[record.deviceSlot].passing;
+        }
+        if (record.verdict == Verdict::pass) ++totals.passing;
         if (!record.passed()) ++totals.failed;
         if (!record.error.empty()) ++totals.producedNothing;
         if (record.tally.matching < record.tally.checked) ++totals.wrongItems;
@@ -35,6 +38,41 @@ void settleResult(SweepResult& result) {
     totals.neverStarted = result.runsPlanned - std::min(result.records.size(), result.runsPlanned);
     result.totals = totals;
     result.verdict = sweepVerdict(result.records, result.interrupted);
+}
+
+void settleSearchResult(SweepResult& result) {
+    result.deviceResults.assign(result.devices.size(), DeviceResult{});
+    std::vector<bool> deviceFailed(result.devices.size(), false);
+    const auto failOn = [&](std::size_t slot) {
+        if (slot < deviceFailed.size()) deviceFailed[slot] = true;
+    };
+    RunTotals totals;
+    for (SearchRun& run : result.searchRuns) {
+        run.verdict = searchRunVerdict(run);
+        ++totals.finished;
+        if (run.deviceSlot < result.deviceResults.size()) ++result.deviceResults[run.deviceSlot].ran;
+        if (run.verdict == Verdict::pass) {
+            ++totals.passing;
+            if (run.deviceSlot < result.deviceResults.size()) ++result.deviceResults[run.deviceSlot].passing;
+        } else {
+            ++totals.failed;
+            failOn(run.deviceSlot);
+        }
+    }
+    for (DatasetBuild& build : result.datasetsBuilt) {
+        build.verdict = datasetBuildVerdict(build);
+        if (build.verdict == Verdict::pass) continue;
+        ++totals.datasetsWrong;
+        failOn(build.deviceSlot);
+    }
+    for (std::size_t slot = 0; slot < result.deviceResults.size(); ++slot)
+        result.deviceResults[slot].verdict = deviceFailed[slot]   ? Verdict::fail
+                                             : result.interrupted ? Verdict::interrupted
+                                                                  : Verdict::pass;
+    result.totals = totals;
+    result.verdict = result.interrupted                         ? Verdict::interrupted
+                     : totals.failed + totals.datasetsWrong > 0 ? Verdict::fail
+                                                                : Verdict::pass;
 }
 
 }  // namespace kernelsweep

@@ -12,6 +12,7 @@
 
 #include "kernelsweep/amd_paths/amd_path_analysis.h"
 #include "kernelsweep/check/run_record.h"
+#include "kernelsweep/check/search_results.h"
 #include "kernelsweep/check/speed_stats.h"
 #include "kernelsweep/check/sweep_pace.h"
 #include "kernelsweep/check/verdict.h"
@@ -32,6 +33,7 @@ struct SweepSetting {
     RunPlacement placement;  // the host, when the sweep started, the Slurm job and the GPUs it assigned
     bool simulated = false;  // --sanitize: the runs went to the simulated device, with its findings
     std::string simulatorBuildOptions;  // --sanitize: the build options the simulator gets first
+    std::string datasetKernel;          // --search --dataset-from: the dataset kernel, the last of sweep.kernels
 };
 
 // What the host did for the reference.
@@ -44,6 +46,7 @@ struct HostFigures {
 
 // The runs of the sweep, counted for its final line.
 struct RunTotals {
+    std::size_t passing = 0;          // runs whose verdict is pass
     std::size_t failed = 0;           // runs that did not pass (not simulated included)
     std::size_t finished = 0;         // runs not cut short
     std::size_t cutShort = 0;         // runs SIGINT cut short, their items checked as far as they came back
@@ -55,12 +58,14 @@ struct RunTotals {
     std::size_t withFindings = 0;     // runs the simulator reported faults in
     std::uint64_t checked = 0;        // items over every run
     std::uint64_t matching = 0;
+    std::size_t datasetsWrong = 0;  // a search sweep's datasets built with an item that differs
 };
 
 // One device's verdict over its runs.
 struct DeviceResult {
     Verdict verdict = Verdict::pass;
     std::size_t passing = 0;  // its runs that pass
+    std::size_t ran = 0;      // its runs that came back
 };
 
 struct SweepResult {
@@ -69,6 +74,12 @@ struct SweepResult {
     SweepPlan plan;
     std::string notes;               // "note: ..." lines on what the plan left out
     std::vector<RunRecord> records;  // in the order they finished, each with its verdict
+    // A search sweep (--search) runs Search kernels instead: its runs and the
+    // datasets a dataset kernel built, in the order they finished, each with
+    // its verdict. The plan and records then stay empty, as do the speed,
+    // pace and host figures.
+    std::vector<SearchRun> searchRuns;
+    std::vector<DatasetBuild> datasetsBuilt;
     std::size_t runsPerDevice = 0;   // the plan's runs, each run on every device
     std::size_t runsPlanned = 0;     // over every device
     bool cutShort = false;           // some runs never finished (SIGINT during the runs)
@@ -91,5 +102,13 @@ void planResult(SweepResult& result);
 // verdict, each device's, the sweep's, and the totals. Call it after the
 // records, cutShort and interrupted are final.
 void settleResult(SweepResult& result);
+
+// The same for a search sweep, once its searchRuns, datasetsBuilt and
+// interrupted are final: each run's and dataset's verdict; each device's,
+// fail when any run or dataset on it failed (a wrong solution is a finding
+// even in a sweep cut short), interrupted when the sweep was, pass otherwise;
+// the sweep's, interrupted after SIGINT, then fail when any run or dataset
+// failed; and the totals of runs passing and failing and of datasets wrong.
+void settleSearchResult(SweepResult& result);
 
 }  // namespace kernelsweep

@@ -31,6 +31,7 @@ std::string FileReporter::end(const SweepResult& result) {
 }
 
 std::string FileReporter::stoppedBeforeRuns(const SweepResult& result, const SweepStop& stop) {
+    if (!error_) return "";
     return commit(error_(result, stop));
 }
 

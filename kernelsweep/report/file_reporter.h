@@ -18,7 +18,8 @@ class FileReporter : public Reporter {
     using Document = std::function<std::string(const SweepResult&)>;
     using ErrorDocument = std::function<std::string(const SweepResult&, const SweepStop&)>;
 
-    // option names the file in a failure's reason ("--json").
+    // option names the file in a failure's reason ("--json"). Without error,
+    // a sweep that stops before its first run leaves the file as it was.
     FileReporter(std::unique_ptr<ReportFile> file, std::string option, Document document, ErrorDocument error);
 
     std::string end(const SweepResult& result) override;

@@ -2,8 +2,10 @@
 // What a report of a sweep hears, in order: begin once the devices and the
 // plan are known, runFinished as each run comes back, hint for each hint
 // confirmed after the runs, then end with the whole result; or, instead of
-// all that, stoppedBeforeRuns. A reporter only formats what it is given: the
-// verdicts, counts and figures come decided in the SweepResult.
+// all that, stoppedBeforeRuns. A search sweep's runs come instead through
+// searchScenarioBegins, datasetBuilt, searchRunFinished and searchHint. A
+// reporter only formats what it is given: the verdicts, counts and figures
+// come decided in the SweepResult.
 
 #include <string>
 
@@ -36,6 +38,31 @@ class Reporter {
     virtual void hint(const SweepResult& result, const RunRecord& record, const Hint& hint) {
         (void)result;
         (void)record;
+        (void)hint;
+    }
+
+    // A search sweep's scenario, before its first run.
+    virtual void searchScenarioBegins(const SweepResult& result, const SearchScenario& scenario) {
+        (void)result;
+        (void)scenario;
+    }
+
+    // A dataset a search sweep's dataset kernel built, as the host checked it, with its verdict.
+    virtual void datasetBuilt(const SweepResult& result, const DatasetBuild& build) {
+        (void)result;
+        (void)build;
+    }
+
+    // A search run is done, with its verdict; result as at begin.
+    virtual void searchRunFinished(const SweepResult& result, const SearchRun& run) {
+        (void)result;
+        (void)run;
+    }
+
+    // A hint confirmed after a search sweep's runs for run.
+    virtual void searchHint(const SweepResult& result, const SearchRun& run, const Hint& hint) {
+        (void)result;
+        (void)run;
         (void)hint;
     }
 

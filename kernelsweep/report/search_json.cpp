@@ -1,8 +1,5 @@
 #include "kernelsweep/report/search_json.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/report/document_identity.h"
@@ -11,50 +8,37 @@
 
 namespace kernelsweep {
 
-namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-}  // namespace
-
-std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
-                       const std::vector<SearchRunJson>& runs, const std::vector<DatasetBuildJson>& datasets,
-                       const std::string& verdict, const amd_paths::AmdPaths& amdPaths) {
+std::string searchJson(const SweepResult& result) {
     using json = nlohmann::ordered_json;
-    const std::string sweepVerdict = lowerCase(verdict);
-    json document{{"verdict", sweepVerdict}};
+    const SweepSetting& setting = result.setting;
+    const std::vector<DeviceInfo>& devices = result.devices;
+    json document{{"verdict", verdictName(result.verdict)}};
     addDocumentSetting(document, setting);
     document["kind"] = "search";
     document["host"] = json{{"name", setting.placement.host}};
     json deviceList = json::array();
     for (std::size_t d = 0; d < devices.size(); ++d) {
-        bool failed = false;
-        for (const SearchRunJson& run : runs) failed |= run.device == d && !run.passed();
-        for (const DatasetBuildJson& built : datasets) failed |= built.device == d && !built.passed();
         json entry = deviceIdentityJson(devices[d], setting.placement);
         entry["slot"] = d;
-        entry["verdict"] = failed ? "fail" : sweepVerdict == "interrupted" ? "interrupted" : "pass";
+        entry["verdict"] = verdictName(result.deviceResults.at(d).verdict);
         deviceList.push_back(entry);
     }
     document["devices"] = deviceList;
     json builtList = json::array();
-    for (const DatasetBuildJson& built : datasets)
-        builtList.push_back({{"device", built.device},
-                             {"device_index", devices.at(built.device).index},
+    for (const DatasetBuild& built : result.datasetsBuilt)
+        builtList.push_back({{"device", built.deviceSlot},
+                             {"device_index", devices.at(built.deviceSlot).index},
                              {"kernel", built.kernel},
-                             {"verdict", built.passed() ? "pass" : "fail"},
+                             {"verdict", verdictName(built.verdict)},
                              {"items", built.items},
                              {"matching", built.matching},
                              {"first_differing", built.firstDiffering}});
     document["datasets_built"] = builtList;
-    document["amd_paths"] = amdPathsJson(amdPaths);
+    document["amd_paths"] = amdPathsJson(result.amdPaths);
     json runList = json::array();
-    for (const SearchRunJson& run : runs) {
-        const SearchScenario& s = *run.scenario;
-        const SearchRunRecord& r = *run.record;
+    for (const SearchRun& run : result.searchRuns) {
+        const SearchScenario& s = run.scenario;
+        const SearchRunRecord& r = run.record;
         const SearchTally& t = r.tally;
         json missed = json::array();
         for (const NonceHash& m : t.missed) missed.push_back({{"nonce", m.nonce}, {"hash", hashText(m.hash)}});
@@ -80,14 +64,19 @@ std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo
         json entry = {
             {"kind", "search"},
             {"kernel", run.kernel},
-            {"device", run.device},
-            {"device_index", devices.at(run.device).index},
+            {"device", run.deviceSlot},
+            {"device_index", devices.at(run.deviceSlot).index},
             {"scenario", s.name},
             {"purpose", s.purpose},
-            {"verdict", run.passed() ? "pass" : "fail"},
-            {"error", r.error.empty() ? run.simulatorStop : r.error},
-            {"dataset", {{"items", s.dataset.items}, {"pages", s.dataset.items / 2}, {"synthetic", s.dataset.synthetic},
-                         {"description", describeSearchDataset(s.dataset)}}},
+            {"verdict", verdictName(run.verdict)},
+            {"error", !r.error.empty()            ? r.error
+                      : !run.notSimulated.empty() ? run.notSimulated
+                                                  : run.simulatorStop},
+            {"dataset",
+             {{"items", s.dataset.items},
+              {"pages", s.dataset.items / 2},
+              {"synthetic", s.dataset.synthetic},
+              {"description", describeSearchDataset(s.dataset)}}},
             {"nonces", {{"start", s.start}, {"count", s.count}}},
             {"target", r.target},
             {"capacity", s.capacity},
@@ -109,7 +98,9 @@ std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo
             {"stray_entries", t.strayEntries},
             {"guard_words_written", t.guardWordsWritten},
             {"verified",
-             {{"every_nonce", t.everyNonceVerified}, {"nonces", t.verifiedNonces}, {"windows", windows},
+             {{"every_nonce", t.everyNonceVerified},
+              {"nonces", t.verifiedNonces},
+              {"windows", windows},
               {"text", verificationText(t)}}},
             {"hash_rate",
              {{"hashes_per_second", r.hashesPerSecond()},
@@ -120,7 +111,8 @@ std::string searchJson(const SweepSetting& setting, const std::vector<DeviceInfo
             {"findings", findings},
             {"simulator_build_options",
              run.simulatorBuildOptions.empty() ? json(nullptr) : json(run.simulatorBuildOptions)},
-            {"simulator_build_reason", run.simulatorBuildReason.empty() ? json(nullptr) : json(run.simulatorBuildReason)},
+            {"simulator_build_reason",
+             run.simulatorBuildReason.empty() ? json(nullptr) : json(run.simulatorBuildReason)},
         };
         runList.push_back(entry);
     }

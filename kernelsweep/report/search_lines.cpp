@@ -1,10 +1,15 @@
 #include "kernelsweep/report/search_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "kernelsweep/format/hex_text.h"
+#include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/format/rate_text.h"
+#include "kernelsweep/report/amd_paths_report.h"
+#include "kernelsweep/report/text_report.h"
 
 namespace kernelsweep {
 namespace {
@@ -25,6 +30,12 @@ std::string listLine(const std::string& head, std::uint64_t total, const List& l
     }
     if (total > shown) line += (shown == 0 ? "" : ", ") + std::to_string(total - shown) + " more";
     return line + "\n";
+}
+
+std::string hex64(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 }  // namespace
@@ -97,6 +108,105 @@ std::string searchFaultLines(const SearchTally& t, std::size_t listed) {
     if (t.guardWordsWritten > 0)
         lines += "  " + plural(t.guardWordsWritten, "guard Word", "guard Words") + " after found[2 * capacity] written\n";
     return lines;
+}
+
+std::string searchSettingLines(const SweepResult& result) {
+    const SweepSetting& setting = result.setting;
+    const std::vector<std::string>& kernels = setting.sweep.kernels;
+    // The dataset kernel of --dataset-from is built after the search kernels.
+    const std::size_t searchKernels = kernels.size() - (setting.datasetKernel.empty() || kernels.empty() ? 0 : 1);
+    std::string text = "kernelsweep --search: " + setting.sweep.source + ", kernels";
+    for (std::size_t k = 0; k < searchKernels; ++k)
+        text += " " + kernels[k];
+    if (!setting.datasetKernel.empty()) text += ", dataset from " + setting.datasetKernel;
+    text += ", build options \"" + setting.sweep.buildOptions + "\"\n";
+    text += placementLine(setting.placement);
+    for (const DeviceInfo& device : result.devices)
+        text += "device " + std::to_string(device.index) + ": \"" + device.name + "\", allocations up to " +
+                memoryText(device.maxAllocBytes) + "\n" + cardIdentityLines(device);
+    // How far each kernel's signature was checked against its contract.
+    for (const DeviceInfo& device : result.devices) {
+        for (std::size_t k = 0; k < kernels.size() && k < device.kernels.size(); ++k) {
+            const std::string lines = signatureLines(device.kernels[k]);
+            if (!lines.empty())
+                text += "kernel " + kernels[k] + " on device " + std::to_string(device.index) + ":\n" + lines;
+        }
+    }
+    return text + amdPathsLines(result.amdPaths) + result.notes;
+}
+
+std::string searchScenarioLines(const SearchScenario& s) {
+    std::string line =
+        "scenario " + s.name + ": dataset " + describeSearchDataset(s.dataset) + ", nonces " + std::to_string(s.start) +
+        ".." + std::to_string(s.start + (s.count - 1)) + " (" + nonceCountText(s.count) + "), target " +
+        (s.targetAtSolution > 0 ? "the head of its " + std::to_string(s.targetAtSolution) + "th smallest hash"
+                                : hex64(s.target)) +
+        ", capacity " + std::to_string(s.capacity) + ", local " + std::to_string(s.localSize) + "\n";
+    return line + "  for: " + s.purpose + "\n";
+}
+
+std::string datasetBuildLine(const DatasetBuild& build) {
+    std::string line = std::string(verdictLabel(build.verdict)) + " dataset by " + build.kernel + " on device " +
+                       std::to_string(build.deviceIndex) + ": " + std::to_string(build.matching) + " of " +
+                       std::to_string(build.items) + " items match the host's";
+    for (std::size_t i = 0; i < build.firstDiffering.size(); ++i)
+        line += (i == 0 ? "; first differing: " : ", ") + std::to_string(build.firstDiffering[i]);
+    return line + "\n";
+}
+
+std::string searchRunLines(const SearchRun& run) {
+    std::string line = std::string(verdictLabel(run.verdict)) + " " + run.kernel + " on device " +
+                       std::to_string(run.deviceIndex) + ", " + run.scenario.name + ": ";
+    if (!run.notSimulated.empty()) {
+        line += "not simulated: " + run.notSimulated + "\n";
+    } else if (!run.simulatorStop.empty()) {
+        line += "the simulator stopped: " + run.simulatorStop + "\n";
+    } else if (!run.record.error.empty()) {
+        line += run.record.error + "\n";
+    } else {
+        line += verificationText(run.record.tally);
+        if (!run.onSimulator && run.record.hashesPerSecond() > 0)
+            line += "; " + hashRateText(run.record.hashesPerSecond(), run.boundHashesPerSecond, run.cpuDevice);
+        line += "\n" + searchFaultLines(run.record.tally);
+    }
+    for (const Finding& finding : run.findings) {
+        line += "  finding: " + finding.kind + " at " + finding.file + ":" + std::to_string(finding.first.line);
+        if (finding.second) line += " and " + std::to_string(finding.second->line);
+        line += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") +
+                "): " + finding.first.source + "\n";
+    }
+    if (!run.simulatorBuildReason.empty())
+        line += "  built with \"" + run.simulatorBuildOptions + "\" for the simulator instead, which could not run " +
+                run.simulatorBuildReason + "\n";
+    for (const Hint& hint : run.hints)
+        line += "  hint: " + hint.text + "\n";
+    if (run.passRates.size() > 1) {
+        std::vector<double> rates = run.passRates;
+        std::sort(rates.begin(), rates.end());
+        auto rate = [](double value) { return hashRateText(value, 0, false); };
+        line += "  rate over " + std::to_string(rates.size()) + " passes: median " + rate(rates[rates.size() / 2]) +
+                " (" + rate(rates.front()) + " to " + rate(rates.back()) + ")\n";
+    }
+    if (run.verdict != Verdict::pass && !run.rerunCommand.empty()) line += "  run it alone: " + run.rerunCommand + "\n";
+    return line;
+}
+
+std::string searchLateHintLine(const SearchRun& run, const Hint& hint) {
+    return "hint for " + run.kernel + " on device " + std::to_string(run.deviceIndex) + ", " + run.scenario.name +
+           ": " + hint.text + "\n";
+}
+
+std::string searchClosingLines(const SweepResult& result) {
+    std::string text = notRunHereLines(result.amdPaths);
+    // Each card's verdict, named as the dataset sweep names it.
+    if (!result.setting.simulated)
+        for (std::size_t d = 0; d < result.devices.size(); ++d)
+            text += deviceVerdictLine(result.devices[d], result.deviceResults.at(d), result.deviceResults.at(d).ran);
+    const RunTotals& totals = result.totals;
+    return text +
+           withLinesNotRunHere(std::string(verdictLabel(result.verdict)) + ": " + std::to_string(totals.passing) +
+                                   " of " + std::to_string(totals.finished) + " search runs pass\n",
+                               result.amdPaths);
 }
 
 }  // namespace kernelsweep

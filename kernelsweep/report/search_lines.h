@@ -10,6 +10,7 @@
 
 #include "kernelsweep/check/search_check.h"
 #include "kernelsweep/check/search_tally.h"
+#include "kernelsweep/check/sweep_result.h"
 
 namespace kernelsweep {
 
@@ -33,5 +34,31 @@ std::string searchFaultLines(const SearchTally& tally, std::size_t listed = kLis
 // that is a CPU (the stand-in of a GPU, say), followed by "; the figures are
 // the CPU's, not a GPU's".
 std::string hashRateText(double hashesPerSecond, double boundHashesPerSecond, bool cpuDevice);
+
+// The lines before the runs: the source, its kernels, the dataset kernel
+// and the build options; the placement; each device with its card's
+// identity; how far each kernel's signature was checked; the source's AMD
+// paths; the notes on scenarios left out.
+std::string searchSettingLines(const SweepResult& result);
+
+// "scenario across-2^32: dataset ..., nonces 4294965248..4294969343 (2^12),
+// target 0x..., capacity 65536, local 64" and under it what it is for.
+std::string searchScenarioLines(const SearchScenario& scenario);
+
+// "PASS dataset by K on device 0: 32768 of 32768 items match the host's",
+// with the first differing items when some differ.
+std::string datasetBuildLine(const DatasetBuild& build);
+
+// The run line, its verdict first, and under it what failed, the
+// simulator's findings and build, the hints, the rate over the passes and,
+// for a failed run, the command that runs it alone.
+std::string searchRunLines(const SearchRun& run);
+
+// A hint found across runs, after the runs: "hint for Search on device 0, prime-pages: ...".
+std::string searchLateHintLine(const SearchRun& run, const Hint& hint);
+
+// After the runs: the AMD lines no check ran, each device's verdict (not on
+// the simulator), then "PASS: 10 of 10 search runs pass".
+std::string searchClosingLines(const SweepResult& result);
 
 }  // namespace kernelsweep

@@ -23,9 +23,9 @@ std::string mark(double x, const char* cssClass, const std::string& title) {
            "\" y1=\"0\" y2=\"" + std::to_string(kStripHeight) + "\"><title>" + escapeMarkup(title) + "</title></line>";
 }
 
-std::string strip(const SearchRunJson& run) {
-    const SearchScenario& s = *run.scenario;
-    const SearchTally& t = run.record->tally;
+std::string strip(const SearchRun& run) {
+    const SearchScenario& s = run.scenario;
+    const SearchTally& t = run.record.tally;
     std::string svg = "<svg class=\"strip\" width=\"" + std::to_string(kSearchStripWidth) + "\" height=\"" +
                       std::to_string(kStripHeight) + "\" role=\"img\"><rect class=\"range\" width=\"" +
                       std::to_string(kSearchStripWidth) + "\" height=\"" + std::to_string(kStripHeight) + "\"/>";
@@ -46,8 +46,8 @@ std::string strip(const SearchRunJson& run) {
     return svg + "</svg>";
 }
 
-std::string rateBars(const SearchRunJson& run) {
-    const double rate = run.record->hashesPerSecond();
+std::string rateBars(const SearchRun& run) {
+    const double rate = run.record.hashesPerSecond();
     if (rate <= 0) return "";
     const double top = std::max(rate, run.boundHashesPerSecond);
     auto bar = [&](double value, const char* cssClass, int y) {
@@ -69,8 +69,8 @@ double stripX(std::uint64_t nonce, std::uint64_t first, std::uint64_t count) {
     return std::min(1.0, fraction) * kSearchStripWidth;
 }
 
-std::string searchPage(const std::string& source, const std::vector<SearchRunJson>& runs, const std::string& verdict,
-                       const amd_paths::AmdPaths& amdPaths) {
+std::string searchPage(const SweepResult& result) {
+    const std::string& source = result.setting.sweep.source;
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kernelsweep --search: " +
         escapeMarkup(source) +
@@ -80,20 +80,20 @@ std::string searchPage(const std::string& source, const std::vector<SearchRunJso
         ".false{stroke:#e67e22;stroke-width:2}.hashes{fill:#2e86c1}.bound{fill:#aab7b8}"
         ".pass{color:#1e8449}.fail{color:#c0392b}"
         "</style></head><body>\n<h1>kernelsweep --search: " +
-        escapeMarkup(source) + " <span class=\"" + (verdict == "PASS" ? "pass" : "fail") + "\">" +
-        escapeMarkup(verdict) +
+        escapeMarkup(source) + " <span class=\"" + (result.verdict == Verdict::pass ? "pass" : "fail") + "\">" +
+        escapeMarkup(verdictLabel(result.verdict)) +
         "</span></h1>\n<p>Each strip is a run's nonce range: verified windows shaded blue, missed solutions red, "
         "false ones orange; the bars are the hash rate (blue) and the device's page-read bound (grey).</p>\n" +
-        notRunHereBlock(amdPaths);
-    for (const SearchRunJson& run : runs) {
-        const bool passed = run.passed();
+        notRunHereBlock(result.amdPaths);
+    for (const SearchRun& run : result.searchRuns) {
+        const bool passed = run.verdict == Verdict::pass;
         page += "<section><h2><span class=\"" + std::string(passed ? "pass\">PASS" : "fail\">FAIL") + "</span> " +
-                escapeMarkup(run.kernel) + " on device " + std::to_string(run.device) + ", " +
-                escapeMarkup(run.scenario->name) + "</h2>\n<p>" +
-                escapeMarkup(run.record->error.empty() ? verificationText(run.record->tally) : run.record->error) +
+                escapeMarkup(run.kernel) + " on device " + std::to_string(run.deviceSlot) + ", " +
+                escapeMarkup(run.scenario.name) + "</h2>\n<p>" +
+                escapeMarkup(run.record.error.empty() ? verificationText(run.record.tally) : run.record.error) +
                 "</p>\n" + strip(run) + "\n";
         const std::uint64_t outside = static_cast<std::uint64_t>(
-            std::count_if(run.record->tally.falseSolutions.begin(), run.record->tally.falseSolutions.end(),
+            std::count_if(run.record.tally.falseSolutions.begin(), run.record.tally.falseSolutions.end(),
                           [](const FalseSolution& f) { return f.outsideLaunch; }));
         if (outside > 0)
             page += "<p class=\"fail\">" + std::to_string(outside) + " false solutions outside the range</p>\n";

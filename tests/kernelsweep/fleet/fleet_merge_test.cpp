@@ -134,13 +134,13 @@ TEST(FleetMerge, SearchDocumentsAreMergedInNoncesSolutionsAndHashRates) {
     };
     const Case cases[] = {
         {"every solution found", {}, "pass", 0, 0},
-        {"solutions missed", {3, 0, 0, false, false, "FAIL"}, "fail", 1, 3},
-        {"false solutions", {0, 2, 0, false, false, "FAIL"}, "fail", 1, 2},
-        {"missed and false", {3, 2, 0, false, false, "FAIL"}, "fail", 1, 5},
-        {"entries past capacity only", {0, 0, 4, false, false, "FAIL"}, "fail", 1, 0},
-        {"a simulator finding", {0, 0, 0, true, false, "FAIL"}, "fail", 1, 0},
-        {"the dataset built wrong", {0, 0, 0, false, true, "FAIL"}, "fail", 0, 0},
-        {"interrupted", {0, 0, 0, false, false, "INTERRUPTED"}, "interrupted", 0, 0},
+        {"solutions missed", {3, 0, 0, false, false, false}, "fail", 1, 3},
+        {"false solutions", {0, 2, 0, false, false, false}, "fail", 1, 2},
+        {"missed and false", {3, 2, 0, false, false, false}, "fail", 1, 5},
+        {"entries past capacity only", {0, 0, 4, false, false, false}, "fail", 1, 0},
+        {"a simulator finding", {0, 0, 0, true, false, false}, "fail", 1, 0},
+        {"the dataset built wrong", {0, 0, 0, false, true, false}, "fail", 0, 0},
+        {"interrupted", {0, 0, 0, false, false, true}, "interrupted", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,7 +172,7 @@ TEST(FleetMerge, SearchDocumentsAreMergedInNoncesSolutionsAndHashRates) {
 // search kernels are two groups, each reported in its own units.
 TEST(FleetMerge, SearchAndDatasetDocumentsOfOneSourceAreReportedApart) {
     const FleetReport report =
-        mergeFleet({readBack(SyntheticSweep{}, "items.json"), searchDocumentOf({3, 2, 0, false, false, "FAIL"})}, {});
+        mergeFleet({readBack(SyntheticSweep{}, "items.json"), searchDocumentOf({3, 2, 0, false, false, false})}, {});
     ASSERT_EQ(report.groups.size(), 2u);
     EXPECT_EQ(report.groups[0].kind, "items");
     EXPECT_EQ(report.groups[1].kind, "search");

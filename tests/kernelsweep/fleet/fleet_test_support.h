@@ -37,7 +37,7 @@ struct SearchRunOnCard {
     std::uint64_t guardWords = 0;
     bool simulatorFinding = false;
     bool datasetBuiltWrong = false;  // --dataset-from: the card's dataset kernel built the dataset wrong
-    std::string verdict = "PASS";    // the sweep's
+    bool interrupted = false;        // SIGINT came before the sweep's end
 };
 
 inline constexpr std::uint64_t kSearchedNonces = 4096;
@@ -57,11 +57,12 @@ inline kernelsweep::SweepDocument searchDocumentOf(const SearchRunOnCard& on, co
     device.name = "gfx1030";
     device.platformName = "AMD Accelerated Parallel Processing";
     device.pciAddress = "0000:03:00.0";
-    kernelsweep::SearchScenario scenario;
-    scenario.name = "across-2^32";
-    scenario.start = (std::uint64_t{1} << 32) - kSearchedNonces / 2;
-    scenario.count = kSearchedNonces;
-    kernelsweep::SearchRunRecord record;
+    kernelsweep::SearchRun run;
+    run.kernel = "Init1";
+    run.scenario.name = "across-2^32";
+    run.scenario.start = (std::uint64_t{1} << 32) - kSearchedNonces / 2;
+    run.scenario.count = kSearchedNonces;
+    kernelsweep::SearchRunRecord& record = run.record;
     kernelsweep::SearchTally& tally = record.tally;
     tally.launches = 1;
     tally.searched = tally.verifiedNonces = kSearchedNonces;
@@ -71,11 +72,15 @@ inline kernelsweep::SweepDocument searchDocumentOf(const SearchRunOnCard& on, co
     tally.falseCount = on.falseOnes;
     tally.guardWordsWritten = on.guardWords;
     record.launchSeconds = {kSearchSeconds};
-    kernelsweep::SearchRunJson run{"Init1", 0, &scenario, &record, 0, false, {}, {}, {}, {}, {}, {}};
     if (on.simulatorFinding) run.findings.push_back(kernelsweep::Finding{});
-    std::vector<kernelsweep::DatasetBuildJson> built;
-    if (on.datasetBuiltWrong) built.push_back({0, "Init2", 1024, 1000, {7}});
-    const std::string json = kernelsweep::searchJson(setting, {device}, {run}, built, on.verdict);
+    kernelsweep::SweepResult result;
+    result.setting = setting;
+    result.devices = {device};
+    result.searchRuns = {run};
+    if (on.datasetBuiltWrong) result.datasetsBuilt.push_back({0, device.index, "Init2", 1024, 1000, {7}});
+    result.interrupted = on.interrupted;
+    kernelsweep::settleSearchResult(result);
+    const std::string json = kernelsweep::searchJson(result);
     const kernelsweep::DocumentRead read = kernelsweep::parseSweepDocument("search.json", json, 0);
     EXPECT_TRUE(read.ok) << read.reason;
     return read.document;

@@ -165,7 +165,7 @@ TEST(RunHistory, SearchRunsAreListedInTheirOwnUnits) {
     items.host = "node01";
     items.time = "2026-11-30T10:00:00Z";
     addAll(*history, mergeFleet({fleettest::readBack(items, "items.json"),
-                                 fleettest::searchDocumentOf({3, 2, 0, false, false, "FAIL"})},
+                                 fleettest::searchDocumentOf({3, 2, 0, false, false, false})},
                                 {}));
     std::vector<HistoryRow> rows;
     ASSERT_TRUE(history->rows("0000:03:00.0", rows, reason)) << reason;

@@ -22,11 +22,14 @@ TEST(SearchPage, StripPositions) {
 }
 
 TEST(SearchPage, MarksMissedAndFalseSolutionsAtTheirNonces) {
-    SearchScenario scenario;
-    scenario.name = "across-2^32";
-    scenario.start = 1000;
-    scenario.count = 4097;
-    SearchRunRecord record;
+    SweepResult result;
+    result.setting.sweep.source = "my <search>.cl";
+    SearchRun run;
+    run.kernel = "Search";
+    run.scenario.name = "across-2^32";
+    run.scenario.start = 1000;
+    run.scenario.count = 4097;
+    SearchRunRecord& record = run.record;
     record.tally.launches = 1;
     record.tally.searched = 4097;
     record.tally.windows = {{1000, 4097}};
@@ -35,8 +38,12 @@ TEST(SearchPage, MarksMissedAndFalseSolutionsAtTheirNonces) {
     record.tally.falseSolutions = {{1000 + 1024, {}, false}, {7, {}, true}};
     record.tally.falseCount = 2;
     record.launchSeconds = {0.5};
-    SearchRunJson run{"Search", 0, &scenario, &record, 8000, true, {}, {}, {}, {}, {}, {}};
-    const std::string page = searchPage("my <search>.cl", {run}, "FAIL");
+    run.boundHashesPerSecond = 8000;
+    run.cpuDevice = true;
+    result.searchRuns.push_back(run);
+    settleSearchResult(result);
+    const std::string page = searchPage(result);
+    EXPECT_TRUE(contains(page, "<span class=\"fail\">FAIL</span> Search on device 0, across-2^32")) << page;
     EXPECT_TRUE(contains(page, "<line class=\"missed\" x1=\"400.00\"")) << page;
     EXPECT_TRUE(contains(page, "<line class=\"false\" x1=\"200.00\"")) << page;
     EXPECT_TRUE(contains(page, "missed: nonce 3048 hash ")) << page;
