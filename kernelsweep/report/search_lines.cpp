@@ -81,7 +81,8 @@ std::string hashRateText(double hashesPerSecond, double boundHashesPerSecond, bo
 }
 
 std::string searchFaultLines(const SearchTally& t, std::size_t listed) {
-    if (t.passed()) return "";
+    // Each line stands for a count of its own, so a run whose solutions are
+    // all right gets none.
     std::string lines;
     lines += listLine("missed " + plural(t.missedCount, "solution", "solutions"), t.missedCount, t.missed, listed,
                       [](const NonceHash& s) { return "nonce " + std::to_string(s.nonce) + " hash " + hashText(s.hash); });
