@@ -8,6 +8,7 @@
 #include "kernelsweep/format/hex_text.h"
 #include "kernelsweep/format/quantity_text.h"
 #include "kernelsweep/format/rate_text.h"
+#include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/report/amd_paths_report.h"
 #include "kernelsweep/report/text_report.h"
 
@@ -18,18 +19,30 @@ std::string plural(std::uint64_t count, const std::string& one, const std::strin
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "  missed 3 solutions: nonce 1000 hash ..., nonce 2000 hash ..., 1 more":
+// the first `listed` entries and how many more, broken between entries where
+// the line would pass the terminal's width, the rest indented further.
 template <typename List, typename Describe>
 std::string listLine(const std::string& head, std::uint64_t total, const List& list, std::size_t listed,
                      Describe describe) {
     if (total == 0) return "";
-    std::string line = "  " + head + ": ";
-    std::size_t shown = 0;
+    std::vector<std::string> parts;
     for (const auto& entry : list) {
-        if (shown == listed) break;
-        line += (shown++ == 0 ? "" : ", ") + describe(entry);
+        if (parts.size() == listed) break;
+        parts.push_back(describe(entry));
     }
-    if (total > shown) line += (shown == 0 ? "" : ", ") + std::to_string(total - shown) + " more";
-    return line + "\n";
+    if (total > parts.size()) parts.push_back(std::to_string(total - parts.size()) + " more");
+    std::string text, line = "  " + head + ":";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string part = parts[i] + (i + 1 < parts.size() ? "," : "");
+        if (line.size() + 1 + part.size() > kTerminalColumns) {
+            text += line + "\n";
+            line = "    " + part;
+        } else {
+            line += " " + part;
+        }
+    }
+    return text + line + "\n";
 }
 
 std::string hex64(std::uint64_t value) {
@@ -87,8 +100,10 @@ std::string searchFaultLines(const SearchTally& t, std::size_t listed) {
     lines += listLine("missed " + plural(t.missedCount, "solution", "solutions"), t.missedCount, t.missed, listed,
                       [](const NonceHash& s) { return "nonce " + std::to_string(s.nonce) + " hash " + hashText(s.hash); });
     if (t.missedUnnamed > 0)
-        lines += "  missed " + plural(t.missedUnnamed, "solution", "solutions") +
-                 " that no entry could name (the count passed capacity): found[0] is short of the host's count\n";
+        lines += wrappedLine("missed " + plural(t.missedUnnamed, "solution", "solutions") +
+                                 " that no entry could name (the count passed capacity): found[0] is short of the "
+                                 "host's count",
+                             "  ", "    ");
     lines += listLine(plural(t.falseCount, "false solution", "false solutions"), t.falseCount, t.falseSolutions, listed,
                       [](const FalseSolution& s) {
                           return "nonce " + std::to_string(s.nonce) + (s.outsideLaunch ? " (outside the launch)" : "") +
@@ -116,11 +131,11 @@ std::string searchSettingLines(const SweepResult& result) {
     const std::vector<std::string>& kernels = setting.sweep.kernels;
     // The dataset kernel of --dataset-from is built after the search kernels.
     const std::size_t searchKernels = kernels.size() - (setting.datasetKernel.empty() || kernels.empty() ? 0 : 1);
-    std::string text = "kernelsweep --search: " + setting.sweep.source + ", kernels";
+    std::string head = "kernelsweep --search: " + setting.sweep.source + ", kernels";
     for (std::size_t k = 0; k < searchKernels; ++k)
-        text += " " + kernels[k];
-    if (!setting.datasetKernel.empty()) text += ", dataset from " + setting.datasetKernel;
-    text += ", build options \"" + setting.sweep.buildOptions + "\"\n";
+        head += " " + kernels[k];
+    if (!setting.datasetKernel.empty()) head += ", dataset from " + setting.datasetKernel;
+    std::string text = wrappedLine(head + ", build options \"" + setting.sweep.buildOptions + "\"", "", "  ");
     text += placementLine(setting.placement);
     for (const DeviceInfo& device : result.devices)
         text += "device " + std::to_string(device.index) + ": \"" + device.name + "\", allocations up to " +
@@ -142,8 +157,8 @@ std::string searchScenarioLines(const SearchScenario& s) {
         ".." + std::to_string(s.start + (s.count - 1)) + " (" + nonceCountText(s.count) + "), target " +
         (s.targetAtSolution > 0 ? "the head of its " + std::to_string(s.targetAtSolution) + "th smallest hash"
                                 : hex64(s.target)) +
-        ", capacity " + std::to_string(s.capacity) + ", local " + std::to_string(s.localSize) + "\n";
-    return line + "  for: " + s.purpose + "\n";
+        ", capacity " + std::to_string(s.capacity) + ", local " + std::to_string(s.localSize);
+    return wrappedLine(line, "", "  ") + wrappedLine("for: " + s.purpose, "  ", "    ");
 }
 
 std::string datasetBuildLine(const DatasetBuild& build) {
@@ -156,45 +171,54 @@ std::string datasetBuildLine(const DatasetBuild& build) {
 }
 
 std::string searchRunLines(const SearchRun& run) {
-    std::string line = std::string(verdictLabel(run.verdict)) + " " + run.kernel + " on device " +
+    std::string head = std::string(verdictLabel(run.verdict)) + " " + run.kernel + " on device " +
                        std::to_string(run.deviceIndex) + ", " + run.scenario.name + ": ";
+    std::string faults;
     if (!run.notSimulated.empty()) {
-        line += "not simulated: " + run.notSimulated + "\n";
+        head += "not simulated: " + run.notSimulated;
     } else if (!run.simulatorStop.empty()) {
-        line += "the simulator stopped: " + run.simulatorStop + "\n";
+        head += "the simulator stopped: " + run.simulatorStop;
     } else if (!run.record.error.empty()) {
-        line += run.record.error + "\n";
+        head += run.record.error;
     } else {
-        line += verificationText(run.record.tally);
+        head += verificationText(run.record.tally);
         if (!run.onSimulator && run.record.hashesPerSecond() > 0)
-            line += "; " + hashRateText(run.record.hashesPerSecond(), run.boundHashesPerSecond, run.cpuDevice);
-        line += "\n" + searchFaultLines(run.record.tally);
+            head += "; " + hashRateText(run.record.hashesPerSecond(), run.boundHashesPerSecond, run.cpuDevice);
+        faults = searchFaultLines(run.record.tally);
     }
+    // The run line and every line under it within the terminal's width, but
+    // the command that repeats the run, which a shell takes whole.
+    std::string line = wrappedLine(head, "", "  ") + faults;
     for (const Finding& finding : run.findings) {
-        line += "  finding: " + finding.kind + " at " + finding.file + ":" + std::to_string(finding.first.line);
-        if (finding.second) line += " and " + std::to_string(finding.second->line);
-        line += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") +
-                "): " + finding.first.source + "\n";
+        std::string text = "finding: " + finding.kind + " at " + finding.file + ":" + std::to_string(finding.first.line);
+        if (finding.second) text += " and " + std::to_string(finding.second->line);
+        text += " (" + std::to_string(finding.count) + " report" + (finding.count == 1 ? "" : "s") +
+                "): " + finding.first.source;
+        line += wrappedLine(text, "  ", "    ");
     }
     if (!run.simulatorBuildReason.empty())
-        line += "  built with \"" + run.simulatorBuildOptions + "\" for the simulator instead, which could not run " +
-                run.simulatorBuildReason + "\n";
+        line += wrappedLine("built with \"" + run.simulatorBuildOptions +
+                                "\" for the simulator instead, which could not run " + run.simulatorBuildReason,
+                            "  ", "    ");
     for (const Hint& hint : run.hints)
-        line += "  hint: " + hint.text + "\n";
+        line += wrappedLine("hint: " + hint.text, "  ", "    ");
     if (run.passRates.size() > 1) {
         std::vector<double> rates = run.passRates;
         std::sort(rates.begin(), rates.end());
         auto rate = [](double value) { return hashRateText(value, 0, false); };
-        line += "  rate over " + std::to_string(rates.size()) + " passes: median " + rate(rates[rates.size() / 2]) +
-                " (" + rate(rates.front()) + " to " + rate(rates.back()) + ")\n";
+        line += wrappedLine("rate over " + std::to_string(rates.size()) + " passes: median " +
+                                rate(rates[rates.size() / 2]) + " (" + rate(rates.front()) + " to " +
+                                rate(rates.back()) + ")",
+                            "  ", "    ");
     }
     if (run.verdict != Verdict::pass && !run.rerunCommand.empty()) line += "  run it alone: " + run.rerunCommand + "\n";
     return line;
 }
 
 std::string searchLateHintLine(const SearchRun& run, const Hint& hint) {
-    return "hint for " + run.kernel + " on device " + std::to_string(run.deviceIndex) + ", " + run.scenario.name +
-           ": " + hint.text + "\n";
+    return wrappedLine("hint for " + run.kernel + " on device " + std::to_string(run.deviceIndex) + ", " +
+                           run.scenario.name + ": " + hint.text,
+                       "", "  ");
 }
 
 std::string searchClosingLines(const SweepResult& result) {

@@ -42,7 +42,8 @@ std::string hashRateText(double hashesPerSecond, double boundHashesPerSecond, bo
 std::string searchSettingLines(const SweepResult& result);
 
 // "scenario across-2^32: dataset ..., nonces 4294965248..4294969343 (2^12),
-// target 0x..., capacity 65536, local 64" and under it what it is for.
+// target 0x..., capacity 65536, local 64" and under it what it is for, each
+// wrapped to the terminal's width.
 std::string searchScenarioLines(const SearchScenario& scenario);
 
 // "PASS dataset by K on device 0: 32768 of 32768 items match the host's",
@@ -51,7 +52,8 @@ std::string datasetBuildLine(const DatasetBuild& build);
 
 // The run line, its verdict first, and under it what failed, the
 // simulator's findings and build, the hints, the rate over the passes and,
-// for a failed run, the command that runs it alone.
+// for a failed run, the command that runs it alone. Every line but that
+// command is wrapped to the terminal's width, a list between its entries.
 std::string searchRunLines(const SearchRun& run);
 
 // A hint found across runs, after the runs: "hint for Search on device 0, prime-pages: ...".

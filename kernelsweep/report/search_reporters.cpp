@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/report/file_reporter.h"
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_lines.h"
@@ -21,8 +22,9 @@ void SearchTextReporter::begin(const SweepResult& result) {
 void SearchTextReporter::searchScenarioBegins(const SweepResult& result, const SearchScenario& scenario) {
     write(searchScenarioLines(scenario));
     if (result.setting.simulated)
-        write("  built for the simulator with \"" + result.setting.simulatorBuildOptions +
-              "\": unoptimised, so that every access the source makes is simulated\n");
+        write(wrappedLine("built for the simulator with \"" + result.setting.simulatorBuildOptions +
+                              "\": unoptimised, so that every access the source makes is simulated",
+                          "  ", "    "));
 }
 
 void SearchTextReporter::datasetBuilt(const SweepResult&, const DatasetBuild& build) {

@@ -59,6 +59,15 @@ SearchSweep searchSweepOf(const std::string& source, const std::vector<std::stri
     return sweep;
 }
 
+// Every line of the report fits a terminal of 120 columns, a longer one going
+// on indented, but a command that repeats a run, which a shell takes whole.
+void expectWithinTheTerminal(const std::string& out) {
+    for (const std::string& line : testproc::lines(out))
+        if (line.rfind("  run it alone: ", 0) != 0) {
+            EXPECT_LE(line.size(), 120u) << line;
+        }
+}
+
 SearchSweep searchSweep(const std::string& kernel, const std::vector<std::string>& scenarios) {
     return searchSweepOf(sweeptest::searchKernel(kernel), scenarios);
 }
@@ -69,8 +78,9 @@ TEST(SearchSweepBattery, TheSampleKernelPassesEveryScenario) {
     const SearchSweep sweep = searchSweepOf(sweeptest::sampleSearchKernel(), {});
     ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
     EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
-    const auto runLines = testproc::linesStarting(sweep.outcome.out, "PASS Search on device 0, ");
+    const auto runLines = testproc::entriesStarting(sweep.outcome.out, "PASS Search on device 0, ");
     ASSERT_EQ(runLines.size(), 10u) << sweep.outcome.out;
+    expectWithinTheTerminal(sweep.outcome.out);
     EXPECT_TRUE(contains(runLines[0], "2^12 nonces searched; all ")) << runLines[0];
     EXPECT_TRUE(contains(runLines[0], "% of this device's page-read bound (")) << runLines[0];
     EXPECT_EQ(testproc::lastOf(testproc::lines(sweep.outcome.out)), "PASS: 10 of 10 search runs pass");
@@ -152,9 +162,10 @@ TEST(SearchSweep, ScenarioRunsOnlyTheScenariosNamed) {
             continue;
         }
         EXPECT_EQ(sweep.outcome.exitStatus, 0) << sweep.outcome.out << sweep.outcome.err;
-        const auto scenarioLines = testproc::linesStarting(sweep.outcome.out, "scenario ");
+        expectWithinTheTerminal(sweep.outcome.out);
+        const auto scenarioLines = testproc::entriesStarting(sweep.outcome.out, "scenario ");
         ASSERT_EQ(scenarioLines.size(), c.run.size()) << sweep.outcome.out;
-        const auto runLines = testproc::linesStarting(sweep.outcome.out, "PASS Search on ");
+        const auto runLines = testproc::entriesStarting(sweep.outcome.out, "PASS Search on ");
         ASSERT_EQ(runLines.size(), c.run.size()) << sweep.outcome.out;
         ASSERT_EQ(sweep.json["runs"].size(), c.run.size());
         for (std::size_t i = 0; i < c.run.size(); ++i) {
@@ -188,7 +199,10 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
         EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "FAIL Search on device 0, " + c.scenario + ": ").size(), 1u)
             << sweep.outcome.out;
         EXPECT_EQ(testproc::linesStarting(sweep.outcome.out, "  hint: ").size(), 1u) << sweep.outcome.out;
-        EXPECT_TRUE(contains(sweep.outcome.out, c.hintWords)) << sweep.outcome.out;
+        expectWithinTheTerminal(sweep.outcome.out);
+        const auto hints = testproc::entriesStarting(sweep.outcome.out, "  hint: ");
+        ASSERT_EQ(hints.size(), 1u) << sweep.outcome.out;
+        EXPECT_TRUE(contains(hints[0], c.hintWords)) << sweep.outcome.out;
         const auto again = testproc::linesStarting(sweep.outcome.out, "  run it alone: ");
         ASSERT_EQ(again.size(), 1u) << sweep.outcome.out;
         EXPECT_TRUE(contains(again[0], " --search ")) << again[0];
@@ -469,7 +483,7 @@ TEST(SearchSweep, TheSimulatorsReasonForRefusingALaunchReachesTheVerdict) {
     ASSERT_TRUE(sweep.outcome.exited) << testproc::describe(sweep.outcome);
     EXPECT_EQ(sweep.outcome.exitStatus, 1) << sweep.outcome.out << sweep.outcome.err;
     const std::string reason = "total local memory size (131072) exceeds device maximum of 65536";
-    const auto runLine = testproc::linesStarting(sweep.outcome.out, "FAIL Search on ");
+    const auto runLine = testproc::entriesStarting(sweep.outcome.out, "FAIL Search on ");
     ASSERT_EQ(runLine.size(), 1u) << sweep.outcome.out;
     EXPECT_TRUE(contains(runLine[0], "from clEnqueueNDRangeKernel; the simulator says: " + reason)) << runLine[0];
     EXPECT_EQ(testproc::lines(sweep.outcome.err),
