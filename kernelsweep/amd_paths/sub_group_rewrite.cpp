@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/amd_paths/sub_group_uniformity.h"
+#include "kernelsweep/amd_paths/syntax_tree.h"
 
 namespace kernelsweep::amd_paths {
 namespace {
@@ -204,7 +205,7 @@ SubGroupRewrite rewriteForSubGroups(const std::string& source, const std::vector
     std::size_t firstDivergent = kNowhere;
     bool divergent = false;
     for (const std::string& tree : syntaxTrees) {
-        const Json parsed = Json::parse(tree, nullptr, false);
+        const Json parsed = parseSyntaxTree(tree);
         if (parsed.is_discarded()) continue;
         TreeWalk walk;
         walk.walk(parsed, "");

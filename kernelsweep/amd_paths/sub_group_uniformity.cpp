@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/amd_paths/sub_group_rewrite.h"
+#include "kernelsweep/amd_paths/syntax_tree.h"
 
 namespace kernelsweep::amd_paths {
 namespace {
@@ -274,7 +275,7 @@ std::vector<DivergentCall> divergentSubGroupCalls(const Json& syntaxTree) {
 }
 
 std::vector<DivergentCall> divergentSubGroupCalls(const std::string& syntaxTree) {
-    const Json parsed = Json::parse(syntaxTree, nullptr, false);
+    const Json parsed = parseSyntaxTree(syntaxTree);
     if (parsed.is_discarded()) return {};
     return divergentSubGroupCalls(parsed);
 }
