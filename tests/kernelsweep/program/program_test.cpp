@@ -414,18 +414,24 @@ std::vector<std::string> screenLines(const std::string& out) {
     return shown;
 }
 
-// The item counts of the progress drawings "\r[about ]N of <total> items" in text.
-std::vector<std::uint64_t> drawnCounts(const std::string& text, std::uint64_t total) {
-    std::vector<std::uint64_t> counts;
+// The item counts of the progress drawings "\r[about ]N of <total> items" in text,
+// each marked whether it was drawn as an estimate.
+struct DrawnCount {
+    std::uint64_t items;
+    bool estimated;
+};
+std::vector<DrawnCount> drawnCounts(const std::string& text, std::uint64_t total) {
+    std::vector<DrawnCount> counts;
     const std::string ofTotal = " of " + std::to_string(total) + " items";
     for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
         std::size_t digits = at + 1;
-        if (text.compare(digits, 6, "about ") == 0) digits += 6;
+        const bool estimated = text.compare(digits, 6, "about ") == 0;
+        if (estimated) digits += 6;
         std::size_t end = digits;
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
             ++end;
         if (end > digits && text.compare(end, ofTotal.size(), ofTotal) == 0)
-            counts.push_back(std::stoull(text.substr(digits, end - digits)));
+            counts.push_back({std::stoull(text.substr(digits, end - digits)), estimated});
     }
     return counts;
 }
@@ -434,7 +440,8 @@ std::vector<std::uint64_t> drawnCounts(const std::string& text, std::uint64_t to
 // kernel has a measured pace, shows how long it has run; the second pass's
 // launch counts items on from the pace the first one measured, marked as an
 // estimate, before its slice comes back. Read between known lines of the
-// report, not timed.
+// report, not timed: on a busy machine the first drawing inside the launch
+// may already show the estimate at the launch's end, which still moved.
 TEST_F(StandIn, ProgressMovesInsideALongSlice) {
     Launch launch;
     launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "100000", "--repeat", "2"};
@@ -451,9 +458,10 @@ TEST_F(StandIn, ProgressMovesInsideALongSlice) {
     const std::string first = outcome.out.substr(launchStarts, firstRun - launchStarts);
     EXPECT_TRUE(contains(first, "\r0 of 200000 items, 0%, launch running 0:0")) << first;
     const std::string second = outcome.out.substr(firstRun, secondRun - firstRun);
-    const std::vector<std::uint64_t> counts = drawnCounts(second, 200000);
-    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](std::uint64_t n) { return n > 100000 && n < 200000; }))
-        << "the count moves inside the second slice: " << second;
+    const std::vector<DrawnCount> counts = drawnCounts(second, 200000);
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](const DrawnCount& n) {
+        return n.items > 100000 && (n.estimated || n.items < 200000);
+    })) << "the count moves inside the second slice: " << second;
     EXPECT_TRUE(contains(second, "\rabout ")) << second;
     EXPECT_TRUE(contains(second, " of 200000 items (estimated), ")) << second;
 }
