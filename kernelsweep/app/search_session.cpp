@@ -97,10 +97,11 @@ int runSearchSweep(const CommandLine& options, const std::atomic<bool>& stop) {
     } else {
         scenarios.push_back(rangeScenario(options));
     }
-    // The search's reporters: its text lines on standard output, and the
-    // files the command line names, readied before any work.
+    // The search's reporters: its text lines on standard output (standard
+    // error when --json - takes it), and the files the command line names,
+    // readied before any work.
     SweepReporters reporters;
-    if (!reporters.open(options, stdout)) return kExitUsage;
+    if (!reporters.open(options, reportStream(options))) return kExitUsage;
 
     SweepSetup setup;
     setup.sourceText = sourceText;

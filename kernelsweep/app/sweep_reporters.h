@@ -3,8 +3,8 @@
 // stream and one reporter per file the command line names (--json FILE,
 // --html FILE), a search sweep's (--search) or a dataset sweep's. The files
 // are readied before any work, so that a path that cannot be written is
-// refused at once, and written at the end; a dataset sweep that stops before
-// any run still gives each file a document saying why.
+// refused at once, and written at the end; a sweep that stops before any run
+// still gives each file a document saying why.
 
 #include <cstdio>
 #include <memory>

@@ -261,16 +261,17 @@ std::string sweepPage(const SweepResult& result) {
 }
 
 std::string errorPage(const SweepSetting& setting, const std::vector<DeviceInfo>& devices, const std::string& error,
-                      const std::string& buildLog) {
-    std::string body = std::string("<h1 class=\"error\">kernelsweep ") + kVersion + ": ERROR</h1>\n" +
-                       "<p>The sweep stopped before any run:</p>\n" + pre(error + "\n", "error");
+                      const std::string& buildLog, bool search) {
+    const std::string program = search ? "kernelsweep --search" : "kernelsweep";
+    std::string body = "<h1 class=\"error\">" + program + " " + kVersion + ": ERROR</h1>\n" + "<p>The " +
+                       (search ? "search" : "sweep") + " stopped before any run:</p>\n" + pre(error + "\n", "error");
     if (!buildLog.empty()) body += "<h2>Build log</h2>\n" + pre(buildLog, "build-log");
     body += "<h2>Setting</h2>\n" + settingBlock(setting);
     std::string deviceText;
     for (const DeviceInfo& device : devices)
         deviceText += deviceLine(device);
     if (!deviceText.empty()) body += pre(deviceText, "devices");
-    return htmlDocument("kernelsweep: ERROR", body);
+    return htmlDocument(program + ": ERROR", body);
 }
 
 }  // namespace kernelsweep

@@ -19,8 +19,9 @@ std::string sweepPage(const SweepResult& result);
 
 // The page of a sweep that stopped before any run: its setting, the devices
 // known by then, the one-line error and the build log when there is one.
+// search names the stop as a search sweep's (--search).
 std::string errorPage(const SweepSetting& setting, const std::vector<DeviceInfo>& devices, const std::string& error,
-                      const std::string& buildLog);
+                      const std::string& buildLog, bool search = false);
 
 // The page's frame around body: the head with its one inline style, the title.
 std::string htmlDocument(const std::string& title, const std::string& body);

@@ -149,7 +149,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& result) {
 }
 
 nlohmann::ordered_json errorJson(const SweepSetting& setting, const std::vector<DeviceInfo>& devices,
-                                 const std::string& error, const std::string& buildLog) {
+                                 const std::string& error, const std::string& buildLog, const std::string& kind) {
     Json deviceList = Json::array();
     for (const DeviceInfo& device : devices)
         deviceList.push_back(deviceIdentityJson(device, setting.placement));
@@ -159,6 +159,7 @@ nlohmann::ordered_json errorJson(const SweepSetting& setting, const std::vector<
         {"build_log", buildLog.empty() ? Json(nullptr) : Json(buildLog)},
     };
     addDocumentSetting(document, setting);
+    if (!kind.empty()) document["kind"] = kind;
     document["host"] = Json{{"name", setting.placement.host}};
     document["devices"] = deviceList;
     return document;

@@ -2,8 +2,12 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "kernelsweep/format/wrapped_line.h"
 #include "kernelsweep/report/file_reporter.h"
+#include "kernelsweep/report/html_page.h"
+#include "kernelsweep/report/json_report.h"
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_lines.h"
 #include "kernelsweep/report/search_page.h"
@@ -52,11 +56,17 @@ std::string SearchTextReporter::stoppedBeforeRuns(const SweepResult&, const Swee
 }
 
 std::unique_ptr<Reporter> searchJsonReporter(std::unique_ptr<ReportFile> file) {
-    return std::make_unique<FileReporter>(std::move(file), "--json", searchJson, nullptr);
+    return std::make_unique<FileReporter>(
+        std::move(file), "--json", searchJson, [](const SweepResult& result, const SweepStop& stop) {
+            return errorJson(result.setting, result.devices, stop.message, stop.buildLog, "search").dump(2) + "\n";
+        });
 }
 
 std::unique_ptr<Reporter> searchHtmlReporter(std::unique_ptr<ReportFile> file) {
-    return std::make_unique<FileReporter>(std::move(file), "--html", searchPage, nullptr);
+    return std::make_unique<FileReporter>(
+        std::move(file), "--html", searchPage, [](const SweepResult& result, const SweepStop& stop) {
+            return errorPage(result.setting, result.devices, stop.message, stop.buildLog, true);
+        });
 }
 
 }  // namespace kernelsweep

@@ -34,7 +34,8 @@ class SearchTextReporter : public Reporter {
 };
 
 // The search's JSON document (search_json.h) and page (search_page.h) into
-// file at the end. A search that stops before its first run writes neither.
+// file at the end. A search that stops before its first run writes the error
+// document and page a dataset sweep writes, the document of kind "search".
 std::unique_ptr<Reporter> searchJsonReporter(std::unique_ptr<ReportFile> file);
 std::unique_ptr<Reporter> searchHtmlReporter(std::unique_ptr<ReportFile> file);
 

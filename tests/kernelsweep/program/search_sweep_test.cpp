@@ -179,6 +179,29 @@ TEST(SearchSweep, ScenarioRunsOnlyTheScenariosNamed) {
     }
 }
 
+// With --json - the document takes standard output whole, so that a script
+// reads it as it is; the report's lines go to standard error instead.
+TEST(SearchSweep, JsonOnStandardOutputMovesTheReportToStandardError) {
+    testproc::TempDir dir;
+    dir.write("search.cl", sweeptest::sampleSearchKernel());
+    testproc::Launch launch;
+    launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--scenario", "uniform-header", "--json", "-"};
+    launch.env = kStandIn;
+    const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
+    ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+    const nlohmann::json json = nlohmann::json::parse(outcome.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "standard output is not one JSON document:\n" << outcome.out;
+    EXPECT_EQ(json["kind"], "search");
+    EXPECT_EQ(json["verdict"], "pass");
+    ASSERT_EQ(json["runs"].size(), 1u);
+    EXPECT_EQ(json["runs"][0]["scenario"], "uniform-header");
+    EXPECT_EQ(testproc::entriesStarting(outcome.err, "scenario uniform-header: ").size(), 1u) << outcome.err;
+    EXPECT_EQ(testproc::entriesStarting(outcome.err, "PASS Search on device 0, uniform-header: ").size(), 1u)
+        << outcome.err;
+    EXPECT_EQ(testproc::lastOf(testproc::lines(outcome.err)), "PASS: 1 of 1 search runs pass");
+}
+
 TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
     struct Case {
         std::string kernel;
@@ -221,9 +244,10 @@ TEST(SearchSweep, FaultyKernelsFailTheirScenarioWithTheSolutionsNamed) {
 
 namespace {
 
-// Refused before any work, with one line on standard error, exit status 2 and
-// nothing written: a kernel that does not take the contract's arguments, and
-// a range's dataset larger than the device's largest allocation.
+// Refused before any work, with one line on standard error, exit status 2,
+// nothing on standard output, and the JSON and the page holding the error
+// document with that line: a kernel that does not take the contract's
+// arguments, and a range's dataset larger than the device's largest allocation.
 TEST(SearchSweep, RefusalsComeBeforeAnyWork) {
     std::string uintStartNonce = sweeptest::sampleSearchKernel();
     const std::size_t at = uintStartNonce.find("ulong startNonce");
@@ -258,16 +282,25 @@ TEST(SearchSweep, RefusalsComeBeforeAnyWork) {
         testproc::TempDir dir;
         dir.write("search.cl", c.source);
         testproc::Launch launch;
-        launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json")};
+        launch.argv = {KERNELSWEEP, "--search", "-s", dir.file("search.cl"), "--json", dir.file("out.json"),
+                       "--html", dir.file("page.html")};
         launch.argv.insert(launch.argv.end(), c.options.begin(), c.options.end());
         launch.env = kStandIn;
         const testproc::Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(300));
         ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
         EXPECT_EQ(outcome.exitStatus, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(testproc::lines(outcome.err).size(), 1u) << outcome.err;
+        ASSERT_EQ(testproc::lines(outcome.err).size(), 1u) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, c.error)) << outcome.err;
-        EXPECT_EQ(testproc::readFile(dir.file("out.json")), "");
+        const std::string line = testproc::lines(outcome.err)[0].substr(std::string("kernelsweep: ").size());
+        const nlohmann::json json = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+        EXPECT_EQ(json["kind"], "search");
+        EXPECT_EQ(json["verdict"], "error");
+        EXPECT_EQ(json["error"], line);
+        EXPECT_EQ(json["kernels"], nlohmann::json::array({"Search"}));
+        const std::string page = testproc::readFile(dir.file("page.html"));
+        EXPECT_TRUE(contains(page, "<title>kernelsweep --search: ERROR</title>")) << page;
+        EXPECT_TRUE(contains(page, "The search stopped before any run")) << page;
     }
 }
 
@@ -302,7 +335,8 @@ TEST(SearchSweep, TheSimulatorNamesARaceOnTheCount) {
 
 // A Search kernel the simulator cannot create (it calls a function nowhere
 // defined) is refused with the simulator's own reason, read from what its
-// worker wrote, not as a kernel the program lacks.
+// worker wrote, not as a kernel the program lacks; the JSON's error document
+// says the same.
 TEST(SearchSweep, AKernelTheSimulatorCannotCreateIsRefusedWithItsReason) {
     const std::string source =
         "uint helper(uint x);\n"
@@ -319,7 +353,9 @@ TEST(SearchSweep, AKernelTheSimulatorCannotCreateIsRefusedWithItsReason) {
                                             "external function: helper"))
         << sweep.outcome.err;
     EXPECT_FALSE(contains(sweep.outcome.err, "CL_INVALID_KERNEL_NAME")) << sweep.outcome.err;
-    EXPECT_TRUE(sweep.json.is_null()) << "nothing written";
+    EXPECT_EQ(sweep.json["kind"], "search");
+    EXPECT_EQ(sweep.json["verdict"], "error");
+    EXPECT_EQ("kernelsweep: " + sweep.json["error"].get<std::string>(), testproc::lines(sweep.outcome.err).at(0));
 }
 
 // The sample Search kernel with the rotate of Keccak's rho step taken from

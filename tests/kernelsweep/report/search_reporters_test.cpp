@@ -1,16 +1,19 @@
 // The search's reporters heard through the Reporter interface: the text
 // lines and the JSON name each verdict and count as the settled result holds
-// them, the dataset sweep's device line included.
+// them, the dataset sweep's device line included; a search that stops before
+// its first run leaves an error document and page in the files.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "kernelsweep/report/search_json.h"
 #include "kernelsweep/report/search_reporters.h"
+#include "temp_dir.h"
 #include "text_lines.h"
 
 namespace kernelsweep {
@@ -108,6 +111,58 @@ TEST(SearchReporters, TheDocumentNamesEveryVerdictAsSettled) {
     EXPECT_EQ(document["datasets_built"][0]["verdict"], "fail");
     EXPECT_EQ(document["runs"][0]["verdict"], "pass");
     EXPECT_EQ(document["runs"][1]["verdict"], "fail");
+}
+
+// A stop before the first run (a kernel that does not build, a device that
+// cannot be set up) still writes each file the command line names: the JSON
+// an error document of kind "search" with the stop's line, the build log and
+// the devices known by then, the page the same error and log.
+TEST(SearchReporters, AStopBeforeAnyRunLeavesAnErrorDocumentAndPage) {
+    const struct Case {
+        const char* message;
+        const char* buildLog;
+        std::size_t devices;
+    } cases[] = {
+        {"CL_BUILD_PROGRAM_FAILURE building search.cl", "search.cl:3:5: error: use of undeclared identifier", 0},
+        {"the dataset of 238.4 GiB is larger than the largest allocation of device gpu0, 4 GiB", "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SweepResult result = settledSweep(false);
+        result.searchRuns.clear();
+        result.datasetsBuilt.clear();
+        result.devices.resize(c.devices);
+        testproc::TempDir dir;
+        const auto ready = [&](const std::string& name) {
+            auto file = std::make_unique<ReportFile>();
+            std::string reason;
+            EXPECT_TRUE(file->open(dir.file(name), reason)) << reason;
+            return file;
+        };
+        const std::unique_ptr<Reporter> json = searchJsonReporter(ready("out.json"));
+        const std::unique_ptr<Reporter> page = searchHtmlReporter(ready("page.html"));
+        const SweepStop stop{c.message, c.buildLog};
+        EXPECT_EQ(json->stoppedBeforeRuns(result, stop), "");
+        EXPECT_EQ(page->stoppedBeforeRuns(result, stop), "");
+
+        const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+        EXPECT_EQ(document["kind"], "search");
+        EXPECT_EQ(document["verdict"], "error");
+        EXPECT_EQ(document["error"], c.message);
+        if (*c.buildLog)
+            EXPECT_EQ(document["build_log"], c.buildLog);
+        else
+            EXPECT_TRUE(document["build_log"].is_null()) << document["build_log"];
+        EXPECT_EQ(document["source"], "search.cl");
+        EXPECT_EQ(document["kernels"], nlohmann::json::array({"Search", "BuildDataset"}));
+        EXPECT_EQ(document["devices"].size(), c.devices);
+
+        const std::string html = testproc::readFile(dir.file("page.html"));
+        EXPECT_NE(html.find("<title>kernelsweep --search: ERROR</title>"), std::string::npos) << html;
+        EXPECT_NE(html.find("The search stopped before any run"), std::string::npos) << html;
+        EXPECT_NE(html.find(std::string("<pre class=\"error\">") + c.message), std::string::npos) << html;
+        EXPECT_EQ(html.find("<h2>Build log</h2>") != std::string::npos, *c.buildLog != '\0') << html;
+    }
 }
 
 }  // namespace
