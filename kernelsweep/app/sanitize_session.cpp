@@ -368,8 +368,10 @@ int runSanitize(const CommandLine& options, const std::atomic<bool>& stop) {
         }
         result.records.push_back(std::move(record));
     }
-    result.interrupted = !completed;
-    result.cutShort = result.interrupted;
+    result.cutShort = !completed;
+    // A SIGINT at any moment before the final line, during the last launch
+    // too, stops the run: the user (or a script's loop) asked to stop.
+    result.interrupted = result.cutShort || stop.load();
     result.host.derivePath = refhash::derivePathName(refhash::activeDerivePath());
     std::uint64_t items = 0;
     for (const HostRange& range : plan.hostRanges)

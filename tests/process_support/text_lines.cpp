@@ -53,6 +53,19 @@ std::string lastOf(const std::vector<std::string>& lines) {
     return lines.empty() ? std::string() : lines.back();
 }
 
+std::vector<std::string> screenLines(const std::string& out) {
+    std::vector<std::string> shown;
+    for (std::string line : lines(out)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t back = line.rfind('\r');
+        if (back != std::string::npos) line = line.substr(back + 1);
+        for (std::size_t erase = line.find("\033[K"); erase != std::string::npos; erase = line.find("\033[K"))
+            line.erase(erase, 3);
+        shown.push_back(line);
+    }
+    return shown;
+}
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -27,6 +27,10 @@ std::vector<std::string> entriesStarting(const std::string& text, const std::str
 // the expectation on it instead of reading past the end.
 std::string lastOf(const std::vector<std::string>& lines);
 
+// What a terminal shows of each line: the text after its last carriage
+// return, without the erase-to-end-of-line sequences.
+std::vector<std::string> screenLines(const std::string& out);
+
 bool contains(const std::string& text, const std::string& part);
 
 }  // namespace testproc

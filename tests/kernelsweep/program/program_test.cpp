@@ -56,6 +56,7 @@ using testproc::contains;
 using testproc::lastOf;
 using testproc::lines;
 using testproc::linesStarting;
+using testproc::screenLines;
 
 // Whether a run line is of scenario: "PASS Init1 device 0 <scenario>: ...", "... <scenario> pass 2/3: ..."
 // or, at a local size other than the scenario's, "... <scenario> local 64 (reqd_work_group_size): ...".
@@ -397,21 +398,6 @@ TEST_F(StandIn, ProgressOnATerminal) {
     EXPECT_TRUE(contains(outcome.out, "\r64 of 128 items, ")) << outcome.out;
     EXPECT_TRUE(contains(outcome.out, " items/s, 0:")) << outcome.out;
     EXPECT_TRUE(contains(outcome.out, "\r\033[K")) << "the line is wiped before the report goes on";
-}
-
-// What a terminal shows of each line: the text after its last carriage
-// return, without the erase-to-end-of-line sequences.
-std::vector<std::string> screenLines(const std::string& out) {
-    std::vector<std::string> shown;
-    for (std::string line : lines(out)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t back = line.rfind('\r');
-        if (back != std::string::npos) line = line.substr(back + 1);
-        for (std::size_t erase = line.find("\033[K"); erase != std::string::npos; erase = line.find("\033[K"))
-            line.erase(erase, 3);
-        shown.push_back(line);
-    }
-    return shown;
 }
 
 // The item counts of the progress drawings "\r[about ]N of <total> items" in text,

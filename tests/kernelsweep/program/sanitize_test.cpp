@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -68,6 +69,8 @@ Outcome sanitize(const std::vector<std::string>& args, const testproc::Environme
 using testproc::contains;
 using testproc::lines;
 using testproc::linesStarting;
+using testproc::lastOf;
+using testproc::screenLines;
 
 const nlohmann::json& runOf(const nlohmann::json& document, const std::string& kernel) {
     for (const nlohmann::json& run : document.at("runs"))
@@ -418,6 +421,62 @@ TEST(Sanitize, ShowsProgressOnATerminal) {
                                      testproc::Input::Terminal);
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_TRUE(contains(outcome.out, "simulating generic_pointers at local 64 (1 of 1)")) << outcome.out;
+}
+
+// Ctrl-C while the last simulated launch runs: that launch finishes and its
+// run is reported as checked, yet the sanitize run ends INTERRUPTED in the
+// text, the JSON and the page, and the program ends by SIGINT, as a sweep does.
+TEST(Sanitize, SigintDuringTheLastLaunchEndsInterruptedBySigint) {
+    testproc::TempDir dir;
+    // Two kernels that derive the items as the sample's Init1 does; the
+    // simulator takes seconds for each launch (10 to 25 items a second). The
+    // activity line counts the seconds the second one has been simulated.
+    std::string source = sweeptest::sampleHelpers();
+    for (const char* kernel : {"First", "Last"})
+        source += std::string("kernel void ") + kernel +
+                  "(global const uint* cache, global uint* result, uint itemCount,\n"
+                  "                  uint itemsToDerive, uint startIndex) {\n"
+                  "    uint i = (uint)get_global_id(0);\n"
+                  "    if (i >= itemsToDerive) return;\n"
+                  "    uint mix[ITEM_WORDS];\n"
+                  "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+                  "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
+                  "}\n";
+    dir.write("kernels.cl", source);
+    Launch launch;
+    launch.argv = {KERNELSWEEP, "--sanitize", "-s",     dir.file("kernels.cl"), "-k",     "First",
+                   "-k",        "Last",       "--count", "20",                  "--json", dir.file("out.json"),
+                   "--html",    dir.file("page.html")};
+    launch.input = testproc::Input::Terminal;
+    const auto secondLaunchRuns = [](const std::string& out) {
+        return contains(out, "simulating Last at local 64 (2 of 2), 1 s");
+    };
+    launch.signals = {{secondLaunchRuns, SIGINT}};
+    const Outcome outcome = testproc::runToEnd(launch, std::chrono::seconds(600));
+    EXPECT_EQ(outcome.termSignal, SIGINT) << testproc::describe(outcome) << outcome.out;
+    const std::vector<std::string> shown = screenLines(outcome.out);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                         "kernelsweep: finishing the launch in progress; Ctrl-C again to quit"),
+              1)
+        << outcome.out;
+    const nlohmann::json document = nlohmann::json::parse(testproc::readFile(dir.file("out.json")));
+    EXPECT_EQ(document.at("verdict"), "interrupted");
+    // The launch in progress is finished and checked, not thrown away. (Should
+    // the launch not have begun yet, its run is never begun, and the verdict
+    // is the same.)
+    const std::size_t finished = document.at("runs").size();
+    ASSERT_GE(finished, 1u);
+    ASSERT_LE(finished, 2u);
+    for (const nlohmann::json& run : document.at("runs")) {
+        EXPECT_EQ(run.at("verdict"), "pass") << run.dump(1);
+        EXPECT_EQ(run.at("matching"), 20) << run.dump(1);
+    }
+    EXPECT_EQ(lastOf(shown), "INTERRUPTED: " + std::to_string(finished) + " of 2 runs finished, 0 failed, " +
+                                 std::to_string(20 * finished) + " of " + std::to_string(20 * finished) +
+                                 " items match")
+        << outcome.out;
+    const std::string page = testproc::readFile(dir.file("page.html"));
+    EXPECT_TRUE(contains(page, "<h1 class=\"interrupted\">")) << page.substr(0, 2000);
 }
 
 struct Road {
