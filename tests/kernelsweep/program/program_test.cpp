@@ -776,15 +776,7 @@ TEST_F(StandIn, HintsNameTheCauseTheIsolatedRepeatConfirms) {
 // The sample kernels and a sound Fixed32 that declares reqd_work_group_size(32).
 std::string withFixed32() {
     return sweeptest::sampleKernels() +
-           "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n"
-           "kernel void Fixed32(global const uint* cache, global uint* result, uint itemCount, uint itemsToDerive,\n"
-           "                    uint startIndex) {\n"
-           "    uint i = (uint)get_global_id(0);\n"
-           "    if (i >= itemsToDerive) return;\n"
-           "    uint mix[ITEM_WORDS];\n"
-           "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
-           "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
-           "}\n";
+           sweeptest::soundKernel("Fixed32", "\n__attribute__((reqd_work_group_size(32, 1, 1)))\n");
 }
 
 // A kernel declaring reqd_work_group_size runs at its size; an explicit --local it forbids is refused

@@ -314,16 +314,9 @@ TEST(Sanitize, KernelTheSimulatorCannotCreateIsNotSimulatedWithItsReason) {
 // simulated; the run is judged by its items as ever.
 TEST(Sanitize, WhatAKernelPrintsDuringItsLaunchReachesStandardError) {
     testproc::TempDir dir;
-    dir.write("printing.cl", sweeptest::sampleHelpers() +
-                                 "kernel void Init1(global const uint* cache, global uint* result, uint itemCount,\n"
-                                 "                  uint itemsToDerive, uint startIndex) {\n"
-                                 "    uint i = (uint)get_global_id(0);\n"
-                                 "    if (i >= itemsToDerive) return;\n"
-                                 "    uint mix[ITEM_WORDS];\n"
-                                 "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
-                                 "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
-                                 "    if (i == 1) printf(\"Init1 derived item %u\\n\", startIndex + i);\n"
-                                 "}\n");
+    dir.write("printing.cl",
+              sweeptest::sampleHelpers() +
+                  sweeptest::soundKernel("Init1", "", "    if (i == 1) printf(\"Init1 derived item %u\\n\", startIndex + i);\n"));
     const Outcome outcome = sanitize({"-s", dir.file("printing.cl"), "-k", "Init1", "--start", "500", "--count", "2"});
     ASSERT_TRUE(outcome.exited) << testproc::describe(outcome);
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
@@ -431,17 +424,8 @@ TEST(Sanitize, SigintDuringTheLastLaunchEndsInterruptedBySigint) {
     // Two kernels that derive the items as the sample's Init1 does; the
     // simulator takes seconds for each launch (10 to 25 items a second). The
     // activity line counts the seconds the second one has been simulated.
-    std::string source = sweeptest::sampleHelpers();
-    for (const char* kernel : {"First", "Last"})
-        source += std::string("kernel void ") + kernel +
-                  "(global const uint* cache, global uint* result, uint itemCount,\n"
-                  "                  uint itemsToDerive, uint startIndex) {\n"
-                  "    uint i = (uint)get_global_id(0);\n"
-                  "    if (i >= itemsToDerive) return;\n"
-                  "    uint mix[ITEM_WORDS];\n"
-                  "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
-                  "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n"
-                  "}\n";
+    const std::string source =
+        sweeptest::sampleHelpers() + sweeptest::soundKernel("First") + sweeptest::soundKernel("Last");
     dir.write("kernels.cl", source);
     Launch launch;
     launch.argv = {KERNELSWEEP, "--sanitize", "-s",     dir.file("kernels.cl"), "-k",     "First",

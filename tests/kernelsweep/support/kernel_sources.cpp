@@ -32,6 +32,18 @@ std::string sampleHelpers() {
     return sample.substr(0, init1);
 }
 
+std::string soundKernel(const std::string& name, const std::string& attributes, const std::string& lastLine) {
+    return attributes + "kernel void " + name +
+           "(global const uint* cache, global uint* result, uint itemCount,\n"
+           "                  uint itemsToDerive, uint startIndex) {\n"
+           "    uint i = (uint)get_global_id(0);\n"
+           "    if (i >= itemsToDerive) return;\n"
+           "    uint mix[ITEM_WORDS];\n"
+           "    deriveItem(cache, itemCount, startIndex + i, mix);\n"
+           "    for (int w = 0; w < ITEM_WORDS; ++w) result[i * ITEM_WORDS + w] = mix[w];\n" +
+           lastLine + "}\n";
+}
+
 std::string faultyKernel(const std::string& name) {
     return sampleHelpers() + faultyFile(name);
 }

@@ -35,6 +35,14 @@ std::string searchKernel(const std::string& name);
 // The file sub_group_kernels/<name>.cl behind the sample's helpers; its kernel is Init1.
 std::string subGroupKernel(const std::string& name);
 
+// A kernel named name with the sample's arguments that derives its items as
+// the sample's Init1 does, one work-item an item, for sources that need a
+// sound kernel under another name: attributes go before it, lastLine (a line
+// of OpenCL C ending in a newline) after the item is written. It uses the
+// sample's helpers, which the source must hold before it.
+std::string soundKernel(const std::string& name, const std::string& attributes = "",
+                        const std::string& lastLine = "");
+
 // A source whose only fault is a compiler warning (a missing return).
 std::string withCompilerWarning();
 
