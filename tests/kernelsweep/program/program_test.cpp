@@ -426,11 +426,15 @@ std::vector<DrawnCount> drawnCounts(const std::string& text, std::uint64_t total
 // kernel has a measured pace, shows how long it has run; the second pass's
 // launch counts items on from the pace the first one measured, marked as an
 // estimate, before its slice comes back. Read between known lines of the
-// report, not timed: on a busy machine the first drawing inside the launch
-// may already show the estimate at the launch's end, which still moved.
+// report, not timed; each launch is long enough (seconds on the stand-in) for
+// the half-second redraws to fall inside it on a quiet machine, and on a busy
+// one the first drawing inside the launch may already show the estimate at
+// the launch's end, which still moved.
 TEST_F(StandIn, ProgressMovesInsideALongSlice) {
+    constexpr std::uint64_t kPassItems = 600000;
+    constexpr std::uint64_t kTotal = 2 * kPassItems;
     Launch launch;
-    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", "100000", "--repeat", "2"};
+    launch.argv = {KERNELSWEEP, "-k", "Init1", "--count", std::to_string(kPassItems), "--repeat", "2"};
     launch.env = kStandIn;
     launch.workingDirectory = dir.path();
     launch.input = testproc::Input::Terminal;
@@ -441,15 +445,16 @@ TEST_F(StandIn, ProgressMovesInsideALongSlice) {
     const std::size_t secondRun = outcome.out.find("PASS Init1 device 0 range pass 2/2: ");
     ASSERT_LT(launchStarts, firstRun) << outcome.out;
     ASSERT_LT(firstRun, secondRun) << outcome.out;
+    const std::string ofTotal = " of " + std::to_string(kTotal) + " items";
     const std::string first = outcome.out.substr(launchStarts, firstRun - launchStarts);
-    EXPECT_TRUE(contains(first, "\r0 of 200000 items, 0%, launch running 0:0")) << first;
+    EXPECT_TRUE(contains(first, "\r0" + ofTotal + ", 0%, launch running 0:0")) << first;
     const std::string second = outcome.out.substr(firstRun, secondRun - firstRun);
-    const std::vector<DrawnCount> counts = drawnCounts(second, 200000);
-    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](const DrawnCount& n) {
-        return n.items > 100000 && (n.estimated || n.items < 200000);
+    const std::vector<DrawnCount> counts = drawnCounts(second, kTotal);
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](const DrawnCount& n) {
+        return n.items > kPassItems && (n.estimated || n.items < kTotal);
     })) << "the count moves inside the second slice: " << second;
     EXPECT_TRUE(contains(second, "\rabout ")) << second;
-    EXPECT_TRUE(contains(second, " of 200000 items (estimated), ")) << second;
+    EXPECT_TRUE(contains(second, ofTotal + " (estimated), ")) << second;
 }
 
 // The first Ctrl-C says what the sweep waits for, on which device and run, how
