@@ -1,5 +1,7 @@
 #include "kernelsweep/amd_paths/syntax_tree.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kernelsweep::amd_paths {
 
 nlohmann::ordered_json parseSyntaxTree(const std::string& dump) {
